@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One invocation of the debug bridge: the program to start, its argument
+// list for QProcess (never a shell, never re-split), its time limit, and the
+// command-line text shown to the user. A serial, a path or a package name with
+// blanks or quotes stays one argument.
+struct TAdbCommand
+{
+    QString program;
+    QStringList arguments;
+    int timeoutMs = 0; // 0 = no limit (the capture)
+
+    // `"<AdbPath>adb" -s SERIAL logcat -v time *:V`, for display only.
+    QString CommandLine() const;
+};
+
+// Builds every bridge invocation the program makes. `adbPath` is the settings'
+// AdbPath: empty (the bridge is found on the search path) or a folder that ends
+// with the folder separator; a missing separator is supplied.
+namespace AdbCommands {
+
+// `adb.exe` on Windows, `adb` elsewhere.
+QString ProgramFileName();
+// AdbPath followed directly by the program file name.
+QString ProgramPath(const QString& adbPath);
+
+TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter);
+TAdbCommand Devices(const QString& adbPath);
+TAdbCommand ClearLog(const QString& adbPath, const QString& serial);
+TAdbCommand Install(const QString& adbPath, const QString& serial, const QString& packageFile);
+TAdbCommand Reinstall(const QString& adbPath, const QString& serial, const QString& packageFile);
+TAdbCommand Uninstall(const QString& adbPath, const QString& serial, const QString& packageName);
+TAdbCommand ListPackages(const QString& adbPath, const QString& serial);
+TAdbCommand ListProcesses(const QString& adbPath, const QString& serial);
+
+// The folder child processes start in: the program's own folder.
+QString WorkingFolder();
+
+} // namespace AdbCommands

@@ -1,0 +1,91 @@
+#include "app/settings/config.h"
+
+namespace {
+
+const QStringList BoolNames{QStringLiteral("False"), QStringLiteral("True")};
+const QStringList WindowStateNames{QStringLiteral("wsNormal"), QStringLiteral("wsMinimized"),
+                                   QStringLiteral("wsMaximized")};
+
+TConfigProperty IntProperty(const char* name, qint32& field)
+{
+    return {QString::fromLatin1(name), TConfigKind::Integer, [&field] { return QVariant(field); },
+            [&field](const QVariant& v) { field = v.toInt(); }, {}};
+}
+
+TConfigProperty BoolProperty(const char* name, bool& field)
+{
+    return {QString::fromLatin1(name), TConfigKind::Enumeration,
+            [&field] { return QVariant(BoolNames[field ? 1 : 0]); },
+            [&field](const QVariant& v) {
+                // Accept the value name in any case, or a real Boolean.
+                if (v.typeId() == QMetaType::Bool)
+                    field = v.toBool();
+                else
+                    field = v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+            },
+            BoolNames};
+}
+
+TConfigProperty TextProperty(const char* name, QString& field)
+{
+    return {QString::fromLatin1(name), TConfigKind::Text, [&field] { return QVariant(field); },
+            [&field](const QVariant& v) { field = v.toString(); }, {}};
+}
+
+} // namespace
+
+TConfig::TConfig(QObject* owner) : TCustomConfigManager(owner)
+{
+    SetName(QStringLiteral("ConfigManager"));
+}
+
+void TConfig::AddProperties(std::vector<TConfigProperty>& t)
+{
+    t.push_back(IntProperty("Top", Top));
+    t.push_back(IntProperty("Left", Left));
+    t.push_back(IntProperty("Width", Width));
+    t.push_back(IntProperty("Height", Height));
+    t.push_back({QStringLiteral("WindowState"), TConfigKind::Enumeration,
+                 [this] { return QVariant(WindowStateNames[int(WindowState)]); },
+                 [this](const QVariant& v) {
+                     const qsizetype i = WindowStateNames.indexOf(v.toString());
+                     if (i >= 0)
+                         WindowState = TWindowState(i);
+                 },
+                 WindowStateNames});
+    t.push_back(BoolProperty("AutoScroll", AutoScroll));
+    t.push_back(BoolProperty("CellAutoHeight", CellAutoHeight));
+    t.push_back(BoolProperty("ColumnAutoWidth", ColumnAutoWidth));
+    t.push_back(BoolProperty("ShowDataWindow", ShowDataWindow));
+    t.push_back(BoolProperty("ShowBrowser", ShowBrowser));
+    t.push_back(BoolProperty("ShowFilterControl", ShowFilterControl));
+    t.push_back(TextProperty("DelimiterText_1", DelimiterText_1));
+    t.push_back(TextProperty("DelimiterText_2", DelimiterText_2));
+    t.push_back(TextProperty("Join_Text", Join_Text));
+    t.push_back(BoolProperty("Delimiter_Checked", Delimiter_Checked));
+    t.push_back(BoolProperty("UrlDecode_Checked", UrlDecode_Checked));
+    t.push_back(BoolProperty("UrlEncode_Checked", UrlEncode_Checked));
+    t.push_back(BoolProperty("WordWrap_Checked", WordWrap_Checked));
+    t.push_back(TextProperty("ThemeName", ThemeName));
+    t.push_back(TextProperty("ThemeType", ThemeType));
+    t.push_back(IntProperty("DockSite_Width", DockSite_Width));
+    t.push_back(IntProperty("FilterControl_Width", FilterControl_Width));
+    t.push_back(IntProperty("SourceEditor_Height", SourceEditor_Height));
+    t.push_back({QStringLiteral("FilterString"), TConfigKind::Text8,
+                 [this] { return QVariant(QString::fromLatin1(FilterString)); },
+                 [this](const QVariant& v) { FilterString = v.toString().toLatin1(); }, {}});
+    t.push_back(TextProperty("SelectColumn", SelectColumn));
+    t.push_back(TextProperty("ColumnWidth", ColumnWidth));
+    t.push_back(TextProperty("AdbPath", AdbPath));
+    t.push_back(TextProperty("FilteringLogOutput", FilteringLogOutput));
+    t.push_back(BoolProperty("ExcludeSystemPackage", ExcludeSystemPackage));
+    t.push_back({QStringLiteral("LastUpdateCheckDateTime"), TConfigKind::Float,
+                 [this] { return QVariant(LastUpdateCheckDateTime); },
+                 [this](const QVariant& v) {
+                     bool ok = false;
+                     const double d = v.toDouble(&ok);
+                     if (ok)
+                         LastUpdateCheckDateTime = d;
+                 },
+                 {}});
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "logcat/logrecord.h"
+#include "logcat/loglines.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TRecordStore;
+
+// Gives the application name of a pid when a record is appended. The store
+// asks it once per appended record; it returns an id from the store's name
+// table (TRecordStore::InternApp), 0 meaning "no name". Main thread only.
+class IAppNameLookup
+{
+public:
+    virtual ~IAppNameLookup() = default;
+    virtual quint32 LookupApp(int pid, TRecordStore& store) = 0;
+};
+
+// The in-memory table of log records (`cdsSource`), built for millions of
+// records: field bytes live in one chunked UTF-8 arena, each record is one
+// fixed-size slot of offsets and lengths, and strings are made only when a
+// view asks for a field. Records are appended at the end only.
+//
+// Rows: the store keeps the records in append order (TRecordIndex). An
+// optional row filter (the text-filter layer) hides records without deleting
+// them; "visible rows" are the records that pass it, in order. Without a
+// filter every record is visible and VisibleToRecord is the identity.
+//
+// Notifications: after records are appended, RecordsAppended(firstRow, count)
+// is emitted in visible-row space; while notifications are suspended
+// (DisableControls/EnableControls, nestable) appends accumulate and one
+// RecordsAppended follows the last EnableControls. Removal and recreation
+// emit StoreReset. Main thread only; not thread-safe.
+class TRecordStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TRecordStore(QObject* parent = nullptr);
+    ~TRecordStore() override;
+
+    // Discards every record and the name table, restarts numbering at 1 and
+    // opens the store (`CreateFieldList`). Emits StoreReset.
+    void CreateFieldList();
+    bool IsOpen() const { return m_open; }
+
+    // Parses one line and appends one record (`AppendLogLine`); an empty line
+    // makes none. Never throws: a line that fits no pattern still makes a record.
+    // Returns true when a record was appended. O(line length), no allocation
+    // beyond arena growth.
+    bool AppendLogLine(QByteArrayView utf8Line);
+    bool AppendLogLine(const QString& line);
+    // Appends every line of a batch with notifications suspended once (`UpdateLogList`).
+    void AppendLines(const TLogLines& lines);
+
+    // The pid-to-name lookup used while appending; nullptr = no name table.
+    // Not owned.
+    void SetAppLookup(IAppNameLookup* lookup) { m_appLookup = lookup; }
+    IAppNameLookup* AppLookup() const { return m_appLookup; }
+    // Interns an application name (cut to 128 characters); returns its id (>0),
+    // or 0 for an empty name. Ids stay valid until CreateFieldList.
+    quint32 InternApp(QByteArrayView utf8Name);
+
+    // Removes every record; numbering goes on (the store is not recreated).
+    void RemoveAll();
+    // Deletes the given records (any order, duplicates allowed). One StoreReset.
+    void DeleteRecords(std::vector<TRecordIndex> records);
+
+    // Suspends / resumes change notifications (nestable).
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Record access, by record index. O(1).
+    qsizetype RecordCount() const;
+    quint32 RecId(TRecordIndex r) const;
+    QString Field(TRecordIndex r, TLogField field) const;
+    QByteArrayView FieldUtf8(TRecordIndex r, TLogField field) const; // not for RecId
+    QChar LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty
+    TLogRecord Record(TRecordIndex r) const;
+
+    // Row filter (text-filter layer). The predicate is called once per record on
+    // set and once per appended record. An empty function removes the filter.
+    using TRowFilter = std::function<bool(const TRecordStore&, TRecordIndex)>;
+    void SetRowFilter(TRowFilter filter);
+    bool HasRowFilter() const { return bool(m_filter); }
+    qsizetype VisibleCount() const;
+    TRecordIndex VisibleToRecord(qsizetype row) const;
+
+    // Bytes held by the arena and the slots (capacity, not just use).
+    qsizetype MemoryUsage() const;
+
+Q_SIGNALS:
+    void RecordsAppended(qsizetype firstRow, qsizetype count);
+    void StoreReset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    bool m_open = false;
+    int m_disableCount = 0;
+    qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
+    IAppNameLookup* m_appLookup = nullptr;
+    TRowFilter m_filter;
+};
