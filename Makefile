@@ -1,0 +1,36 @@
+# Entry points. Each one installs what it needs first (scripts/install-deps.sh
+# is quiet when everything is there), then configures and builds with Ninja.
+BUILD ?= build
+JOBS ?= 2
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build run test bench screenshots clean
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	$(CONFIGURE) >/dev/null
+
+build: configure
+	ninja -C $(BUILD) -j$(JOBS)
+
+run: configure
+	ninja -C $(BUILD) -j$(JOBS) tessaview
+	./$(BUILD)/tessaview
+
+test: configure
+	ninja -C $(BUILD) -j$(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j1
+
+bench: deps
+	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAVIEW_BUILD_UI=OFF -DTESSAVIEW_BUILD_TESTS=OFF >/dev/null
+	ninja -C $(BUILD)-release -j$(JOBS)
+	@for b in $(BUILD)-release/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+screenshots: configure
+	ninja -C $(BUILD) -j$(JOBS) tessaview fakeadb
+	bash scripts/screenshot.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-release
