@@ -25,15 +25,25 @@ public:
         Lf,
     };
 
-    // Feeds one chunk; complete lines are appended to `out`.
+    TLineSplitter() = default;
+    // Starts in the given mode instead of deciding at the first line end; a
+    // file reader passes Lf to cut at CR LF and at LF alike.
+    explicit TLineSplitter(EolMode mode) : m_mode(mode), m_startMode(mode) {}
+
+    // Feeds one chunk; complete lines are appended to `out`. O(chunk size),
+    // no allocation per line.
     void Feed(QByteArrayView chunk, TLogLines& out);
     // Hands the pending fragment (a last line without its line end) to `out`,
-    // trimmed right; returns false when nothing was pending.
+    // trimmed right; returns false when nothing was pending. Ends the stream:
+    // the next Feed starts a new one in the starting mode.
     bool Finish(TLogLines& out);
     bool HasPending() const { return !m_pending.isEmpty(); }
     EolMode Mode() const { return m_mode; }
 
 private:
+    void Emit(QByteArrayView line, TLogLines& out);
+
     QByteArray m_pending;
     EolMode m_mode = EolMode::Undecided;
+    EolMode m_startMode = EolMode::Undecided;
 };

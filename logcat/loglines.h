@@ -20,6 +20,7 @@ public:
     // Appends one line (already without its line end); an empty line is kept.
     void Append(QByteArrayView line);
     void Append(const QString& line) { Append(QByteArrayView(line.toUtf8())); }
+    void Append(const QByteArray& line) { Append(QByteArrayView(line)); } // settles the overload
 
     qsizetype Count() const { return qsizetype(m_spans.size()); }
     bool IsEmpty() const { return m_spans.empty(); }

@@ -15,7 +15,8 @@ struct TParsedLine
     QByteArrayView pid;
     QByteArrayView tag;
     QByteArrayView text;           // TABs NOT yet replaced; see textHasTab
-    bool textHasTab = false;
+    bool textHasTab = false;       // text holds a TAB that the store turns into two spaces
+                                   // (never set for a separator, which is kept as printed)
     int pidNumber = 0;             // pid read as a decimal integer, 0 when not a number
     char timeBuffer[80];
 };

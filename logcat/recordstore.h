@@ -51,11 +51,14 @@ public:
     bool IsOpen() const { return m_open; }
 
     // Parses one line and appends one record (`AppendLogLine`); an empty line
-    // makes none. Never throws: a line that fits no pattern still makes a record.
+    // makes none, and neither does a store not yet opened by CreateFieldList. Never throws: a line that fits no pattern still makes a record.
     // Returns true when a record was appended. O(line length), no allocation
     // beyond arena growth.
     bool AppendLogLine(QByteArrayView utf8Line);
     bool AppendLogLine(const QString& line);
+    // Byte strings are UTF-8 (these two only settle the overload).
+    bool AppendLogLine(const QByteArray& utf8Line) { return AppendLogLine(QByteArrayView(utf8Line)); }
+    bool AppendLogLine(const char* utf8Line) { return AppendLogLine(QByteArrayView(utf8Line)); }
     // Appends every line of a batch with notifications suspended once (`UpdateLogList`).
     void AppendLines(const TLogLines& lines);
 

@@ -1,0 +1,492 @@
+#include "logcat/recordstore.h"
+
+#include "logcat/logparser.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Arena blocks: records are packed back to back and never straddle a block,
+// so a new block never moves old bytes. A record larger than the limit gets
+// a block of its own, which bounds the tail left unused in a shared block.
+constexpr qsizetype BlockSize = qsizetype(2) << 20;
+constexpr qsizetype OwnBlockAbove = qsizetype(64) << 10;
+
+constexpr int SlotShift = 16;
+constexpr qsizetype SlotsPerChunk = qsizetype(1) << SlotShift;
+constexpr quint32 SlotMask = quint32(SlotsPerChunk - 1);
+
+// Byte lengths of the short fields, packed: time <= 18 characters (72 bytes),
+// level 1 (4), pid 8 (32), tag 64 (256).
+constexpr int TimeBits = 7, LevelBits = 3, PidBits = 6, TagBits = 9;
+constexpr int LevelShift = TimeBits, PidShift = LevelShift + LevelBits, TagShift = PidShift + PidBits;
+static_assert(TagShift + TagBits <= 32);
+
+constexpr qsizetype MaxTextBytes = qsizetype(std::numeric_limits<quint32>::max()) - 512;
+
+// Field order inside a record's bytes: time, level, pid, tag, text.
+struct Slot
+{
+    quint32 block;
+    quint32 offset;
+    quint32 recid;
+    quint32 app;
+    quint32 textLength;
+    quint32 lengths;
+
+    quint32 TimeLength() const { return lengths & ((1u << TimeBits) - 1); }
+    quint32 LevelLength() const { return (lengths >> LevelShift) & ((1u << LevelBits) - 1); }
+    quint32 PidLength() const { return (lengths >> PidShift) & ((1u << PidBits) - 1); }
+    quint32 TagLength() const { return (lengths >> TagShift) & ((1u << TagBits) - 1); }
+    qsizetype Size() const
+    {
+        return qsizetype(TimeLength()) + LevelLength() + PidLength() + TagLength() + textLength;
+    }
+};
+static_assert(sizeof(Slot) == 24);
+
+struct Block
+{
+    std::unique_ptr<char[]> data;
+    qsizetype capacity = 0;
+    qsizetype used = 0;
+};
+
+} // namespace
+
+struct TRecordStore::Impl
+{
+    std::vector<Block> blocks;
+    qsizetype current = -1;  // block that takes small records
+    qsizetype arenaUsed = 0; // bytes of live and deleted records
+    qsizetype garbage = 0;   // bytes of deleted records
+
+    std::vector<std::unique_ptr<Slot[]>> slotChunks;
+    qsizetype count = 0;
+    quint32 nextRecId = 1;
+
+    std::vector<quint32> visible; // record indices that pass the row filter
+
+    std::vector<QByteArray> names{QByteArray()}; // id 0 = no name
+    QHash<QByteArray, quint32> nameIds;
+    qsizetype nameBytes = 0;
+
+    Slot& At(qsizetype r) { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
+    const Slot& At(qsizetype r) const { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
+    const char* Bytes(const Slot& s) const { return blocks[s.block].data.get() + s.offset; }
+
+    // Room for `size` bytes; returns the block index and sets `offset`. May throw bad_alloc.
+    quint32 Reserve(qsizetype size, quint32& offset)
+    {
+        if (size > OwnBlockAbove) {
+            Block b;
+            b.data.reset(new char[size_t(std::max<qsizetype>(size, 1))]);
+            b.capacity = size;
+            blocks.push_back(std::move(b));
+            offset = 0;
+            return quint32(blocks.size() - 1);
+        }
+        if (current < 0 || blocks[size_t(current)].capacity - blocks[size_t(current)].used < size) {
+            Block b;
+            b.data.reset(new char[size_t(BlockSize)]);
+            b.capacity = BlockSize;
+            blocks.push_back(std::move(b));
+            current = qsizetype(blocks.size() - 1);
+        }
+        offset = quint32(blocks[size_t(current)].used);
+        return quint32(current);
+    }
+
+    void EnsureSlot()
+    {
+        if (count == qsizetype(slotChunks.size()) * SlotsPerChunk)
+            slotChunks.emplace_back(new Slot[size_t(SlotsPerChunk)]);
+    }
+
+    void ClearRecords(bool keepSpare)
+    {
+        count = 0;
+        arenaUsed = 0;
+        garbage = 0;
+        visible.clear();
+        visible.shrink_to_fit();
+        // One block and one slot chunk stay for the next records, so a store
+        // emptied and filled again does not go back to the allocator each time.
+        if (keepSpare && !blocks.empty() && blocks.front().capacity == BlockSize) {
+            blocks.resize(1);
+            blocks.front().used = 0;
+            current = 0;
+        } else {
+            blocks.clear();
+            current = -1;
+        }
+        slotChunks.resize(keepSpare ? std::min<size_t>(slotChunks.size(), 1) : 0);
+        slotChunks.shrink_to_fit();
+        blocks.shrink_to_fit();
+    }
+
+    // Moves the bytes of the remaining records into fresh blocks, dropping
+    // those of deleted records.
+    void CompactArena()
+    {
+        std::vector<Block> old;
+        old.swap(blocks);
+        current = -1;
+        arenaUsed = 0;
+        garbage = 0;
+        for (qsizetype r = 0; r < count; ++r) {
+            Slot& s = At(r);
+            const qsizetype size = s.Size();
+            quint32 offset = 0;
+            const quint32 block = Reserve(size, offset);
+            std::memcpy(blocks[block].data.get() + offset, old[s.block].data.get() + s.offset, size_t(size));
+            blocks[block].used += size;
+            arenaUsed += size;
+            s.block = block;
+            s.offset = offset;
+        }
+    }
+};
+
+TRecordStore::TRecordStore(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+
+TRecordStore::~TRecordStore() = default;
+
+void TRecordStore::CreateFieldList()
+{
+    d = std::make_unique<Impl>();
+    m_open = true;
+    m_pendingFirstRow = -1;
+    if (m_filter)
+        d->visible.reserve(1024);
+    Q_EMIT StoreReset();
+}
+
+bool TRecordStore::AppendLogLine(const QString& line)
+{
+    return AppendLogLine(QByteArrayView(line.toUtf8()));
+}
+
+bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
+{
+    // A closed store takes no record (the line is dropped like any failed line).
+    if (!m_open)
+        return false;
+    TParsedLine parsed;
+    if (!ParseLogLine(utf8Line, parsed))
+        return false;
+
+    quint32 app = 0;
+    if (!parsed.separator && m_appLookup) {
+        app = m_appLookup->LookupApp(parsed.pidNumber, *this);
+        if (app >= d->names.size())
+            app = 0;
+    }
+
+    QByteArrayView text = parsed.text;
+    // Keeps the length within the slot's range even when every byte is a TAB;
+    // no real log line comes near.
+    if (text.size() > MaxTextBytes / 2)
+        text = text.first(MaxTextBytes / 2);
+    const qsizetype tabs = parsed.textHasTab ? std::count(text.begin(), text.end(), '\t') : 0;
+    const qsizetype textLength = text.size() + tabs;
+    const qsizetype size =
+        parsed.time.size() + parsed.level.size() + parsed.pid.size() + parsed.tag.size() + textLength;
+
+    Impl& m = *d;
+    m.EnsureSlot();
+    quint32 offset = 0;
+    const quint32 block = m.Reserve(size, offset);
+
+    // Nothing below can fail: the record is committed.
+    char* p = m.blocks[block].data.get() + offset;
+    const auto put = [&p](QByteArrayView v) {
+        std::memcpy(p, v.data(), size_t(v.size()));
+        p += v.size();
+    };
+    put(parsed.time);
+    put(parsed.level);
+    put(parsed.pid);
+    put(parsed.tag);
+    if (tabs == 0) {
+        put(text);
+    } else {
+        const char* src = text.data();
+        const char* end = src + text.size();
+        while (src < end) {
+            const char* tab = static_cast<const char*>(std::memchr(src, '\t', size_t(end - src)));
+            const char* stop = tab ? tab : end;
+            std::memcpy(p, src, size_t(stop - src));
+            p += stop - src;
+            if (!tab)
+                break;
+            *p++ = ' ';
+            *p++ = ' ';
+            src = tab + 1;
+        }
+    }
+    m.blocks[block].used += size;
+    m.arenaUsed += size;
+
+    Slot& s = m.At(m.count);
+    s.block = block;
+    s.offset = offset;
+    s.recid = m.nextRecId++;
+    s.app = app;
+    s.textLength = quint32(textLength);
+    s.lengths = quint32(parsed.time.size()) | quint32(parsed.level.size()) << LevelShift |
+                quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift;
+    const qsizetype record = m.count++;
+
+    if (m_filter) {
+        bool pass = true;
+        try {
+            pass = m_filter(*this, TRecordIndex{quint32(record)});
+        } catch (...) {
+            // A failing predicate must not lose the record: it stays visible.
+        }
+        if (!pass)
+            return true;
+        m.visible.push_back(quint32(record));
+    }
+    const qsizetype row = VisibleCount() - 1;
+    if (m_disableCount > 0) {
+        if (m_pendingFirstRow < 0)
+            m_pendingFirstRow = row;
+    } else {
+        Q_EMIT RecordsAppended(row, 1);
+    }
+    return true;
+}
+
+void TRecordStore::AppendLines(const TLogLines& lines)
+{
+    struct Resume
+    {
+        TRecordStore* store;
+        ~Resume() { store->EnableControls(); }
+    };
+    DisableControls();
+    Resume resume{this};
+    for (qsizetype i = 0; i < lines.Count(); ++i) {
+        try {
+            AppendLogLine(lines.Line(i));
+        } catch (...) {
+            // One bad line must not stop the batch.
+        }
+    }
+}
+
+quint32 TRecordStore::InternApp(QByteArrayView utf8Name)
+{
+    // Cut to 128 characters without splitting a UTF-8 sequence.
+    if (utf8Name.size() > LogFieldCut::App) {
+        qsizetype chars = 0, i = 0;
+        while (i < utf8Name.size() && chars < LogFieldCut::App) {
+            ++i;
+            while (i < utf8Name.size() && (uchar(utf8Name[i]) & 0xC0) == 0x80)
+                ++i;
+            ++chars;
+        }
+        utf8Name = utf8Name.first(i);
+    }
+    if (utf8Name.isEmpty())
+        return 0;
+    const QByteArray key = utf8Name.toByteArray();
+    const auto it = d->nameIds.constFind(key);
+    if (it != d->nameIds.constEnd())
+        return it.value();
+    const quint32 id = quint32(d->names.size());
+    d->names.push_back(key);
+    d->nameIds.insert(key, id);
+    d->nameBytes += key.size();
+    return id;
+}
+
+void TRecordStore::RemoveAll()
+{
+    if (!m_open)
+        return;
+    d->ClearRecords(true);
+    m_pendingFirstRow = -1;
+    Q_EMIT StoreReset();
+}
+
+void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
+{
+    Impl& m = *d;
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    while (!records.empty() && qsizetype(records.back().value) >= m.count)
+        records.pop_back();
+    if (records.empty())
+        return;
+
+    // Slide the surviving slots down over the deleted ones.
+    qsizetype write = records.front().value;
+    size_t next = 0;
+    for (qsizetype r = write; r < m.count; ++r) {
+        if (next < records.size() && records[next].value == quint32(r)) {
+            m.garbage += m.At(r).Size();
+            ++next;
+            continue;
+        }
+        m.At(write++) = m.At(r);
+    }
+    m.count = write;
+    const size_t chunksNeeded = size_t((m.count + SlotsPerChunk - 1) / SlotsPerChunk);
+    if (m.slotChunks.size() > chunksNeeded + 1)
+        m.slotChunks.resize(chunksNeeded + 1);
+
+    if (m_filter) {
+        // Visible rows keep their order; indices shift by the deleted ones below them.
+        size_t w = 0, below = 0;
+        for (const quint32 v : m.visible) {
+            while (below < records.size() && records[below].value < v)
+                ++below;
+            if (below < records.size() && records[below].value == v)
+                continue;
+            m.visible[w++] = quint32(v - below);
+        }
+        m.visible.resize(w);
+    }
+
+    if (m.count == 0)
+        m.ClearRecords(true);
+    else if (m.garbage * 2 > m.arenaUsed)
+        m.CompactArena();
+    m_pendingFirstRow = -1;
+    Q_EMIT StoreReset();
+}
+
+void TRecordStore::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TRecordStore::EnableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_pendingFirstRow >= 0) {
+        const qsizetype first = m_pendingFirstRow;
+        m_pendingFirstRow = -1;
+        if (VisibleCount() > first)
+            Q_EMIT RecordsAppended(first, VisibleCount() - first);
+    }
+}
+
+qsizetype TRecordStore::RecordCount() const
+{
+    return d->count;
+}
+
+quint32 TRecordStore::RecId(TRecordIndex r) const
+{
+    return d->At(r.value).recid;
+}
+
+QByteArrayView TRecordStore::FieldUtf8(TRecordIndex r, TLogField field) const
+{
+    const Slot& s = d->At(r.value);
+    const char* p = d->Bytes(s);
+    switch (field) {
+    case TLogField::RecId:
+        return {};
+    case TLogField::Time:
+        return QByteArrayView(p, s.TimeLength());
+    case TLogField::Level:
+        return QByteArrayView(p + s.TimeLength(), s.LevelLength());
+    case TLogField::Pid:
+        return QByteArrayView(p + s.TimeLength() + s.LevelLength(), s.PidLength());
+    case TLogField::Tag:
+        return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength(), s.TagLength());
+    case TLogField::Text:
+        return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength() + s.TagLength(),
+                              s.textLength);
+    case TLogField::App:
+        return QByteArrayView(d->names[s.app]);
+    }
+    return {};
+}
+
+QString TRecordStore::Field(TRecordIndex r, TLogField field) const
+{
+    if (field == TLogField::RecId)
+        return QString::number(RecId(r));
+    return QString::fromUtf8(FieldUtf8(r, field));
+}
+
+QChar TRecordStore::LevelLetter(TRecordIndex r) const
+{
+    const QByteArrayView level = FieldUtf8(r, TLogField::Level);
+    if (level.isEmpty())
+        return QChar();
+    if (uchar(level[0]) < 0x80)
+        return QChar(QLatin1Char(level[0]));
+    return QString::fromUtf8(level).at(0);
+}
+
+TLogRecord TRecordStore::Record(TRecordIndex r) const
+{
+    TLogRecord rec;
+    rec.recid = RecId(r);
+    rec.level = Field(r, TLogField::Level);
+    rec.time = Field(r, TLogField::Time);
+    rec.pid = Field(r, TLogField::Pid);
+    rec.app = Field(r, TLogField::App);
+    rec.tag = Field(r, TLogField::Tag);
+    rec.text = Field(r, TLogField::Text);
+    return rec;
+}
+
+void TRecordStore::SetRowFilter(TRowFilter filter)
+{
+    m_filter = std::move(filter);
+    Impl& m = *d;
+    m.visible.clear();
+    if (m_filter) {
+        for (qsizetype r = 0; r < m.count; ++r) {
+            bool pass = true;
+            try {
+                pass = m_filter(*this, TRecordIndex{quint32(r)});
+            } catch (...) {
+            }
+            if (pass)
+                m.visible.push_back(quint32(r));
+        }
+    } else {
+        m.visible.shrink_to_fit();
+    }
+    m_pendingFirstRow = -1;
+    Q_EMIT StoreReset();
+}
+
+qsizetype TRecordStore::VisibleCount() const
+{
+    return m_filter ? qsizetype(d->visible.size()) : d->count;
+}
+
+TRecordIndex TRecordStore::VisibleToRecord(qsizetype row) const
+{
+    return TRecordIndex{m_filter ? d->visible[size_t(row)] : quint32(row)};
+}
+
+qsizetype TRecordStore::MemoryUsage() const
+{
+    const Impl& m = *d;
+    qsizetype bytes = 0;
+    for (const Block& b : m.blocks)
+        bytes += b.capacity;
+    bytes += qsizetype(m.blocks.capacity() * sizeof(Block));
+    bytes += qsizetype(m.slotChunks.size()) * SlotsPerChunk * qsizetype(sizeof(Slot));
+    bytes += qsizetype(m.slotChunks.capacity() * sizeof(void*));
+    bytes += qsizetype(m.visible.capacity() * sizeof(quint32));
+    bytes += m.nameBytes + qsizetype(m.names.capacity() * sizeof(QByteArray)) +
+             m.nameIds.capacity() * qsizetype(sizeof(QByteArray) + sizeof(quint32));
+    return bytes;
+}
