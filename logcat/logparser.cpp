@@ -103,6 +103,11 @@ int ToIntDef(QByteArrayView text)
 
 } // namespace
 
+qsizetype Utf8CharLength(const char* p, const char* end)
+{
+    return CharLength(reinterpret_cast<const uchar*>(p), reinterpret_cast<const uchar*>(end));
+}
+
 QByteArrayView TrimRight(QByteArrayView text)
 {
     qsizetype n = text.size();

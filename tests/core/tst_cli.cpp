@@ -1,0 +1,216 @@
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTest>
+
+// Runs the built tessaview-cli, which sits one folder above the tests.
+class TstCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void tsvMatchesFixture_data();
+    void tsvMatchesFixture();
+    void json();
+    void jsonEscapes();
+    void numbersRunOverBatches();
+    void errors_data();
+    void errors();
+    void help();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Run Start(const QStringList& args, const QString& stdinFile = QString(), const QByteArray& input = {});
+
+    QString m_cli;
+    QString m_sample;
+};
+
+namespace {
+
+QString TestData(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TESSAVIEW_TESTDATA");
+    if (!dir.isEmpty())
+        return dir + QLatin1Char('/') + name;
+    return QFINDTESTDATA(QStringLiteral("../data/") + name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+void TstCli::initTestCase()
+{
+    m_cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli");
+    QVERIFY2(QFileInfo(m_cli).isExecutable(), qPrintable(m_cli));
+    m_sample = TestData(QStringLiteral("cli_sample.log"));
+    QVERIFY(QFileInfo::exists(m_sample));
+}
+
+TstCli::Run TstCli::Start(const QStringList& args, const QString& stdinFile, const QByteArray& input)
+{
+    QProcess process;
+    if (!stdinFile.isEmpty())
+        process.setStandardInputFile(stdinFile);
+    process.start(m_cli, args);
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    if (stdinFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+void TstCli::tsvMatchesFixture_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("viaStdin");
+    QTest::newRow("file") << QStringList{QStringLiteral("parse"), QStringLiteral("SAMPLE")} << false;
+    QTest::newRow("dash reads stdin") << QStringList{QStringLiteral("parse"), QStringLiteral("-")} << true;
+    QTest::newRow("no file reads stdin") << QStringList{QStringLiteral("parse")} << true;
+}
+
+// The fixture mixes CR LF and LF ends, a blank line, a line of spaces, a
+// separator, Korean, a TAB, a backslash, a lone CR and a last line without end.
+void TstCli::tsvMatchesFixture()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, viaStdin);
+    args.replaceInStrings(QStringLiteral("SAMPLE"), m_sample);
+    const Run run = Start(args, viaStdin ? m_sample : QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, ReadAll(TestData(QStringLiteral("cli_sample.tsv"))));
+}
+
+void TstCli::json()
+{
+    const Run run = Start({QStringLiteral("parse"), QStringLiteral("--json"), m_sample});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines.last().isEmpty());
+
+    const QStringList keys = {QStringLiteral("recid"), QStringLiteral("level"), QStringLiteral("time"),
+                              QStringLiteral("pid"),   QStringLiteral("app"),   QStringLiteral("tag"),
+                              QStringLiteral("text")};
+    // Each TSV line of the expected output, unescaped, is the record.
+    const QList<QByteArray> expected = ReadAll(TestData(QStringLiteral("cli_sample.tsv"))).split('\n');
+    for (int i = 0; i < 6; ++i) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(lines[i], &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, lines[i].constData());
+        const QJsonObject record = doc.object();
+        QCOMPARE(record.keys().size(), keys.size());
+        const QList<QByteArray> fields = expected[i].split('\t');
+        QCOMPARE(record.value(QStringLiteral("recid")).toInt(), i + 1);
+        for (int f = 1; f < keys.size(); ++f) {
+            QString value = QString::fromUtf8(fields[f]);
+            value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            QCOMPARE(record.value(keys[f]).toString(), value);
+        }
+    }
+}
+
+void TstCli::jsonEscapes()
+{
+    const Run run = Start({QStringLiteral("parse"), QStringLiteral("--json")}, {},
+                          QByteArray("D/T\x01(1): a\x01\x1f\"q\"\\ \xff\xe2\x82 한\n"));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("\\u0001") && run.out.contains("\\u001f"), run.out.constData());
+    QJsonParseError error;
+    const QJsonObject record = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(record.value(QStringLiteral("tag")).toString(), QStringLiteral("T"));
+    QCOMPARE(record.value(QStringLiteral("text")).toString(),
+             QString::fromUtf8("a\x01\x1f\"q\"\\ \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd 한"));
+}
+
+// Records are printed in batches; their numbers still run 1..N over the input.
+void TstCli::numbersRunOverBatches()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    const int count = 70000;
+    QByteArray data;
+    for (int i = 1; i <= count; ++i)
+        data += "01-15 13:45:07.123 I/Bulk( 1): line " + QByteArray::number(i) + "\r\n";
+    file.write(data);
+    file.close();
+    const Run run = Start({QStringLiteral("parse"), file.fileName()});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), count + 1);
+    for (int i : {0, 65535, 65536, count - 1}) {
+        const QByteArray n = QByteArray::number(i + 1);
+        QCOMPARE(lines[i], n + "\tI\t01-15 13:45:07.123\t1\t\tBulk\tline " + n);
+    }
+}
+
+void TstCli::errors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("usage");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("parse"),
+                                                 QStringLiteral("/nonexistent/x.log")}
+                                  << QByteArray("tessaview-cli: cannot open /nonexistent/x.log: ") << false;
+    QTest::newRow("directory") << QStringList{QStringLiteral("parse"), QStringLiteral("/")}
+                               << QByteArray("tessaview-cli: cannot open /: ") << false;
+    QTest::newRow("no command") << QStringList{} << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("show")} << QByteArray("tessaview-cli: ")
+                                     << true;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("parse"), QStringLiteral("--xml")}
+                                    << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
+                                              QStringLiteral("b")}
+                               << QByteArray("tessaview-cli: ") << true;
+}
+
+void TstCli::errors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, usage);
+    const Run run = Start(args);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith(message), run.err.constData());
+    if (usage)
+        QVERIFY(run.err.contains("Usage: tessaview-cli parse"));
+    else
+        QCOMPARE(run.err.count('\n'), 1);
+}
+
+void TstCli::help()
+{
+    const Run run = Start({QStringLiteral("--help")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [FILE|-]"));
+    QCOMPARE(run.err, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"
