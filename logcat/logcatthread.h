@@ -25,15 +25,26 @@ public:
 };
 
 // Runs `adb -s SERIAL logcat -v time *:LEVEL` and hands its output to the main
-// thread a chunk at a time. The QThread object itself lives on the main thread
-// (it is the receiver of the hand-overs); the child process lives inside run().
+// thread a chunk at a time.
+//
+// Threads and ownership: the QThread object is created, owned and destroyed by
+// the main thread and lives there (it is the receiver of the hand-overs); the
+// child process is created and ended inside run(). The host is not owned; it
+// is called on the main thread only, one blocking hand-over at a time, and
+// never after Detach().
 //
 // Stop: requestInterruption(); the loop sees it within one 20 ms poll plus the
-// hand-over in progress, then terminates the child. finished() is emitted on
-// the main thread's behalf when run() has returned (connect it to
-// OnLogcatThreadTerminate). Shutdown: Detach() makes every later hand-over a
-// no-op and WaitDetached() waits for the body while running only this
-// thread's pending hand-overs, so it cannot deadlock against a waiting main thread.
+// hand-over in progress, hands over a pending last line, closes the update
+// bracket and the info box, then kills the child. The capture also ends when
+// the child has ended and all of its output has been handed over, or at once
+// (without any hand-over) when the child cannot be started. finished() is
+// emitted from the capture thread after run() has returned; a receiver on the
+// main thread (OnLogcatThreadTerminate) gets it queued.
+//
+// Shutdown: Detach() asks the loop to stop and makes every later hand-over a
+// no-op; WaitDetached() waits for run() while delivering this thread's pending
+// hand-overs, so a main thread that is not returning to its event loop cannot
+// deadlock against a capture thread blocked in a hand-over.
 class TLogcatThread : public QThread
 {
     Q_OBJECT
@@ -43,6 +54,7 @@ public:
     TLogcatThread(ILogcatHost* mainForm, const QString& deviceName, const QString& filtering,
                   const QString& program, const QStringList& arguments, const QString& workingDir,
                   QObject* parent = nullptr);
+    // Main thread. A thread still running is detached and waited for.
     ~TLogcatThread() override;
 
     QString DeviceName() const { return FDeviceName; }
@@ -51,13 +63,15 @@ public:
     // inside the UpdateLogList hand-over).
     const TLogLines& LogList() const { return FLogList; }
 
-    // Main thread. After Detach the host is never called again.
+    // Main thread. Requests interruption; the host is never called again.
     void Detach();
     // Main thread, after Detach(): waits up to `msecs` for run() to return,
-    // delivering this thread's pending hand-overs meanwhile. True when it ended.
+    // delivering this thread's pending hand-overs meanwhile (a negative
+    // `msecs` waits without limit). True when it ended (or never started).
     bool WaitDetached(int msecs);
 
-    // Reads at most this many bytes from the child per pass.
+    // Reads at most this many bytes from the child per pass; more output is
+    // read in the following passes.
     static constexpr qsizetype ReadLimit = 2 * 1024 * 1024;
 
 protected:
@@ -67,7 +81,8 @@ private:
     void ExecuteAndCapture();
     void HandOver(void (ILogcatHost::*call)());
     void HandOverLines();
-    void LineCallback(QByteArrayView line);
+    void OpenBracket();
+    void CloseBracket();
 
     QAtomicPointer<ILogcatHost> FMainForm;
     TLogLines FLogList;

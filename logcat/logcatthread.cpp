@@ -1,0 +1,172 @@
+#include "logcat/logcatthread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QProcess>
+
+namespace {
+
+constexpr int PollMs = 20;
+constexpr qsizetype ReservedLines = 10000;
+constexpr int KillWaitMs = 30000;
+
+} // namespace
+
+TLogcatThread::TLogcatThread(ILogcatHost* mainForm, const QString& deviceName, const QString& filtering,
+                             const QString& program, const QStringList& arguments, const QString& workingDir,
+                             QObject* parent)
+    : QThread(parent), FMainForm(mainForm), FDeviceName(deviceName), FFiltering(filtering), FProgram(program),
+      FArguments(arguments), FWorkingDir(workingDir)
+{
+    FLogList.Reserve(ReservedLines);
+}
+
+TLogcatThread::~TLogcatThread()
+{
+    // Destroying a running QThread aborts the program; stop and wait instead.
+    if (isRunning()) {
+        Detach();
+        WaitDetached(-1);
+    }
+}
+
+void TLogcatThread::Detach()
+{
+    FMainForm.storeRelease(nullptr);
+    requestInterruption();
+}
+
+bool TLogcatThread::WaitDetached(int msecs)
+{
+    QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    for (;;) {
+        if (wait(10))
+            return true;
+        // The capture thread may be blocked in a hand-over queued to this
+        // object; deliver it (the host is gone, so it does nothing).
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (deadline.hasExpired())
+            return wait(0);
+    }
+}
+
+void TLogcatThread::run()
+{
+    ExecuteAndCapture();
+}
+
+void TLogcatThread::HandOver(void (ILogcatHost::*call)())
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, call] {
+            if (ILogcatHost* host = FMainForm.loadAcquire())
+                (host->*call)();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TLogcatThread::HandOverLines()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (ILogcatHost* host = FMainForm.loadAcquire())
+                host->UpdateLogList(FLogList);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TLogcatThread::OpenBracket()
+{
+    FBeginUpdate = true;
+    HandOver(&ILogcatHost::TableView_BeginUpdate);
+}
+
+void TLogcatThread::CloseBracket()
+{
+    HandOver(&ILogcatHost::TableView_EndUpdate);
+    FBeginUpdate = false;
+}
+
+void TLogcatThread::ExecuteAndCapture()
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!FWorkingDir.isEmpty())
+        process.setWorkingDirectory(FWorkingDir);
+    process.start(FProgram, FArguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1))
+        return; // no bridge: end without output; the end handler takes over
+
+    TLineSplitter splitter;
+    QByteArray buffer(ReadLimit, Qt::Uninitialized);
+    bool running = true;
+    for (;;) {
+        // Wait for the child to end, at most one poll. waitForFinished returns
+        // at once for a child that is no longer running, so ask the state. While
+        // a full pass of output is already buffered, read it before pumping the
+        // pipe again: a child that floods then waits on the pipe.
+        if (process.state() == QProcess::NotRunning)
+            running = false;
+        else if (process.bytesAvailable() < ReadLimit)
+            running = !process.waitForFinished(PollMs);
+
+        const qint64 n = process.bytesAvailable() > 0 ? process.read(buffer.data(), ReadLimit) : 0;
+        if (n < 0)
+            break;
+
+        if (n > 0 || !FFirstLoading) {
+            if (n > 0) {
+                if (!FBeginUpdate)
+                    OpenBracket();
+                if (FFirstLoading) {
+                    FFirstLoading = false;
+                    FShowInfobox = true;
+                    HandOver(&ILogcatHost::MainForm_SohwInfoBox);
+                }
+            } else {
+                if (FBeginUpdate) {
+                    CloseBracket();
+                    HandOver(&ILogcatHost::TableView_AutoScroll);
+                }
+                if (FShowInfobox) {
+                    FShowInfobox = false;
+                    HandOver(&ILogcatHost::MainForm_CloseInfoBox);
+                }
+            }
+
+            FLogList.Clear();
+            if (n > 0)
+                splitter.Feed(QByteArrayView(buffer.constData(), n), FLogList);
+            if (!FLogList.IsEmpty()) {
+                HandOverLines();
+                HandOver(&ILogcatHost::TableView_AutoScroll);
+            }
+        }
+
+        // A child that has ended may still have output buffered: go on until
+        // it is all handed over.
+        if (isInterruptionRequested() || (!running && process.bytesAvailable() == 0))
+            break;
+    }
+
+    FLogList.Clear();
+    if (splitter.Finish(FLogList)) {
+        HandOverLines();
+        HandOver(&ILogcatHost::TableView_AutoScroll);
+    }
+    if (FBeginUpdate) {
+        CloseBracket();
+        HandOver(&ILogcatHost::TableView_AutoScroll);
+    }
+    if (FShowInfobox) {
+        FShowInfobox = false;
+        HandOver(&ILogcatHost::MainForm_CloseInfoBox);
+    }
+
+    process.kill();
+    process.waitForFinished(KillWaitMs);
+}
