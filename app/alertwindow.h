@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class QToolButton;
+
+// One alert notice: a frameless, always-on-top window that does not take the
+// focus, with an image, a bold caption, a wrapped text, a menu and a close
+// button. It closes itself after its display time, which stands still while the
+// mouse is over it, and frees itself when closed. Created by TAlertManager.
+class TAlertWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int ImageSize = 24;
+    static constexpr int MaxTextWidth = 360;
+    static constexpr int MinTextWidth = 160;
+
+    TAlertWindow(const QString& caption, const QString& text, const QPixmap& image, int displayTime);
+
+    QString Caption() const { return FCaption; }
+    QString Text() const { return FText; }
+    int DisplayTime() const { return FDisplayTime; }
+    bool IsTimerRunning() const { return FTimer.isActive(); }
+
+Q_SIGNALS:
+    void closed(TAlertWindow* window);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString FCaption;
+    QString FText;
+    int FDisplayTime;
+    QTimer FTimer;
+    QToolButton* FMenuButton = nullptr;
+    QToolButton* FCloseButton = nullptr;
+};

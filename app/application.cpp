@@ -1,0 +1,47 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <QScopedValueRollback>
+
+#include <exception>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FReporter(&DefaultReporter) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ReportError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ReportError(QStringLiteral("알 수 없는 오류가 발생하였습니다."));
+    }
+    return false;
+}
+
+TApplication::TErrorReporter TApplication::SetErrorReporter(TErrorReporter reporter)
+{
+    TErrorReporter previous = std::move(FReporter);
+    FReporter = reporter ? std::move(reporter) : TErrorReporter(&DefaultReporter);
+    return previous;
+}
+
+void TApplication::ReportError(const QString& message)
+{
+    if (FReporting) {
+        qWarning("Error while an error report is shown: %s", qUtf8Printable(message));
+        return;
+    }
+    QScopedValueRollback<bool> guard(FReporting, true);
+    try {
+        FReporter(message);
+    } catch (...) {
+        // A failing report must not turn into a second escaped error.
+        qWarning("Error report failed: %s", qUtf8Printable(message));
+    }
+}
+
+void TApplication::DefaultReporter(const QString& message)
+{
+    QMessageBox::critical(activeWindow(), QStringLiteral("Tessaview"), message);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+// The program's application object. An exception that escapes an event
+// handler, or a slot that an event handler's signal runs directly, is caught in
+// notify(), reported, and the program goes on. Queued slots arrive as events and
+// are covered too. Main thread only.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    using TErrorReporter = std::function<void(const QString& message)>;
+
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Replaces how an escaped error is shown; the default is a critical message
+    // box over the active window titled "Tessaview". An empty function restores
+    // the default. Returns the previous reporter.
+    TErrorReporter SetErrorReporter(TErrorReporter reporter);
+
+    // Shows one escaped error. While a report is on screen, a further error
+    // (raised by an event that the report's own loop delivers) goes to the
+    // warning log instead, so reports never pile up.
+    void ReportError(const QString& message);
+
+private:
+    static void DefaultReporter(const QString& message);
+
+    TErrorReporter FReporter;
+    bool FReporting = false;
+};

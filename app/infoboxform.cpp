@@ -1,0 +1,221 @@
+#include "app/infoboxform.h"
+
+#include "app/busyindicator.h"
+#include "app/waitcursor.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+QPointer<TInfoboxForm> currentBox;
+
+const QColor background(0xE9, 0xE9, 0xE9);
+
+} // namespace
+
+TInfoboxForm::TInfoboxForm(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("InfoboxForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (owner != nullptr)
+        setFont(owner->font());
+    setMinimumSize(130, 50);
+
+    FGroup = new QGroupBox(this);
+    FGroup->setObjectName(QStringLiteral("InfoboxGroup"));
+    FGroup->setStyleSheet(QStringLiteral(
+        "QGroupBox#InfoboxGroup { border: 1px solid #C2C2C2; border-radius: 3px; margin-top: 7px;"
+        " background: #F3F3F3; }"
+        "QGroupBox#InfoboxGroup::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0 3px; color: #2B4F7A; }"));
+    FBusy = new TBusyIndicator(FGroup);
+    FLabel = new QLabel(FGroup);
+    FLabel->setAlignment(Qt::AlignCenter);
+    FLabel->setWordWrap(true);
+    QPalette text = FLabel->palette();
+    text.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    FLabel->setPalette(text);
+
+    auto* inner = new QHBoxLayout(FGroup);
+    inner->setContentsMargins(8, 8, 8, 4);
+    inner->setSpacing(6);
+    inner->addWidget(FBusy, 0, Qt::AlignVCenter);
+    inner->addWidget(FLabel, 1);
+    // Balances the indicator so the message stays centred in the box.
+    inner->addSpacing(FBusy->sizeHint().width());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(5, 3, 5, 5);
+    outer->addWidget(FGroup);
+
+    ApplyFont();
+
+    for (QWidget* handle : {static_cast<QWidget*>(FGroup), static_cast<QWidget*>(FLabel)})
+        handle->installEventFilter(this);
+
+    // First placed over the middle of the owner's window (or the screen); the
+    // left edge is fixed again when it is shown.
+    resize(MessageWidth(), ClientHeight);
+    const QRect area = owner != nullptr ? owner->window()->geometry() : screen()->geometry();
+    move(area.center() - QPoint(width() / 2, ClientHeight / 2));
+}
+
+TInfoboxForm::~TInfoboxForm() = default;
+
+void TInfoboxForm::ApplyFont()
+{
+    // The group box's style sheet stops font propagation to its children, so the
+    // box's font is handed down explicitly.
+    FGroup->setFont(font());
+    FLabel->setFont(font());
+}
+
+void TInfoboxForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && FLabel != nullptr) {
+        ApplyFont();
+        if (isVisible())
+            FitToMessage();
+    }
+}
+
+QString TInfoboxForm::Caption() const
+{
+    return FGroup->title();
+}
+
+void TInfoboxForm::SetCaption(const QString& caption)
+{
+    FGroup->setTitle(caption);
+}
+
+QString TInfoboxForm::Msg() const
+{
+    return FMsg;
+}
+
+void TInfoboxForm::SetMsg(const QString& msg)
+{
+    if (msg == FMsg)
+        return;
+    FMsg = msg;
+    FLabel->setText(msg);
+    if (isVisible())
+        FitToMessage();
+}
+
+int TInfoboxForm::LabelPointSize() const
+{
+    const QFont font = FLabel->font();
+    if (font.pointSize() > 0)
+        return font.pointSize();
+    // A pixel-sized font counts at 96 pixels per inch, the density the box was
+    // laid out for: 12 pixels are 9 points.
+    if (font.pixelSize() > 0)
+        return qRound(font.pixelSize() * 72.0 / 96.0);
+    return 9;
+}
+
+int TInfoboxForm::MessageWidth() const
+{
+    return int(qMax<qsizetype>(1, FMsg.size())) * LabelPointSize() + WidthMargin;
+}
+
+void TInfoboxForm::FitToMessage()
+{
+    resize(MessageWidth(), height());
+    const QRect area = screen()->geometry();
+    move(area.x() + (area.width() - width()) / 2, y());
+}
+
+void TInfoboxForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitToMessage();
+}
+
+void TInfoboxForm::closeEvent(QCloseEvent* event)
+{
+    if (currentBox == this)
+        currentBox.clear();
+    QWidget::closeEvent(event);
+}
+
+void TInfoboxForm::paintEvent(QPaintEvent*)
+{
+    // Frameless: a thin edge keeps the box apart from what lies behind it.
+    QPainter painter(this);
+    painter.fillRect(rect(), background);
+    painter.setPen(QColor(0x9A, 0x9A, 0x9A));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool TInfoboxForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        // The window manager moves the window as if its title bar were dragged;
+        // where it cannot (some platforms), the box follows the mouse itself.
+        if (windowHandle() != nullptr && windowHandle()->startSystemMove())
+            return true;
+        FDragging = true;
+        FDragOffset = mouse->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (FDragging) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - FDragOffset);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (FDragging) {
+            FDragging = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TInfoboxForm* ShowInfoBox(QWidget* owner, const QString& caption, const QString& msg)
+{
+    CloseInfoBox();
+    auto* box = new TInfoboxForm(owner);
+    box->SetCaption(caption);
+    box->SetMsg(msg);
+    currentBox = box;
+    box->show();
+    ProcessPendingMessages();
+    return currentBox.data();
+}
+
+void CloseInfoBox()
+{
+    if (TInfoboxForm* box = currentBox.data()) {
+        currentBox.clear();
+        delete box;
+    }
+}
+
+TInfoboxForm* CurrentInfoBox()
+{
+    return currentBox.data();
+}
