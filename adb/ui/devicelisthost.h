@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class TConfig;
+
+// What the device feature needs from the window that hosts it. Main thread only.
+class IDeviceListHost
+{
+public:
+    virtual ~IDeviceListHost() = default;
+    virtual TConfig* Config() = 0;
+    // A log capture runs (the capture thread is set).
+    virtual bool IsCapturing() const = 0;
+    // Start, clear log, install, reinstall and uninstall, together.
+    virtual void SetDeviceActionsEnabled(bool on) = 0;
+    // Start alone: switched off when the bridge cannot be run.
+    virtual void SetStartEnabled(bool on) = 0;
+    virtual void ClearExecuteDeviceName() = 0;
+    // Closes the install notice window when it is open.
+    virtual void CloseOpenWindows() = 0;
+    // A self-closing, non-modal notice.
+    virtual void ShowAlert(const QString& caption, const QString& text) = 0;
+    virtual QWidget* DialogParent() = 0;
+};

@@ -1,0 +1,411 @@
+#include "adb/ui/devicelist.h"
+#include "adb/ui/devicelisthost.h"
+#include "adb/ui/deviceradiogroup.h"
+#include "app/settings/config.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Records what the device feature asks of its window.
+class FakeHost : public IDeviceListHost
+{
+public:
+    TConfig config;
+    QWidget parent;
+    bool capturing = false;
+    QList<bool> deviceActionCalls;
+    QList<bool> startCalls;
+    int clearExecuteCalls = 0;
+    int closeWindowCalls = 0;
+    QList<QStringList> alerts;
+
+    TConfig* Config() override { return &config; }
+    bool IsCapturing() const override { return capturing; }
+    void SetDeviceActionsEnabled(bool on) override { deviceActionCalls.append(on); }
+    void SetStartEnabled(bool on) override { startCalls.append(on); }
+    void ClearExecuteDeviceName() override { ++clearExecuteCalls; }
+    void CloseOpenWindows() override { ++closeWindowCalls; }
+    void ShowAlert(const QString& caption, const QString& text) override { alerts.append({caption, text}); }
+    QWidget* DialogParent() override { return &parent; }
+};
+
+// Fake bridge scripts (see tests/fakeadb/README.md).
+const QByteArray TwoDevices = "out List of devices attached\\r\\n\n"
+                              "out emulator-5554\\tdevice\\r\\n\n"
+                              "out R58M12345\\toffline\\r\\n\n"
+                              "out \\r\\n\n";
+const QByteArray HeaderOnly = "out List of devices attached\\r\\n\\r\\n\n";
+
+} // namespace
+
+class TestDeviceList : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listing_data();
+    void listing();
+    void captureKeepsActionsAndSerial_data();
+    void captureKeepsActionsAndSerial();
+    void bridgeCannotRun_data();
+    void bridgeCannotRun();
+    void chosenProgramFolderBecomesAdbPath();
+    void refreshSelectsFirstAgain();
+    void triggerWhileRunningDoesNothing();
+    void timeLimitUsesLinesSoFarAndStopsChild();
+    void floodIsAnError();
+    void arrivalRetries_data();
+    void arrivalRetries();
+    void timerGivesOneRefresh();
+
+private:
+    void SetScenario(const QByteArray& text);
+    int Runs() const;
+    void Refresh(TDeviceList& list);
+
+    QTemporaryDir FDir;
+    QString FFakeDir;
+    std::unique_ptr<FakeHost> FHost;
+};
+
+void TestDeviceList::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    FFakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
+    QVERIFY2(QFile::exists(FFakeDir + QStringLiteral("/adb")), "TESSAVIEW_FAKEADB_DIR must hold the fake adb");
+    qputenv("TESSAVIEW_FAKEADB_SCENARIO", FDir.filePath(QStringLiteral("scenario.txt")).toLocal8Bit());
+    qputenv("TESSAVIEW_FAKEADB_ARGLOG", FDir.filePath(QStringLiteral("args.log")).toLocal8Bit());
+}
+
+void TestDeviceList::init()
+{
+    QFile::remove(FDir.filePath(QStringLiteral("args.log")));
+    FHost = std::make_unique<FakeHost>();
+    FHost->config.AdbPath = FFakeDir + QDir::separator();
+}
+
+void TestDeviceList::cleanup()
+{
+    FHost.reset();
+}
+
+void TestDeviceList::SetScenario(const QByteArray& text)
+{
+    QFile f(FDir.filePath(QStringLiteral("scenario.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+int TestDeviceList::Runs() const
+{
+    QFile f(FDir.filePath(QStringLiteral("args.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return int(f.readAll().count('\n'));
+}
+
+void TestDeviceList::Refresh(TDeviceList& list)
+{
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    list.actRefreshDevice->trigger();
+    if (finished.isEmpty())
+        QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(list.actRefreshDevice->isEnabled());
+}
+
+void TestDeviceList::listing_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("device and offline") << TwoDevices << QStringList{"emulator-5554", "R58M12345"}
+                                        << "emulator-5554" << true;
+    // The edit value keeps the serial an earlier listing selected.
+    QTest::newRow("header only") << HeaderOnly << QStringList{} << "old-serial" << false;
+    QTest::newRow("server notices, mixed line ends")
+        << QByteArray("out * daemon not running; starting now at tcp:5037\\n\n"
+                      "out * daemon started successfully\\r\\r\\n\n" +
+                      HeaderOnly + "out 0123456789ABCDEF\\tunauthorized\n")
+        << QStringList{"0123456789ABCDEF"} << "0123456789ABCDEF" << true;
+    QTest::newRow("error output is read too")
+        << QByteArray("err List of devices attached\\n\nerr emulator-5556\\tdevice\\n\n")
+        << QStringList{"emulator-5556"} << "emulator-5556" << true;
+    QTest::newRow("line without tab") << QByteArray("out adb: something odd\\n\n") << QStringList{""} << ""
+                                      << true;
+}
+
+void TestDeviceList::listing()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, items);
+    QFETCH(QString, selected);
+    QFETCH(bool, enabled);
+
+    TDeviceList list(FHost.get());
+    TDeviceRadioGroup* chooser = list.cxBarDeviceList();
+    chooser->SetItems({"old-serial"});
+    chooser->SetEditValue(QStringLiteral("old-serial"));
+    SetScenario(scenario);
+    Refresh(list);
+
+    QCOMPARE(Runs(), 1);
+    QCOMPARE(chooser->Items(), items);
+    QCOMPARE(list.EditValue(), selected);
+    if (!items.isEmpty()) {
+        auto* first = chooser->findChildren<QRadioButton*>().value(0);
+        QVERIFY(first && first->isChecked());
+    }
+    QCOMPARE(FHost->deviceActionCalls, QList<bool>{enabled});
+    QCOMPARE(FHost->clearExecuteCalls, enabled ? 0 : 1);
+    QCOMPARE(FHost->closeWindowCalls, enabled ? 0 : 1);
+    QVERIFY(FHost->startCalls.isEmpty());
+    QVERIFY(FHost->alerts.isEmpty());
+}
+
+void TestDeviceList::captureKeepsActionsAndSerial_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("devices") << TwoDevices << QStringList{"emulator-5554", "R58M12345"};
+    QTest::newRow("no device") << HeaderOnly << QStringList{};
+}
+
+void TestDeviceList::captureKeepsActionsAndSerial()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, items);
+
+    FHost->capturing = true;
+    TDeviceList list(FHost.get());
+    list.cxBarDeviceList()->SetItems({"capture-serial", "other"});
+    list.cxBarDeviceList()->SetEditValue(QStringLiteral("other"));
+    SetScenario(scenario);
+    Refresh(list);
+
+    QCOMPARE(list.cxBarDeviceList()->Items(), items);
+    QCOMPARE(list.EditValue(), items.isEmpty() ? QStringLiteral("other") : items.first());
+    QVERIFY(FHost->deviceActionCalls.isEmpty());
+    QVERIFY(FHost->startCalls.isEmpty());
+    QCOMPARE(FHost->clearExecuteCalls, 0);
+    QCOMPARE(FHost->closeWindowCalls, 0);
+    QCOMPARE(list.GetExecuteDeviceName(QStringLiteral("capture-serial")), QStringLiteral("capture-serial"));
+    QCOMPARE(list.GetExecuteDeviceName(QString()), list.EditValue());
+}
+
+void TestDeviceList::bridgeCannotRun_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("program missing") << true;
+    QTest::newRow("bridge prints nothing") << false;
+}
+
+void TestDeviceList::bridgeCannotRun()
+{
+    QFETCH(bool, missing);
+    QTemporaryDir empty;
+    if (missing)
+        FHost->config.AdbPath = empty.path() + QDir::separator();
+    else
+        SetScenario("exit 0\n");
+    const QString adbPath = FHost->config.AdbPath;
+
+    TDeviceList list(FHost.get());
+    list.cxBarDeviceList()->SetItems({"kept"});
+    list.cxBarDeviceList()->SetEditValue(QStringLiteral("kept"));
+    QList<QWidget*> dialogParents;
+    bool refreshingBehindDialog = false;
+    list.SetAdbProgramChooser([&](QWidget* parent) {
+        dialogParents.append(parent);
+        refreshingBehindDialog = list.IsRefreshing() && !list.actRefreshDevice->isEnabled();
+        return QString();
+    });
+    Refresh(list);
+
+    QCOMPARE(FHost->alerts, (QList<QStringList>{
+                                {QString::fromUtf8("adb.exe 실행오류"),
+                                 QString::fromUtf8("adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.")}}));
+    QCOMPARE(FHost->startCalls, QList<bool>{false});
+    QCOMPARE(dialogParents, QList<QWidget*>{&FHost->parent});
+    QVERIFY(refreshingBehindDialog); // no other refresh may start behind the dialog
+    // Cancelled: nothing else changes and no refresh is scheduled.
+    QCOMPARE(FHost->config.AdbPath, adbPath);
+    QVERIFY(!list.tmrDeviceList->isActive());
+    QCOMPARE(list.cxBarDeviceList()->Items(), QStringList{"kept"});
+    QCOMPARE(list.EditValue(), QStringLiteral("kept"));
+    QVERIFY(FHost->deviceActionCalls.isEmpty());
+    QCOMPARE(FHost->clearExecuteCalls, 0);
+}
+
+void TestDeviceList::chosenProgramFolderBecomesAdbPath()
+{
+    QTemporaryDir empty;
+    FHost->config.AdbPath = empty.path() + QDir::separator();
+    SetScenario(TwoDevices);
+    TDeviceList list(FHost.get());
+    // Whatever the chosen file is called, only its folder is kept.
+    list.SetAdbProgramChooser([this](QWidget*) { return FFakeDir + QStringLiteral("/adb-renamed"); });
+    Refresh(list);
+
+    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(FFakeDir) + QDir::separator());
+    QVERIFY(list.tmrDeviceList->isActive());
+    QVERIFY(list.cxBarDeviceList()->Items().isEmpty());
+
+    // The timer's refresh now reaches the bridge.
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", "R58M12345"}));
+    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
+    QCOMPARE(FHost->alerts.size(), 1);
+}
+
+void TestDeviceList::refreshSelectsFirstAgain()
+{
+    SetScenario(TwoDevices);
+    TDeviceList list(FHost.get());
+    TDeviceRadioGroup* chooser = list.cxBarDeviceList();
+    QSignalSpy changed(chooser, &TDeviceRadioGroup::EditValueChanged);
+    Refresh(list);
+    QCOMPARE(changed.size(), 1);
+
+    auto buttons = chooser->findChildren<QRadioButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    QCOMPARE(list.EditValue(), QStringLiteral("R58M12345"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("R58M12345"));
+    QCOMPARE(list.GetExecuteDeviceName(QString()), QStringLiteral("R58M12345"));
+
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
+    buttons = chooser->findChildren<QRadioButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons[0]->isChecked());
+    QVERIFY(!buttons[1]->isChecked());
+}
+
+void TestDeviceList::triggerWhileRunningDoesNothing()
+{
+    SetScenario("sleep 1500\n" + TwoDevices);
+    TDeviceList list(FHost.get());
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    list.actRefreshDevice->trigger();
+    QVERIFY(list.IsRefreshing());
+    QVERIFY(!list.actRefreshDevice->isEnabled());
+
+    list.actRefreshDevice->trigger();
+    list.actRefreshDeviceExecute();
+    list.tmrDeviceListTimer();
+    list.RefreshDetectDevice(); // waits for the running refresh, starts none
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(Runs(), 1);
+    QVERIFY(list.actRefreshDevice->isEnabled());
+    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
+    // The arrival sequence saw a device and stops.
+    QVERIFY(!finished.wait(300));
+    QCOMPARE(Runs(), 1);
+}
+
+void TestDeviceList::timeLimitUsesLinesSoFarAndStopsChild()
+{
+    const QString pidFile = FDir.filePath(QStringLiteral("pid"));
+    QFile::remove(pidFile);
+    SetScenario("pidfile " + pidFile.toLocal8Bit() +
+                "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
+                "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n");
+    TDeviceList list(FHost.get());
+    list.SetListingTimeLimit(700);
+    Refresh(list);
+
+    // The unfinished last line counts as a line.
+    QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", ""}));
+    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pid = f.readAll().trimmed();
+    QVERIFY(!pid.isEmpty());
+#ifdef Q_OS_LINUX
+    // Killed and reaped: the process entry goes away.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)), 5000);
+#endif
+}
+
+void TestDeviceList::floodIsAnError()
+{
+    SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n");
+    TDeviceList list(FHost.get());
+    list.cxBarDeviceList()->SetItems({"kept"});
+    Refresh(list);
+
+    QCOMPARE(FHost->alerts.size(), 1);
+    QCOMPARE(FHost->alerts[0].value(0), QString::fromUtf8("오류"));
+    QCOMPARE(list.cxBarDeviceList()->Items(), QStringList{"kept"});
+    QVERIFY(FHost->deviceActionCalls.isEmpty());
+    QVERIFY(FHost->startCalls.isEmpty());
+}
+
+void TestDeviceList::arrivalRetries_data()
+{
+    QTest::addColumn<int>("deviceFromRun"); // 0: never
+    QTest::addColumn<int>("runs");
+    QTest::newRow("device on the third listing") << 3 << 3;
+    QTest::newRow("no device: six listings") << 0 << 6;
+    QTest::newRow("device at once") << 1 << 1;
+}
+
+void TestDeviceList::arrivalRetries()
+{
+    QFETCH(int, deviceFromRun);
+    QFETCH(int, runs);
+
+    SetScenario(HeaderOnly);
+    TDeviceList list(FHost.get());
+    list.SetArrivalRetryInterval(100);
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    // Swap the bridge's answer once the listing before the device's has ended.
+    connect(&list, &TDeviceList::RefreshFinished, this, [&] {
+        if (finished.size() + 1 == deviceFromRun)
+            SetScenario(TwoDevices);
+    });
+    if (deviceFromRun == 1)
+        SetScenario(TwoDevices);
+
+    list.RefreshDetectDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), runs, 30000);
+    QVERIFY(!finished.wait(600));
+    QCOMPARE(Runs(), runs);
+    QCOMPARE(list.cxBarDeviceList()->Count(), deviceFromRun ? 2 : 0);
+}
+
+void TestDeviceList::timerGivesOneRefresh()
+{
+    SetScenario(TwoDevices);
+    TDeviceList list(FHost.get());
+    QVERIFY(!list.tmrDeviceList->isActive());
+    QCOMPARE(list.tmrDeviceList->interval(), 1000);
+    QVERIFY(list.tmrDeviceList->isSingleShot());
+    list.StartTimer();
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    QVERIFY(finished.wait(15000));
+    QVERIFY(!finished.wait(1500));
+    QCOMPARE(Runs(), 1);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
+}
+
+QTEST_MAIN(TestDeviceList)
+#include "tst_devicelist.moc"
