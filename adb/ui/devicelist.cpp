@@ -4,7 +4,6 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
-#include "app/glyphs.h"
 #include "app/settings/config.h"
 #include "app/waitcursor.h"
 
@@ -14,6 +13,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+#if __has_include("app/glyphs.h")
+#include "app/glyphs.h"
+#define TESSAVIEW_HAVE_GLYPHS 1
+#endif
 
 namespace {
 
@@ -59,7 +63,9 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
     actRefreshDevice->setToolTip(QString::fromUtf8("디바이스 리스트를 갱신합니다."));
     actRefreshDevice->setStatusTip(actRefreshDevice->toolTip());
     actRefreshDevice->setShortcut(QKeySequence(Qt::Key_F3));
+#ifdef TESSAVIEW_HAVE_GLYPHS
     actRefreshDevice->setIcon(TGlyphs::Icon(QStringLiteral("refresh")));
+#endif
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
 
     FDeviceChooser->setObjectName(QStringLiteral("cxBarDeviceList"));
@@ -211,7 +217,11 @@ void TDeviceList::FinishListing(const QByteArray& output, bool overflow)
                          QString::fromUtf8("다음과 같은 오류가 발생하였습니다.\n") +
                              QStringLiteral("adb devices: Buffer full!"));
     } else if (lines.isEmpty()) {
+        // The file dialog runs its own event loop; the window may close meanwhile.
+        const QPointer<TDeviceList> self(this);
         LocateAdb();
+        if (!self)
+            return;
     } else {
         ApplyListing(ParseDeviceListing(lines));
     }

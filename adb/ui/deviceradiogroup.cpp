@@ -15,7 +15,8 @@ constexpr int MarginY = 2;
 } // namespace
 
 TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
-    : QScrollArea(parent), FInner(new QWidget), FLayout(new QVBoxLayout(FInner)), FGroup(new QButtonGroup(this))
+    : QScrollArea(parent), FInner(new QWidget), FLayout(new QVBoxLayout(FInner)),
+      FGroup(new QButtonGroup(this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

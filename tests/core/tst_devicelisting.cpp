@@ -46,24 +46,26 @@ void TestDeviceListing::parse_data()
         << QStringList{"emulator-5554", "R58M12345"};
     QTest::newRow("header only") << QStringList{header, ""} << QStringList{};
     QTest::newRow("no lines") << QStringList{} << QStringList{};
-    QTest::newRow("server notices")
-        << QStringList{"* daemon not running; starting now at tcp:5037", "* daemon started successfully",
-                       header, "emulator-5554\tdevice"}
-        << QStringList{"emulator-5554"};
+    QTest::newRow("server notices") << QStringList{"* daemon not running; starting now at tcp:5037",
+                                                   "* daemon started successfully", header,
+                                                   "emulator-5554\tdevice"}
+                                    << QStringList{"emulator-5554"};
     QTest::newRow("indented notice") << QStringList{"  * daemon started", "\t* x"} << QStringList{};
-    QTest::newRow("header inside other text") << QStringList{"adb: List of devices attached:"}
-                                              << QStringList{};
+    QTest::newRow("header inside other text")
+        << QStringList{"adb: List of devices attached:"} << QStringList{};
     QTest::newRow("text without tab gives empty serial")
         << QStringList{"error: protocol fault"} << QStringList{QString()};
     QTest::newRow("serial trimmed, control characters too")
-        << QStringList{" \x01 emulator-5554 \tdevice\r", "\x1f\t\x7f"} << QStringList{"emulator-5554", QString()};
+        << QStringList{" \x01 emulator-5554 \tdevice\r", "\x1f\t\x7f"}
+        << QStringList{"emulator-5554", QString()};
     QTest::newRow("only control characters") << QStringList{"\x1f\t\x02", "\x00"} << QStringList{};
     QTest::newRow("first tab splits") << QStringList{"a b\tdevice\tusb:1-1"} << QStringList{"a b"};
     QTest::newRow("unauthorized and long form")
         << QStringList{"0123456789ABCDEF\tunauthorized", "192.168.0.7:5555      device product:x model:y"}
         << QStringList{"0123456789ABCDEF", QString()};
     QTest::newRow("non-breaking space is not trimmed")
-        << QStringList{QString::fromUtf8("\xC2\xA0") + "x\tdevice"} << QStringList{QString::fromUtf8("\xC2\xA0x")};
+        << QStringList{QString::fromUtf8("\xC2\xA0") + "x\tdevice"}
+        << QStringList{QString::fromUtf8("\xC2\xA0x")};
     QTest::newRow("duplicates kept") << QStringList{"s\tdevice", "s\toffline"} << QStringList{"s", "s"};
 }
 

@@ -84,7 +84,8 @@ void TestDeviceList::initTestCase()
 {
     QVERIFY(FDir.isValid());
     FFakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFile::exists(FFakeDir + QStringLiteral("/adb")), "TESSAVIEW_FAKEADB_DIR must hold the fake adb");
+    QVERIFY2(QFile::exists(FFakeDir + QStringLiteral("/adb")),
+             "TESSAVIEW_FAKEADB_DIR must hold the fake adb");
     qputenv("TESSAVIEW_FAKEADB_SCENARIO", FDir.filePath(QStringLiteral("scenario.txt")).toLocal8Bit());
     qputenv("TESSAVIEW_FAKEADB_ARGLOG", FDir.filePath(QStringLiteral("args.log")).toLocal8Bit());
 }
@@ -133,8 +134,8 @@ void TestDeviceList::listing_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("device and offline") << TwoDevices << QStringList{"emulator-5554", "R58M12345"}
-                                        << "emulator-5554" << true;
+    QTest::newRow("device and offline")
+        << TwoDevices << QStringList{"emulator-5554", "R58M12345"} << "emulator-5554" << true;
     // The edit value keeps the serial an earlier listing selected.
     QTest::newRow("header only") << HeaderOnly << QStringList{} << "old-serial" << false;
     QTest::newRow("server notices, mixed line ends")
@@ -145,8 +146,8 @@ void TestDeviceList::listing_data()
     QTest::newRow("error output is read too")
         << QByteArray("err List of devices attached\\n\nerr emulator-5556\\tdevice\\n\n")
         << QStringList{"emulator-5556"} << "emulator-5556" << true;
-    QTest::newRow("line without tab") << QByteArray("out adb: something odd\\n\n") << QStringList{""} << ""
-                                      << true;
+    QTest::newRow("line without tab")
+        << QByteArray("out adb: something odd\\n\n") << QStringList{""} << "" << true;
 }
 
 void TestDeviceList::listing()
@@ -236,9 +237,10 @@ void TestDeviceList::bridgeCannotRun()
     });
     Refresh(list);
 
-    QCOMPARE(FHost->alerts, (QList<QStringList>{
-                                {QString::fromUtf8("adb.exe 실행오류"),
-                                 QString::fromUtf8("adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.")}}));
+    QCOMPARE(
+        FHost->alerts,
+        (QList<QStringList>{{QString::fromUtf8("adb.exe 실행오류"),
+                             QString::fromUtf8("adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.")}}));
     QCOMPARE(FHost->startCalls, QList<bool>{false});
     QCOMPARE(dialogParents, QList<QWidget*>{&FHost->parent});
     QVERIFY(refreshingBehindDialog); // no other refresh may start behind the dialog
