@@ -1,0 +1,344 @@
+#include "logcat/ui/logtable.h"
+
+#include "app/waitcursor.h"
+#include "logcat/logparser.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/logtablehost.h"
+#include "logcat/ui/logtablemodel.h"
+#include "logcat/ui/logtableview.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QAction* StandIn(const QString& caption, QObject* parent)
+{
+    auto* action = new QAction(caption, parent);
+    action->setProperty("pending", true);
+    action->setEnabled(false);
+    return action;
+}
+
+// A command that is not built yet stays disabled whatever the menu decides.
+void SetCommandEnabled(QAction* action, bool enabled)
+{
+    action->setEnabled(enabled && !action->property("pending").toBool());
+}
+
+} // namespace
+
+TLogTable::TLogTable(TRecordStore* store, ILogTableHost* host, QObject* parent)
+    : QObject(parent), m_store(store), m_host(host), m_model(new TLogTableModel(store, this))
+{
+    Q_ASSERT(store && host);
+    m_widget = new QWidget();
+    m_layout = new QVBoxLayout(m_widget);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_view = new TLogTableView(m_widget);
+    m_view->setObjectName(QStringLiteral("TableView"));
+    m_view->setModel(m_model);
+    m_layout->addWidget(m_view);
+
+    CreateActions();
+    BuildMenu();
+
+    connect(m_view, &QAbstractItemView::clicked, this, &TLogTable::TableViewCellClick);
+    connect(m_view, &TLogTableView::WheelTurned, this, &TLogTable::TableViewMouseWheel);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TLogTable::TableViewSelectionChanged);
+    connect(m_view, &TLogTableView::CellDoubleClicked, this, &TLogTable::TableViewDblClick);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &TLogTable::TableViewContextMenu);
+}
+
+TLogTable::~TLogTable()
+{
+    // The view reads the model; it goes first.
+    delete m_widget.data();
+}
+
+void TLogTable::InsertAboveRows(QWidget* widget)
+{
+    m_layout->insertWidget(m_layout->indexOf(m_view), widget);
+}
+
+void TLogTable::CreateActions()
+{
+    actAutoScroll = new QAction(QStringLiteral("자동스크롤"), this);
+    actAutoScroll->setObjectName(QStringLiteral("actAutoScroll"));
+    actAutoScroll->setStatusTip(QStringLiteral("그리드를 자동스크롤 합니다."));
+    actAutoScroll->setToolTip(actAutoScroll->statusTip());
+    actAutoScroll->setShortcut(QKeySequence(Qt::Key_F4));
+    actAutoScroll->setCheckable(true);
+    connect(actAutoScroll, &QAction::triggered, this, &TLogTable::actAutoScrollExecute);
+
+    actClearTableView = new QAction(QStringLiteral("데이터 제거"), this);
+    actClearTableView->setObjectName(QStringLiteral("actClearTableView"));
+    actClearTableView->setStatusTip(QStringLiteral("그리드의 모든 데이터를 제거합니다."));
+    actClearTableView->setToolTip(actClearTableView->statusTip());
+    actClearTableView->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(actClearTableView, &QAction::triggered, this, &TLogTable::actClearTableViewExecute);
+
+    // Del and Ctrl+C act only while the focus is in the table, so that the
+    // editors of the data window keep these keys for themselves.
+    actDeleteSelectRow = new QAction(QStringLiteral("레코드 삭제 (Del)"), this);
+    actDeleteSelectRow->setObjectName(QStringLiteral("actDeleteSelectRow"));
+    actDeleteSelectRow->setShortcut(QKeySequence(Qt::Key_Delete));
+    actDeleteSelectRow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    actDeleteSelectRow->setShortcutVisibleInContextMenu(false); // the caption names the key already
+    connect(actDeleteSelectRow, &QAction::triggered, this, &TLogTable::actDeleteSelectRowExecute);
+
+    actTableViewCopy = new QAction(QStringLiteral("복사"), this);
+    actTableViewCopy->setObjectName(QStringLiteral("actTableViewCopy"));
+    actTableViewCopy->setShortcut(QKeySequence::Copy);
+    actTableViewCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(actTableViewCopy, &QAction::triggered, this, &TLogTable::actTableViewCopyExecute);
+
+    // F2 and F4 work anywhere in the window that shows the table.
+    m_view->addActions({actAutoScroll, actClearTableView, actDeleteSelectRow, actTableViewCopy});
+
+    m_pasteActions = {StandIn(QStringLiteral("에디터의 붙여넣기"), this),
+                      StandIn(QStringLiteral("에디터의 싱글라인으로 붙여넣기"), this)};
+    m_filterActions = {StandIn(QStringLiteral("필터 추가 - equal"), this),
+                       StandIn(QStringLiteral("필터 추가 - not equal"), this),
+                       StandIn(QStringLiteral("필터 추가 - like"), this),
+                       StandIn(QStringLiteral("필터 추가 - not like"), this)};
+    m_fileActions = {StandIn(QStringLiteral("열기"), this), StandIn(QStringLiteral("저장"), this)};
+}
+
+void TLogTable::BuildMenu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu(m_view);
+        m_menu->setObjectName(QStringLiteral("pmTableView"));
+        connect(m_menu, &QMenu::aboutToHide, this, &TLogTable::RestoreShortcutCommands);
+    }
+    m_menu->clear();
+    m_menu->addAction(actTableViewCopy);
+    m_menu->addActions(m_pasteActions);
+    m_menu->addSeparator();
+    m_menu->addActions(m_filterActions);
+    m_menu->addSeparator();
+    m_menu->addAction(actDeleteSelectRow);
+    m_menu->addSeparator();
+    m_menu->addActions(m_fileActions);
+}
+
+void TLogTable::SetMenuActions(const QList<QAction*>& paste, const QList<QAction*>& filter,
+                               const QList<QAction*>& file)
+{
+    if (paste.size() == 2)
+        m_pasteActions = paste;
+    if (filter.size() == 4)
+        m_filterActions = filter;
+    if (file.size() == 2)
+        m_fileActions = file;
+    BuildMenu();
+}
+
+void TLogTable::TableView_BeginUpdate()
+{
+    if (m_beginUpdating)
+        return;
+    m_beginUpdating = true;
+    m_model->BeginUpdate();
+}
+
+void TLogTable::TableView_EndUpdate()
+{
+    if (!m_beginUpdating)
+        return;
+    m_beginUpdating = false;
+    m_model->EndUpdate();
+    m_view->viewport()->update();
+}
+
+void TLogTable::TableView_AutoScroll()
+{
+    const int rows = m_model->rowCount();
+    if (m_host->IsCapturing() && actAutoScroll->isChecked() && rows > 0) {
+        QItemSelectionModel* selection = m_view->selectionModel();
+        int column = selection->currentIndex().column();
+        if (column < 0)
+            column = m_view->horizontalHeader()->logicalIndexAt(0);
+        const QScopedValueRollback moving(m_movingCurrent, true);
+        selection->setCurrentIndex(m_model->index(rows - 1, std::max(column, 0)),
+                                   QItemSelectionModel::NoUpdate);
+        m_view->scrollToBottom();
+    }
+    // Called inside the capture's blocking hand-over: let the repaint and
+    // queued work run now, but keep the user's clicks and keys for later, or a
+    // Stop or Clear could run in the middle of the capture's batch.
+    ProcessPendingMessages();
+}
+
+void TLogTable::actAutoScrollExecute()
+{
+    if (m_host->FormCreating()) {
+        // Set-up restores the saved state; undo the toggle the action made.
+        actAutoScroll->setChecked(!actAutoScroll->isChecked());
+        return;
+    }
+    if (actAutoScroll->isChecked())
+        TableView_AutoScroll();
+    else
+        ProcessPendingMessages();
+}
+
+void TLogTable::actClearTableViewExecute()
+{
+    const IWaitCursor wait = TWaitCursor::Show();
+    if (m_store->IsOpen())
+        m_store->RemoveAll();
+}
+
+void TLogTable::actDeleteSelectRowExecute()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    const IWaitCursor wait = TWaitCursor::Show();
+    std::vector<TRecordIndex> records;
+    records.reserve(rows.size());
+    for (int row : rows)
+        records.push_back(m_model->RecordAt(row));
+    const int column = std::max(m_view->currentIndex().column(), 0);
+
+    m_model->BeginUpdate();
+    m_store->DeleteRecords(std::move(records));
+    m_model->EndUpdate();
+
+    // Keep the keyboard where the deleted rows were, without selecting
+    // anything: a second Del must not delete rows the user never chose.
+    const int remaining = m_model->rowCount();
+    if (remaining > 0) {
+        const QScopedValueRollback moving(m_movingCurrent, true);
+        m_view->selectionModel()->setCurrentIndex(
+            m_model->index(std::min(rows.front(), remaining - 1), column), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TLogTable::actTableViewCopyExecute()
+{
+    const IWaitCursor wait = TWaitCursor::Show();
+    const QString text = SelectionText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TLogTable::pmTableViewPopup()
+{
+    const bool hasRows = m_model->rowCount() > 0;
+    SetCommandEnabled(actTableViewCopy, hasRows);
+    for (QAction* action : std::as_const(m_pasteActions))
+        SetCommandEnabled(action, hasRows);
+    SetCommandEnabled(actDeleteSelectRow, hasRows);
+    const bool oneRow = hasRows && SelectedRows().size() == 1;
+    for (QAction* action : std::as_const(m_filterActions))
+        SetCommandEnabled(action, oneRow);
+}
+
+void TLogTable::RestoreShortcutCommands()
+{
+    SetCommandEnabled(actTableViewCopy, true);
+    SetCommandEnabled(actDeleteSelectRow, true);
+}
+
+std::vector<int> TLogTable::SelectedRows() const
+{
+    const QItemSelection selection = m_view->selectionModel()->selection();
+    std::vector<std::pair<int, int>> spans;
+    spans.reserve(size_t(selection.size()));
+    for (const QItemSelectionRange& range : selection)
+        spans.emplace_back(range.top(), range.bottom());
+    std::sort(spans.begin(), spans.end());
+    std::vector<int> rows;
+    int next = 0; // first row not yet taken
+    for (const auto& [top, bottom] : spans) {
+        for (int row = std::max(top, next); row <= bottom; ++row)
+            rows.push_back(row);
+        next = std::max(next, bottom + 1);
+    }
+    return rows;
+}
+
+QString TLogTable::SelectionText() const
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return QString();
+    // The columns of the selection, as shown: a block gives its own columns,
+    // whole rows every visible column.
+    const QHeaderView* header = m_view->horizontalHeader();
+    std::vector<bool> chosen(size_t(m_model->columnCount()), false);
+    for (const QItemSelectionRange& range : m_view->selectionModel()->selection())
+        for (int column = range.left(); column <= range.right(); ++column)
+            chosen[size_t(column)] = true;
+    std::vector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (chosen[size_t(column)] && !header->isSectionHidden(column))
+            columns.push_back(column);
+    }
+
+    QString text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String("\r\n");
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                text += QLatin1Char('\t');
+            text += m_model->data(m_model->index(rows[i], columns[c])).toString();
+        }
+    }
+    return text;
+}
+
+void TLogTable::SwitchAutoScrollOff()
+{
+    if (m_host->IsCapturing() && actAutoScroll->isChecked())
+        actAutoScroll->setChecked(false);
+}
+
+void TLogTable::TableViewCellClick()
+{
+    SwitchAutoScrollOff();
+}
+
+void TLogTable::TableViewMouseWheel()
+{
+    SwitchAutoScrollOff();
+}
+
+void TLogTable::TableViewSelectionChanged()
+{
+    if (m_movingCurrent || !m_view->selectionModel()->hasSelection())
+        return;
+    SwitchAutoScrollOff();
+}
+
+void TLogTable::TableViewDblClick(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    if (ITextTarget* editor = m_host->ActiveEditView())
+        editor->SetTextAndHome(Trim(m_store->Field(m_model->RecordAt(index.row()), TLogField::Text)));
+    m_host->ShowDataWindow();
+    ProcessPendingMessages();
+}
+
+void TLogTable::TableViewContextMenu(const QPoint& pos)
+{
+    pmTableViewPopup();
+    m_menu->popup(m_view->viewport()->mapToGlobal(pos));
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class ILogTableHost;
+class QAction;
+class QMenu;
+class QModelIndex;
+class QPoint;
+class QVBoxLayout;
+class QWidget;
+class TLogTableModel;
+class TLogTableView;
+class TRecordStore;
+
+// The log table feature: the view over the record store, its model, its
+// commands (autoscroll, clear, delete, copy), the double-click into the data
+// window's editor, the context menu, and the update bracket and scrolling the
+// capture uses. Main thread only. The store and the host are not owned and
+// must outlive this object; the widget is owned here unless something else
+// deletes it first.
+class TLogTable : public QObject
+{
+    Q_OBJECT
+public:
+    TLogTable(TRecordStore* store, ILogTableHost* host, QObject* parent = nullptr);
+    ~TLogTable() override;
+
+    // What the table pane shows: the rows, with room above them for widgets
+    // such as the filter box (InsertAboveRows; the widget takes ownership).
+    QWidget* Widget() const { return m_widget; }
+    void InsertAboveRows(QWidget* widget);
+    TLogTableView* View() const { return m_view; }
+    TLogTableModel* Model() const { return m_model; }
+    QMenu* TableViewMenu() const { return m_menu; }
+
+    QAction* actAutoScroll = nullptr;
+    QAction* actClearTableView = nullptr;
+    QAction* actDeleteSelectRow = nullptr;
+    QAction* actTableViewCopy = nullptr;
+
+    // Hands in the context menu's commands owned by other features: the two
+    // editor pastes, the four filter additions, load and save. Until then the
+    // menu shows disabled stand-ins with the same captions. A list of the wrong
+    // length leaves that group as it was. Actions are not owned.
+    void SetMenuActions(const QList<QAction*>& paste, const QList<QAction*>& filter,
+                        const QList<QAction*>& file);
+
+    // The capture's update bracket: while it is open the view takes in no
+    // appended rows; closing it shows them all at once. Both calls are
+    // idempotent.
+    void TableView_BeginUpdate();
+    void TableView_EndUpdate();
+    bool IsTableView_BeginUpdating() const { return m_beginUpdating; }
+    // While capturing with autoscroll on, makes the last row current (selecting
+    // nothing) and scrolls to it; then lets pending non-input events run.
+    void TableView_AutoScroll();
+
+    // Runs when actAutoScroll was triggered, after the action toggled itself.
+    void actAutoScrollExecute();
+    void actClearTableViewExecute();
+    void actDeleteSelectRowExecute();
+    void actTableViewCopyExecute();
+    // Sets the menu's enabled states for the current rows and selection.
+    void pmTableViewPopup();
+
+    // The selection as the copy command puts it on the clipboard: selected rows
+    // in view order, the selected columns' display texts joined by TAB, rows
+    // joined by CR LF, no line break at the end.
+    QString SelectionText() const;
+    // View rows that hold a selected cell, ascending, each once.
+    std::vector<int> SelectedRows() const;
+
+private:
+    void CreateActions();
+    void BuildMenu();
+    void SwitchAutoScrollOff();
+    void TableViewCellClick();
+    void TableViewMouseWheel();
+    void TableViewSelectionChanged();
+    void TableViewDblClick(const QModelIndex& index);
+    void TableViewContextMenu(const QPoint& pos);
+    // Commands with shortcuts must not stay disabled after the menu closes.
+    void RestoreShortcutCommands();
+
+    TRecordStore* m_store;
+    ILogTableHost* m_host;
+    TLogTableModel* m_model;
+    QPointer<QWidget> m_widget;
+    QVBoxLayout* m_layout = nullptr;
+    TLogTableView* m_view = nullptr;
+    QMenu* m_menu = nullptr;
+    QList<QAction*> m_pasteActions;
+    QList<QAction*> m_filterActions;
+    QList<QAction*> m_fileActions;
+    bool m_beginUpdating = false;
+    // True while this class moves the current row itself, so that the moves
+    // are not taken for the user's.
+    bool m_movingCurrent = false;
+};

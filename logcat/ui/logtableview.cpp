@@ -1,0 +1,139 @@
+#include "logcat/ui/logtableview.h"
+
+#include "app/appfont.h"
+#include "logcat/logrecord.h"
+#include "logcat/ui/logtableindicator.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+// Widths in pixels by column (field order); 0 keeps the header's default.
+constexpr int DefaultWidths[LogFieldCount] = {30, 0, 0, 47, 90, 99, 253};
+
+} // namespace
+
+TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(new TLogTableIndicator(this))
+{
+    setVerticalHeader(m_indicator);
+    setFont(AppFont(12));
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+
+    horizontalHeader()->setStretchLastSection(true);
+
+    m_indicator->setMinimumSectionSize(1);
+    m_indicator->setSectionResizeMode(QHeaderView::Fixed);
+    SetRowHeight(InitialRowHeight);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TLogTableView::ScheduleFitVisibleRows);
+}
+
+QString TLogTableView::EmptyText()
+{
+    return QStringLiteral("<표시할 데이터가 없습니다.>");
+}
+
+void TLogTableView::setModel(QAbstractItemModel* newModel)
+{
+    disconnect(m_rowsInserted);
+    disconnect(m_modelReset);
+    QTableView::setModel(newModel);
+    ApplyDefaultColumnWidths();
+    if (newModel) {
+        m_rowsInserted = connect(newModel, &QAbstractItemModel::rowsInserted, this,
+                                 &TLogTableView::ScheduleFitVisibleRows);
+        m_modelReset =
+            connect(newModel, &QAbstractItemModel::modelReset, this, &TLogTableView::ScheduleFitVisibleRows);
+    }
+}
+
+void TLogTableView::ApplyDefaultColumnWidths()
+{
+    QHeaderView* header = horizontalHeader();
+    for (int column = 0; column < LogFieldCount && column < header->count(); ++column)
+        header->resizeSection(column, DefaultWidths[column] > 0 ? DefaultWidths[column]
+                                                                : header->defaultSectionSize());
+}
+
+void TLogTableView::SetRowHeight(int height)
+{
+    // Changing the default size resizes every row and reports each one; with a
+    // million rows those reports cost more than one relayout, so mute them and
+    // lay out once.
+    {
+        const QSignalBlocker blocker(m_indicator);
+        m_indicator->setDefaultSectionSize(height);
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+void TLogTableView::SetCellAutoHeight(bool on)
+{
+    if (on == m_cellAutoHeight)
+        return;
+    m_cellAutoHeight = on;
+    setWordWrap(on);
+    if (on) {
+        m_indicator->setSectionResizeMode(QHeaderView::Interactive);
+        ScheduleFitVisibleRows();
+    } else {
+        m_indicator->setSectionResizeMode(QHeaderView::Fixed);
+        SetRowHeight(CellHeight);
+    }
+}
+
+void TLogTableView::ScheduleFitVisibleRows()
+{
+    if (!m_cellAutoHeight || m_fitScheduled)
+        return;
+    m_fitScheduled = true;
+    QTimer::singleShot(0, this, &TLogTableView::FitVisibleRows);
+}
+
+void TLogTableView::FitVisibleRows()
+{
+    m_fitScheduled = false;
+    if (!m_cellAutoHeight || !model())
+        return;
+    // Only the rows on screen are measured; the others keep their height until
+    // they are scrolled into view.
+    const int rows = model()->rowCount(rootIndex());
+    const int height = viewport()->height();
+    for (int row = rowAt(0); row >= 0 && row < rows && rowViewportPosition(row) < height; ++row)
+        resizeRowToContents(row);
+}
+
+void TLogTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount(rootIndex()) > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, EmptyText());
+}
+
+void TLogTableView::wheelEvent(QWheelEvent* event)
+{
+    Q_EMIT WheelTurned();
+    QTableView::wheelEvent(event);
+}
+
+void TLogTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex index = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && index.isValid())
+        Q_EMIT CellDoubleClicked(index);
+}

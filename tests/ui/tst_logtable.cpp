@@ -1,0 +1,692 @@
+#include "logcat/recordstore.h"
+#include "logcat/ui/logtable.h"
+#include "logcat/ui/logtablehost.h"
+#include "logcat/ui/logtableindicator.h"
+#include "logcat/ui/logtablemodel.h"
+#include "logcat/ui/logtableview.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+class FakeEditor : public ITextTarget
+{
+public:
+    void SetTextAndHome(const QString& text) override
+    {
+        this->text = text;
+        ++calls;
+    }
+    QString text;
+    int calls = 0;
+};
+
+class FakeHost : public ILogTableHost
+{
+public:
+    bool FormCreating() const override { return formCreating; }
+    bool IsCapturing() const override { return capturing; }
+    void ShowDataWindow() override { ++dataWindowShown; }
+    ITextTarget* ActiveEditView() override { return editor; }
+
+    bool formCreating = false;
+    bool capturing = false;
+    int dataWindowShown = 0;
+    ITextTarget* editor = nullptr;
+};
+
+// "01-15 13:45:07.123 W/Tag3(  103): message 3" with the level cycling D I W E V.
+QString Line(int i, QChar level = QChar())
+{
+    static const char levels[] = "DIWEV";
+    if (level.isNull())
+        level = QLatin1Char(levels[i % 5]);
+    return QStringLiteral("01-15 13:45:%1.123 %2/Tag%3(  %4): message %3")
+        .arg(i % 60, 2, 10, QLatin1Char('0'))
+        .arg(level)
+        .arg(i)
+        .arg(100 + i);
+}
+
+void AppendBatch(TRecordStore& store, int first, int count)
+{
+    TLogLines lines;
+    for (int i = first; i < first + count; ++i)
+        lines.Append(Line(i));
+    store.AppendLines(lines);
+}
+
+QStringList RecIds(const TLogTableModel& model)
+{
+    QStringList ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids << model.index(row, int(TLogField::RecId)).data().toString();
+    return ids;
+}
+
+// Pixels of a row's cells in a grab of the viewport.
+int CountPixels(const QImage& image, const QRect& rect, const std::function<bool(QColor)>& match)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (match(image.pixelColor(x, y)))
+                ++n;
+    return n;
+}
+
+// Styles draw gradients and antialiased text, so colours are compared loosely.
+bool Near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+bool IsOrange(QColor c)
+{
+    return c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 80;
+}
+
+// One table with a store and a host, shown in a window of its own.
+struct Fixture
+{
+    explicit Fixture(int rows = 0)
+    {
+        store.CreateFieldList();
+        AppendBatch(store, 1, rows);
+        table = std::make_unique<TLogTable>(&store, &host);
+        table->Widget()->resize(700, 300);
+    }
+    void Show()
+    {
+        table->Widget()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table->Widget()));
+    }
+    TLogTableView* View() const { return table->View(); }
+    TLogTableModel* Model() const { return table->Model(); }
+    QModelIndex Index(int row, TLogField field) const { return Model()->index(row, int(field)); }
+    void Select(int top, int bottom, TLogField left, TLogField right,
+                QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select)
+    {
+        View()->selectionModel()->select(QItemSelection(Index(top, left), Index(bottom, right)), flags);
+    }
+    void SelectRows(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            Select(row, row, TLogField::RecId, TLogField::Text);
+    }
+
+    TRecordStore store;
+    FakeHost host;
+    std::unique_ptr<TLogTable> table;
+};
+
+} // namespace
+
+class TestLogTable : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void modelFollowsStoreUnderTester();
+    void bracketAnnouncesRowsOnce();
+    void bracketCallsAreIdempotent();
+    void fieldsHeadersAndColours();
+    void levelColourAndSelectionDrawing();
+    void indicatorNumbersFollowVisibleRows();
+    void rowHeights();
+    void autoScrollRules_data();
+    void autoScrollRules();
+    void autoScrollCommand();
+    void autoScrollMakesLastRowCurrent_data();
+    void autoScrollMakesLastRowCurrent();
+    void deleteSelectedRows();
+    void clearKeepsStoreOpen();
+    void copySelection();
+    void copyCommandFillsClipboard();
+    void deleteKeyOnlyInTable();
+    void popupEnabling();
+    void doubleClickIntoEditor();
+};
+
+void TestLogTable::modelFollowsStoreUnderTester()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    TLogTableModel model(&store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    store.AppendLogLine(Line(1));
+    AppendBatch(store, 2, 49);
+    QCOMPARE(model.rowCount(), 50);
+    QCOMPARE(inserted.size(), 2); // one per store batch, not one per line
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 49);
+
+    model.BeginUpdate();
+    AppendBatch(store, 51, 10);
+    AppendBatch(store, 61, 10);
+    QCOMPARE(model.rowCount(), 50);
+    model.EndUpdate();
+    QCOMPARE(model.rowCount(), 70);
+    QCOMPARE(inserted.size(), 3);
+
+    store.DeleteRecords({TRecordIndex{0}, TRecordIndex{5}, TRecordIndex{69}});
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(model.rowCount(), 67);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("2"));
+
+    // A row filter: only even message numbers stay visible.
+    store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.RecId(r) % 2 == 0; });
+    QCOMPARE(model.rowCount(), int(store.VisibleCount()));
+    AppendBatch(store, 71, 4); // recids 71..74: two of them pass
+    QCOMPARE(model.rowCount(), int(store.VisibleCount()));
+    QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(), QStringLiteral("74"));
+
+    store.RemoveAll();
+    QCOMPARE(model.rowCount(), 0);
+    store.SetRowFilter({});
+    store.CreateFieldList();
+    AppendBatch(store, 1, 3);
+    QCOMPARE(RecIds(model), QStringList({"1", "2", "3"}));
+}
+
+void TestLogTable::bracketAnnouncesRowsOnce()
+{
+    Fixture f(5);
+    QSignalSpy inserted(f.Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
+
+    f.table->TableView_BeginUpdate();
+    QVERIFY(f.table->IsTableView_BeginUpdating());
+    AppendBatch(f.store, 6, 100);
+    f.store.AppendLogLine(Line(106));
+    AppendBatch(f.store, 107, 20);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(f.Model()->rowCount(), 5);
+    QCOMPARE(f.View()->verticalHeader()->count(), 5);
+
+    f.table->TableView_EndUpdate();
+    QVERIFY(!f.table->IsTableView_BeginUpdating());
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 5);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 125);
+    QCOMPARE(f.View()->verticalHeader()->count(), 126);
+
+    // A reset inside the bracket shows at once; what follows waits for the end.
+    f.table->TableView_BeginUpdate();
+    f.table->actClearTableView->trigger();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(f.Model()->rowCount(), 0);
+    AppendBatch(f.store, 200, 7);
+    QCOMPARE(f.Model()->rowCount(), 0);
+    f.table->TableView_EndUpdate();
+    QCOMPARE(f.Model()->rowCount(), 7);
+    QCOMPARE(inserted.size(), 2);
+}
+
+void TestLogTable::bracketCallsAreIdempotent()
+{
+    Fixture f(2);
+    f.table->TableView_EndUpdate(); // closing a bracket that is not open does nothing
+    f.table->TableView_BeginUpdate();
+    f.table->TableView_BeginUpdate();
+    AppendBatch(f.store, 3, 3);
+    f.table->TableView_EndUpdate(); // one end closes both begins
+    QCOMPARE(f.Model()->rowCount(), 5);
+    AppendBatch(f.store, 6, 1);
+    QCOMPARE(f.Model()->rowCount(), 6);
+
+    // The delete command brackets the model itself; the capture's bracket stays open.
+    f.table->TableView_BeginUpdate();
+    f.SelectRows({0});
+    f.table->actDeleteSelectRowExecute();
+    QVERIFY(f.table->IsTableView_BeginUpdating());
+    AppendBatch(f.store, 7, 2);
+    QCOMPARE(f.Model()->rowCount(), 5);
+    f.table->TableView_EndUpdate();
+    QCOMPARE(f.Model()->rowCount(), 7);
+}
+
+void TestLogTable::fieldsHeadersAndColours()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    store.AppendLogLine(QStringLiteral("01-15 13:45:07.123 D/ActivityManager(  345): Start proc"));
+    for (const char* level : {"E", "I", "W", "V", "F"})
+        store.AppendLogLine(QStringLiteral("01-15 13:45:07.123 %1/T(1): x").arg(QLatin1String(level)));
+    store.AppendLogLine(QStringLiteral("--------- beginning of main"));
+    TLogTableModel model(&store);
+
+    const QStringList headers = {"RecId", "level", "time", "pid", "app", "tag", "text"};
+    QCOMPARE(model.columnCount(), 7);
+    for (int c = 0; c < 7; ++c)
+        QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), headers.at(c));
+
+    const QStringList row0 = {"1", "D", "01-15 13:45:07.123", "345", "", "ActivityManager", "Start proc"};
+    for (int c = 0; c < 7; ++c)
+        QCOMPARE(model.index(0, c).data().toString(), row0.at(c));
+    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QVERIFY(!(model.flags(model.index(0, 6)) & Qt::ItemIsEditable));
+
+    const QList<QColor> expected = {
+        QColor(0, 0, 170), QColor(255, 0, 0), QColor(0, 154, 0), QColor(255, 154, 0),
+        QColor(),          QColor(),          QColor()};
+    for (int row = 0; row < expected.size(); ++row) {
+        for (int c = 0; c < 7; ++c) { // every cell of the row, not just the level
+            const QVariant v = model.index(row, c).data(Qt::ForegroundRole);
+            if (expected.at(row).isValid())
+                QCOMPARE(v.value<QBrush>().color(), expected.at(row));
+            else
+                QVERIFY2(!v.isValid(), qPrintable(QString::number(row)));
+        }
+    }
+}
+
+void TestLogTable::levelColourAndSelectionDrawing()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    for (int i = 0; i < 4; ++i)
+        store.AppendLogLine(Line(i, QLatin1Char('W')));
+    FakeHost host;
+    TLogTable table(&store, &host);
+    table.Widget()->resize(700, 200);
+    table.Widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.Widget()));
+    TLogTableView* view = table.View();
+    view->selectionModel()->select(QItemSelection(table.Model()->index(1, 0), table.Model()->index(1, 6)),
+                                   QItemSelectionModel::Select);
+
+    const QImage image = view->viewport()->grab().toImage();
+    auto rowRect = [&](int row) {
+        const QRect r = view->visualRect(table.Model()->index(row, int(TLogField::Text)));
+        return QRect(0, r.top() + 1, view->viewport()->width(), r.height() - 2);
+    };
+    QVERIFY(CountPixels(image, rowRect(0), IsOrange) > 20);
+    QVERIFY(CountPixels(image, rowRect(2), IsOrange) > 20);
+    QCOMPARE(CountPixels(image, rowRect(1), IsOrange), 0);
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    const QColor highlightedText = view->palette().color(QPalette::HighlightedText);
+    const QRect selected = rowRect(1);
+    QVERIFY(CountPixels(image, selected, [&](QColor c) { return c == highlight; }) > selected.width());
+    QVERIFY(CountPixels(image, selected, [&](QColor c) { return Near(c, highlightedText); }) > 10);
+    // Only the text colour follows the level; the background stays.
+    const QColor base = view->palette().color(QPalette::Base);
+    QVERIFY(CountPixels(image, rowRect(0), [&](QColor c) { return c == base; }) > rowRect(0).width());
+}
+
+void TestLogTable::indicatorNumbersFollowVisibleRows()
+{
+    Fixture f(10);
+    f.Show();
+    TLogTableIndicator* indicator = f.View()->Indicator();
+    QCOMPARE(indicator->width(), TLogTableIndicator::Width);
+
+    f.SelectRows({1, 3, 4});
+    f.table->actDeleteSelectRowExecute();
+    QCOMPARE(RecIds(*f.Model()), QStringList({"1", "3", "6", "7", "8", "9", "10"}));
+    QCOMPARE(indicator->count(), 7);
+    for (int row = 0; row < 7; ++row)
+        QCOMPARE(f.Model()->headerData(row, Qt::Vertical).toInt(), row + 1);
+
+    f.store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.RecId(r) > 6; });
+    QCOMPARE(indicator->count(), 4);
+    QCOMPARE(f.Model()->headerData(0, Qt::Vertical).toInt(), 1);
+    QCOMPARE(f.Index(0, TLogField::RecId).data().toString(), QStringLiteral("7"));
+
+    // Plain rows are drawn in the button-face colour, a selected row highlighted.
+    f.SelectRows({2});
+    QWidget* window = f.table->Widget();
+    const QImage image = window->grab().toImage();
+    // Percentage of a section's pixels that match.
+    auto sectionCount = [&](int row, const std::function<bool(QColor)>& match) {
+        const QPoint topLeft =
+            indicator->viewport()->mapTo(window, QPoint(0, indicator->sectionViewportPosition(row)));
+        const QRect r(topLeft + QPoint(2, 2), QSize(indicator->width() - 4, indicator->sectionSize(row) - 4));
+        return CountPixels(image, r, match) * 100 / r.width() / r.height();
+    };
+    const QColor highlight = indicator->palette().color(QPalette::Highlight);
+    const QColor button = indicator->palette().color(QPalette::Button);
+    // The header style shades the colour, so the hue is what is compared.
+    auto highlighted = [&](QColor c) {
+        return c.hsvSaturation() > 60 && qAbs(c.hsvHue() - highlight.hsvHue()) < 20;
+    };
+    auto buttonFace = [&](QColor c) { return Near(c, button); };
+    for (int row : {0, 1, 3}) {
+        QVERIFY(sectionCount(row, buttonFace) > 50);
+        QCOMPARE(sectionCount(row, highlighted), 0);
+    }
+    QVERIFY(sectionCount(2, highlighted) > 50);
+}
+
+void TestLogTable::rowHeights()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    for (int i = 0; i < 3; ++i)
+        store.AppendLogLine(Line(i));
+    store.AppendLogLine(QByteArrayView("01-15 13:45:07.123 I/T(1): first\nsecond\nthird"));
+    FakeHost host;
+    TLogTable table(&store, &host);
+    table.Widget()->resize(700, 300);
+    table.Widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.Widget()));
+    TLogTableView* view = table.View();
+
+    QCOMPARE(view->rowHeight(0), 17);
+    QCOMPARE(view->rowHeight(3), 17);
+    QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+
+    view->SetCellAutoHeight(true);
+    QTRY_VERIFY(view->rowHeight(3) > 2 * 17);
+    view->SetCellAutoHeight(false);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(view->rowHeight(row), TLogTableView::CellHeight);
+    AppendBatch(store, 10, 2);
+    QCOMPARE(view->rowHeight(5), TLogTableView::CellHeight);
+}
+
+void TestLogTable::autoScrollRules_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("capturing");
+    QTest::addColumn<bool>("expectOn");
+    for (const char* event : {"click", "wheel", "select"}) {
+        QTest::addRow("%s while capturing", event) << QString::fromLatin1(event) << true << false;
+        QTest::addRow("%s while idle", event) << QString::fromLatin1(event) << false << true;
+    }
+    QTest::addRow("selection emptied while capturing") << "deselect" << true << true;
+}
+
+void TestLogTable::autoScrollRules()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, capturing);
+    QFETCH(bool, expectOn);
+    Fixture f(30);
+    f.Show();
+    TLogTableView* view = f.View();
+    const QModelIndex cell = f.Index(2, TLogField::Tag);
+    // Select the cell first, so that the click below changes no selection and
+    // only the click rule can act.
+    view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    f.host.capturing = capturing;
+    f.table->actAutoScroll->setChecked(true);
+
+    if (event == QLatin1String("click")) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList({cell}));
+    } else if (event == QLatin1String("wheel")) {
+        const QPointF pos = view->viewport()->rect().center();
+        QWheelEvent wheel(pos, view->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    } else if (event == QLatin1String("select")) {
+        f.SelectRows({5});
+    } else if (event == QLatin1String("deselect")) {
+        view->clearSelection();
+    }
+    QCOMPARE(f.table->actAutoScroll->isChecked(), expectOn);
+}
+
+void TestLogTable::autoScrollCommand()
+{
+    Fixture f(100);
+    f.Show();
+    f.host.capturing = true;
+    QAction* action = f.table->actAutoScroll;
+    QVERIFY(action->isCheckable());
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F4));
+
+    f.host.formCreating = true;
+    action->trigger();
+    QVERIFY(!action->isChecked());
+
+    f.host.formCreating = false;
+    action->trigger();
+    QVERIFY(action->isChecked());
+    QCOMPARE(f.View()->currentIndex().row(), 99);
+    action->trigger();
+    QVERIFY(!action->isChecked());
+}
+
+void TestLogTable::autoScrollMakesLastRowCurrent_data()
+{
+    QTest::addColumn<bool>("capturing");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("capturing, on") << true << true << true;
+    QTest::newRow("capturing, off") << true << false << false;
+    QTest::newRow("idle, on") << false << true << false;
+}
+
+void TestLogTable::autoScrollMakesLastRowCurrent()
+{
+    QFETCH(bool, capturing);
+    QFETCH(bool, on);
+    QFETCH(bool, moves);
+    Fixture f(200);
+    f.Show();
+    f.host.capturing = capturing;
+    f.table->actAutoScroll->setChecked(on);
+    f.View()->selectionModel()->setCurrentIndex(f.Index(3, TLogField::Tag), QItemSelectionModel::NoUpdate);
+
+    f.table->TableView_AutoScroll();
+    QScrollBar* bar = f.View()->verticalScrollBar();
+    if (moves) {
+        QCOMPARE(f.View()->currentIndex(), f.Index(199, TLogField::Tag));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY(!f.View()->selectionModel()->hasSelection());
+        QVERIFY(f.table->actAutoScroll->isChecked()); // its own move does not switch it off
+    } else {
+        QCOMPARE(f.View()->currentIndex().row(), 3);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // Rows held back by the capture's bracket are not scrolled to yet.
+    if (moves) {
+        f.table->TableView_BeginUpdate();
+        AppendBatch(f.store, 201, 10);
+        f.table->TableView_AutoScroll();
+        QCOMPARE(f.View()->currentIndex().row(), 199);
+        f.table->TableView_EndUpdate();
+        f.table->TableView_AutoScroll();
+        QCOMPARE(f.View()->currentIndex().row(), 209);
+    }
+}
+
+void TestLogTable::deleteSelectedRows()
+{
+    Fixture f(8);
+    f.Show();
+    // Two whole rows and a block that touches rows 5 and 6.
+    f.SelectRows({0, 2});
+    f.Select(5, 6, TLogField::Tag, TLogField::Text);
+    QCOMPARE(f.table->SelectedRows(), std::vector<int>({0, 2, 5, 6}));
+    QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
+    f.table->actDeleteSelectRow->trigger();
+    QCOMPARE(reset.size(), 1); // all at once
+    QCOMPARE(RecIds(*f.Model()), QStringList({"2", "4", "5", "8"}));
+    QCOMPARE(f.store.RecordCount(), 4);
+    QVERIFY(!f.View()->selectionModel()->hasSelection());
+
+    // Nothing selected: nothing deleted.
+    f.table->actDeleteSelectRow->trigger();
+    QCOMPARE(f.store.RecordCount(), 4);
+}
+
+void TestLogTable::clearKeepsStoreOpen()
+{
+    Fixture f(5);
+    QCOMPARE(f.table->actClearTableView->shortcut(), QKeySequence(Qt::Key_F2));
+    f.table->actClearTableView->trigger();
+    QCOMPARE(f.Model()->rowCount(), 0);
+    QVERIFY(f.store.IsOpen());
+    f.store.AppendLogLine(Line(9));
+    QCOMPARE(f.Model()->rowCount(), 1);
+}
+
+void TestLogTable::copySelection()
+{
+    Fixture f(6);
+    QCOMPARE(f.table->SelectionText(), QString());
+
+    // A block: only its columns, rows in view order, no line break at the end.
+    f.Select(3, 4, TLogField::Tag, TLogField::Text);
+    f.Select(1, 1, TLogField::Tag, TLogField::Text);
+    QCOMPARE(f.table->SelectionText(),
+             QStringLiteral("Tag2\tmessage 2\r\nTag4\tmessage 4\r\nTag5\tmessage 5"));
+
+    // Whole rows: every visible column.
+    f.View()->clearSelection();
+    f.SelectRows({2, 0});
+    f.View()->setColumnHidden(int(TLogField::Time), true);
+    f.View()->setColumnHidden(int(TLogField::App), true);
+    QCOMPARE(f.table->SelectionText(),
+             QStringLiteral("1\tI\t101\tTag1\tmessage 1\r\n3\tE\t103\tTag3\tmessage 3"));
+}
+
+void TestLogTable::copyCommandFillsClipboard()
+{
+    Fixture f(3);
+    f.Select(0, 0, TLogField::Text, TLogField::Text);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    f.table->actTableViewCopy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("message 1"));
+}
+
+void TestLogTable::deleteKeyOnlyInTable()
+{
+    Fixture f(4);
+    auto* edit = new QLineEdit(QStringLiteral("abc"));
+    f.table->InsertAboveRows(edit);
+    f.Show();
+    QApplication::setActiveWindow(f.table->Widget());
+    QVERIFY(QTest::qWaitForWindowActive(f.table->Widget()));
+    f.SelectRows({1});
+
+    edit->setFocus();
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("bc"));
+    QCOMPARE(f.store.RecordCount(), 4);
+
+    f.View()->setFocus();
+    QTest::keyClick(f.View(), Qt::Key_Delete);
+    QCOMPARE(f.store.RecordCount(), 3);
+
+    f.Select(0, 0, TLogField::Tag, TLogField::Tag, QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(f.View(), QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tag1"));
+}
+
+void TestLogTable::popupEnabling()
+{
+    Fixture f(0);
+    QList<QAction*> paste = {new QAction("p1", this), new QAction("p2", this)};
+    QList<QAction*> filter;
+    for (int i = 0; i < 4; ++i)
+        filter << new QAction(QStringLiteral("f%1").arg(i), this);
+    QList<QAction*> file = {new QAction("open", this), new QAction("save", this)};
+    file[1]->setEnabled(false);
+
+    // Before other features hand their commands in: stand-ins, in order, disabled.
+    QStringList captions;
+    for (QAction* a : f.table->TableViewMenu()->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(captions, QStringList({"복사", "에디터의 붙여넣기", "에디터의 싱글라인으로 붙여넣기", "-",
+                                    "필터 추가 - equal", "필터 추가 - not equal", "필터 추가 - like",
+                                    "필터 추가 - not like", "-", "레코드 삭제 (Del)", "-", "열기", "저장"}));
+    AppendBatch(f.store, 1, 3);
+    f.SelectRows({0});
+    f.table->pmTableViewPopup();
+    const QList<QAction*> standIns = f.table->TableViewMenu()->actions();
+    QVERIFY(standIns[0]->isEnabled());
+    for (int i : {1, 2, 4, 5, 6, 7, 11, 12})
+        QVERIFY2(!standIns[i]->isEnabled(), qPrintable(standIns[i]->text()));
+
+    f.table->SetMenuActions(paste, filter, file);
+    paste[1]->setProperty("pending", true);
+    auto states = [&] {
+        QList<bool> s;
+        for (QAction* a : QList<QAction*>{f.table->actTableViewCopy} + paste + filter +
+                              QList<QAction*>{f.table->actDeleteSelectRow} + file)
+            s << a->isEnabled();
+        return s;
+    };
+    //                        copy  p1     p2     f0..f3                      del    open  save
+    f.table->pmTableViewPopup();
+    QCOMPARE(states(), QList<bool>({true, true, false, true, true, true, true, true, true, false}));
+    f.SelectRows({2});
+    f.table->pmTableViewPopup();
+    QCOMPARE(states(), QList<bool>({true, true, false, false, false, false, false, true, true, false}));
+    // Two cells of one row count as one row.
+    f.View()->clearSelection();
+    f.Select(1, 1, TLogField::Tag, TLogField::Text);
+    f.table->pmTableViewPopup();
+    QCOMPARE(states(), QList<bool>({true, true, false, true, true, true, true, true, true, false}));
+
+    f.table->actClearTableView->trigger();
+    f.table->pmTableViewPopup();
+    QCOMPARE(states(), QList<bool>({false, false, false, false, false, false, false, false, true, false}));
+
+    // Del and Ctrl+C work again once the menu has closed.
+    QMenu* menu = f.table->TableViewMenu();
+    menu->popup(QPoint(10, 10));
+    menu->hide();
+    QVERIFY(f.table->actTableViewCopy->isEnabled());
+    QVERIFY(f.table->actDeleteSelectRow->isEnabled());
+}
+
+void TestLogTable::doubleClickIntoEditor()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    store.AppendLogLine(QByteArrayView("01-15 13:45:07.123 I/T(1):   {\"a\":1}\t"));
+    store.AppendLogLine(Line(2));
+    FakeHost host;
+    FakeEditor editor;
+    TLogTable table(&store, &host);
+    table.Widget()->resize(700, 200);
+    table.Widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(table.Widget()));
+    QWidget* viewport = table.View()->viewport();
+    const QPoint cell0 = table.View()->visualRect(table.Model()->index(0, int(TLogField::Tag))).center();
+
+    // No editor yet: only the data window is shown.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell0);
+    QCOMPARE(host.dataWindowShown, 1);
+
+    host.editor = &editor;
+    QTest::mouseDClick(viewport, Qt::RightButton, {}, cell0);
+    QCOMPARE(editor.calls, 0);
+    QCOMPARE(host.dataWindowShown, 1);
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell0);
+    QCOMPARE(editor.calls, 1);
+    QCOMPARE(editor.text, QStringLiteral("{\"a\":1}"));
+    QCOMPARE(host.dataWindowShown, 2);
+
+    // Below the last row is no data row.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(100, viewport->height() - 5));
+    QCOMPARE(editor.calls, 1);
+    QCOMPARE(host.dataWindowShown, 2);
+}
+
+QTEST_MAIN(TestLogTable)
+#include "tst_logtable.moc"
