@@ -11,6 +11,7 @@
 #include "logcat/logparser.h"
 #include "logcat/recordstore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -41,7 +42,7 @@ const char* const Help =
     "Exit status: 0 done, 1 output could not be written, 2 usage error or unreadable input.\n";
 
 constexpr size_t ReadBlock = size_t(4) << 20;
-constexpr qsizetype BatchLines = 65536;
+constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reuses its blocks
 constexpr size_t OutputBuffer = size_t(1) << 20;
 
 // Output through one large buffer; a value is escaped straight into it.
@@ -92,6 +93,47 @@ struct TEscapeTable
 };
 const TEscapeTable Escapes;
 
+// Eight bytes at a time: most of a log is plain ASCII that is copied as is.
+constexpr quint64 Ones = 0x0101010101010101ull;
+constexpr quint64 Highs = 0x8080808080808080ull;
+
+constexpr quint64 AnyBelow0x20(quint64 x)
+{
+    return (x - Ones * 0x20) & ~x & Highs;
+}
+constexpr quint64 AnyEqual(quint64 x, char c)
+{
+    const quint64 y = x ^ (Ones * uchar(c));
+    return (y - Ones) & ~y & Highs;
+}
+constexpr quint64 TsvMask(quint64 x)
+{
+    return AnyBelow0x20(x) | AnyEqual(x, '\\');
+}
+constexpr quint64 JsonMask(quint64 x)
+{
+    return (x & Highs) | AnyBelow0x20(x) | AnyEqual(x, '\\') | AnyEqual(x, '"');
+}
+
+// The first byte at or after p that the table marks, or end.
+template <quint64 (*Mask)(quint64)> const char* SkipPlain(const char* p, const char* end, const bool* table)
+{
+    for (;;) {
+        while (end - p >= 8) {
+            quint64 x;
+            std::memcpy(&x, p, 8);
+            if (Mask(x))
+                break;
+            p += 8;
+        }
+        const char* stop = std::min(end, p + 8);
+        while (p < stop && !table[uchar(*p)])
+            ++p;
+        if (p < stop || p == end)
+            return p;
+    }
+}
+
 // At most two output bytes per input byte.
 char* EscapeTsv(char* o, QByteArrayView value)
 {
@@ -99,8 +141,7 @@ char* EscapeTsv(char* o, QByteArrayView value)
     const char* const end = p + value.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && !Escapes.tsv[uchar(*p)])
-            ++p;
+        p = SkipPlain<TsvMask>(p, end, Escapes.tsv);
         std::memcpy(o, run, size_t(p - run));
         o += p - run;
         if (p == end)
@@ -133,8 +174,7 @@ char* EscapeJson(char* o, QByteArrayView value)
     const char* const end = p + value.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && !Escapes.json[uchar(*p)])
-            ++p;
+        p = SkipPlain<JsonMask>(p, end, Escapes.json);
         std::memcpy(o, run, size_t(p - run));
         o += p - run;
         if (p == end)

@@ -1,12 +1,14 @@
 #include "logcat/linesplitter.h"
 
-#include "logcat/logparser.h"
-
 #include <cstring>
 
 void TLineSplitter::Emit(QByteArrayView line, TLogLines& out)
 {
-    out.Append(TrimRight(line));
+    // Right trim of codes <= 32; usually only the CR of CR LF goes.
+    qsizetype n = line.size();
+    while (n > 0 && uchar(line[n - 1]) <= 32)
+        --n;
+    out.Append(line.first(n));
 }
 
 void TLineSplitter::Feed(QByteArrayView chunk, TLogLines& out)

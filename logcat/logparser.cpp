@@ -19,7 +19,7 @@ bool InRange(uchar c, uchar lo, uchar hi)
 
 // Byte length of the character that starts at p; a byte that begins no
 // well-formed UTF-8 sequence counts as one character of its own.
-qsizetype CharLength(const uchar* p, const uchar* end)
+inline qsizetype CharLength(const uchar* p, const uchar* end)
 {
     const uchar b = p[0];
     if (b < 0x80)
@@ -55,7 +55,7 @@ QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* char
     const uchar* p = begin;
     qsizetype n = 0;
     while (p < end && n < maxChars) {
-        p += CharLength(p, end);
+        p += *p < 0x80 ? 1 : CharLength(p, end);
         ++n;
     }
     if (chars)
@@ -70,7 +70,7 @@ qsizetype SkipChars(QByteArrayView text, qsizetype from, qsizetype count)
     const auto* end = begin + text.size();
     const uchar* p = begin + from;
     while (p < end && count-- > 0)
-        p += CharLength(p, end);
+        p += *p < 0x80 ? 1 : CharLength(p, end);
     return p - begin;
 }
 
@@ -168,9 +168,16 @@ bool ParseLogLine(QByteArrayView line, TParsedLine& out)
     const auto find = [s, len](char c, qsizetype from) -> qsizetype {
         if (from < 1)
             from = 1;
-        if (from > len)
+        // Delimiters are mostly a few bytes apart: a plain loop beats the call
+        // to memchr there, which takes over for long stretches.
+        qsizetype i = from - 1;
+        for (const qsizetype near = std::min(len, i + 32); i < near; ++i) {
+            if (s[i] == c)
+                return i + 1;
+        }
+        if (i >= len)
             return 0;
-        const void* hit = std::memchr(s + from - 1, c, size_t(len - from + 1));
+        const void* hit = std::memchr(s + i, c, size_t(len - i));
         return hit ? static_cast<const char*>(hit) - s + 1 : 0;
     };
     const auto copy = [s, len](qsizetype p, qsizetype n) -> QByteArrayView {

@@ -4,9 +4,15 @@
 
 #include <QHash>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -15,6 +21,7 @@ namespace {
 // a block of its own, which bounds the tail left unused in a shared block.
 constexpr qsizetype BlockSize = qsizetype(2) << 20;
 constexpr qsizetype OwnBlockAbove = qsizetype(64) << 10;
+constexpr size_t SpareBlocks = 4; // kept by RemoveAll
 
 constexpr int SlotShift = 16;
 constexpr qsizetype SlotsPerChunk = qsizetype(1) << SlotShift;
@@ -49,10 +56,73 @@ struct Slot
 };
 static_assert(sizeof(Slot) == 24);
 
-struct Block
+// Block memory. On Linux a shared block is a 2 MiB-aligned mapping marked for
+// transparent huge pages: the arena is written once, front to back, and one
+// fault per block instead of one per 4 KiB page is most of the append cost saved.
+char* AllocateBlock(qsizetype size)
 {
-    std::unique_ptr<char[]> data;
-    qsizetype capacity = 0;
+#ifdef __linux__
+    if (size == BlockSize) {
+        const size_t span = size_t(BlockSize) * 2;
+        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto base = reinterpret_cast<quintptr>(raw);
+        const quintptr aligned = (base + quintptr(BlockSize) - 1) & ~(quintptr(BlockSize) - 1);
+        if (aligned > base)
+            munmap(raw, size_t(aligned - base));
+        if (aligned + quintptr(BlockSize) < base + span)
+            munmap(reinterpret_cast<void*>(aligned + quintptr(BlockSize)),
+                   size_t(base + span - aligned - quintptr(BlockSize)));
+        madvise(reinterpret_cast<void*>(aligned), size_t(BlockSize), MADV_HUGEPAGE);
+        return reinterpret_cast<char*>(aligned);
+    }
+#endif
+    return new char[size_t(std::max<qsizetype>(size, 1))];
+}
+
+void FreeBlock(char* data, qsizetype size)
+{
+#ifdef __linux__
+    if (size == BlockSize) {
+        munmap(data, size_t(BlockSize));
+        return;
+    }
+#endif
+    delete[] data;
+}
+
+class Block
+{
+public:
+    explicit Block(qsizetype size) : m_data(AllocateBlock(size)), m_capacity(size) {}
+    Block(Block&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_capacity(other.m_capacity), used(other.used)
+    {
+    }
+    Block& operator=(Block&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(used, other.used);
+        return *this;
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block()
+    {
+        if (m_data)
+            FreeBlock(m_data, m_capacity);
+    }
+
+    char* Data() const { return m_data; }
+    qsizetype Capacity() const { return m_capacity; }
+
+private:
+    char* m_data;
+    qsizetype m_capacity;
+
+public:
     qsizetype used = 0;
 };
 
@@ -61,9 +131,10 @@ struct Block
 struct TRecordStore::Impl
 {
     std::vector<Block> blocks;
-    qsizetype current = -1;  // block that takes small records
-    qsizetype arenaUsed = 0; // bytes of live and deleted records
-    qsizetype garbage = 0;   // bytes of deleted records
+    std::vector<Block> spare; // empty shared blocks kept for reuse
+    qsizetype current = -1;   // block that takes small records
+    qsizetype arenaUsed = 0;  // bytes of live and deleted records
+    qsizetype garbage = 0;    // bytes of deleted records
 
     std::vector<std::unique_ptr<Slot[]>> slotChunks;
     qsizetype count = 0;
@@ -77,24 +148,23 @@ struct TRecordStore::Impl
 
     Slot& At(qsizetype r) { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
     const Slot& At(qsizetype r) const { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
-    const char* Bytes(const Slot& s) const { return blocks[s.block].data.get() + s.offset; }
+    const char* Bytes(const Slot& s) const { return blocks[s.block].Data() + s.offset; }
 
     // Room for `size` bytes; returns the block index and sets `offset`. May throw bad_alloc.
     quint32 Reserve(qsizetype size, quint32& offset)
     {
         if (size > OwnBlockAbove) {
-            Block b;
-            b.data.reset(new char[size_t(std::max<qsizetype>(size, 1))]);
-            b.capacity = size;
-            blocks.push_back(std::move(b));
+            blocks.emplace_back(size);
             offset = 0;
             return quint32(blocks.size() - 1);
         }
-        if (current < 0 || blocks[size_t(current)].capacity - blocks[size_t(current)].used < size) {
-            Block b;
-            b.data.reset(new char[size_t(BlockSize)]);
-            b.capacity = BlockSize;
-            blocks.push_back(std::move(b));
+        if (current < 0 || blocks[size_t(current)].Capacity() - blocks[size_t(current)].used < size) {
+            if (spare.empty()) {
+                blocks.emplace_back(BlockSize);
+            } else {
+                blocks.push_back(std::move(spare.back()));
+                spare.pop_back();
+            }
             current = qsizetype(blocks.size() - 1);
         }
         offset = quint32(blocks[size_t(current)].used);
@@ -114,16 +184,18 @@ struct TRecordStore::Impl
         garbage = 0;
         visible.clear();
         visible.shrink_to_fit();
-        // One block and one slot chunk stay for the next records, so a store
+        // A few blocks and one slot chunk stay for the next records, so a store
         // emptied and filled again does not go back to the allocator each time.
-        if (keepSpare && !blocks.empty() && blocks.front().capacity == BlockSize) {
-            blocks.resize(1);
-            blocks.front().used = 0;
-            current = 0;
-        } else {
-            blocks.clear();
-            current = -1;
+        for (Block& b : blocks) {
+            if (keepSpare && b.Capacity() == BlockSize && spare.size() < SpareBlocks) {
+                b.used = 0;
+                spare.push_back(std::move(b));
+            }
         }
+        if (!keepSpare)
+            spare.clear();
+        blocks.clear();
+        current = -1;
         slotChunks.resize(keepSpare ? std::min<size_t>(slotChunks.size(), 1) : 0);
         slotChunks.shrink_to_fit();
         blocks.shrink_to_fit();
@@ -143,7 +215,7 @@ struct TRecordStore::Impl
             const qsizetype size = s.Size();
             quint32 offset = 0;
             const quint32 block = Reserve(size, offset);
-            std::memcpy(blocks[block].data.get() + offset, old[s.block].data.get() + s.offset, size_t(size));
+            std::memcpy(blocks[block].Data() + offset, old[s.block].Data() + s.offset, size_t(size));
             blocks[block].used += size;
             arenaUsed += size;
             s.block = block;
@@ -203,7 +275,7 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
     const quint32 block = m.Reserve(size, offset);
 
     // Nothing below can fail: the record is committed.
-    char* p = m.blocks[block].data.get() + offset;
+    char* p = m.blocks[block].Data() + offset;
     const auto put = [&p](QByteArrayView v) {
         std::memcpy(p, v.data(), size_t(v.size()));
         p += v.size();
@@ -481,7 +553,8 @@ qsizetype TRecordStore::MemoryUsage() const
     const Impl& m = *d;
     qsizetype bytes = 0;
     for (const Block& b : m.blocks)
-        bytes += b.capacity;
+        bytes += b.Capacity();
+    bytes += qsizetype(m.spare.size()) * BlockSize;
     bytes += qsizetype(m.blocks.capacity() * sizeof(Block));
     bytes += qsizetype(m.slotChunks.size()) * SlotsPerChunk * qsizetype(sizeof(Slot));
     bytes += qsizetype(m.slotChunks.capacity() * sizeof(void*));

@@ -340,7 +340,7 @@ void TstRecordStore::manyRecords()
     QVERIFY2(store.MemoryUsage() < bytes * 13 / 10 + 32 * total,
              qPrintable(QStringLiteral("%1 bytes for %2 bytes of text").arg(store.MemoryUsage()).arg(bytes)));
     store.RemoveAll();
-    QVERIFY(store.MemoryUsage() < 8 << 20);
+    QVERIFY(store.MemoryUsage() < 12 << 20); // a few spare blocks stay
 }
 
 QTEST_GUILESS_MAIN(TstRecordStore)
