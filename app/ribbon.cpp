@@ -251,6 +251,13 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     m_minimizeButton = minimizeButton;
     connect(minimizeButton, &QAbstractButton::clicked, this, [this] { SetMinimized(!m_minimized); });
 
+    // A clean sans face for the captions whatever face the window uses;
+    // setFont() overrides it.
+    QFont face = font();
+    face.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("Malgun Gothic"),
+                      QStringLiteral("맑은 고딕"), face.family()});
+    face.setPixelSize(12);
+    setFont(face);
     UpdateHeight();
 }
 
@@ -347,6 +354,7 @@ void TRibbon::SetBackstage(TBackstage* backstage)
         // held by the ribbon until it is first shown in the window
         if (!backstage->parentWidget())
             backstage->setParent(this);
+        backstage->setFont(font());
         backstage->hide();
         connect(backstage, &TBackstage::closeRequested, this, [this] { SetBackstageVisible(false); });
     }
@@ -465,6 +473,8 @@ void TRibbon::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        if (m_backstage)
+            m_backstage->setFont(font());
         UpdateHeight();
         Relayout();
     }

@@ -285,7 +285,10 @@ void TRibbonButton::paintEvent(QPaintEvent*)
 
 void TRibbonButton::SyncFromAction()
 {
-    setToolTip(ScreenTip(defaultAction()));
+    QAction* action = defaultAction();
+    setToolTip(ScreenTip(action));
+    if (action && isHidden() == action->isVisible())
+        setVisible(action->isVisible());
     updateGeometry();
     update();
 }

@@ -6,8 +6,8 @@
 
 class QAction;
 
-// A ribbon button bound to one action: caption, glyph, enabled and checked
-// state follow the action, and its tooltip is a screen tip (the caption in
+// A ribbon button bound to one action: caption, glyph, enabled, checked and
+// visible state follow the action, and its tooltip is a screen tip (the caption in
 // bold as title, with the shortcut, and the action's tooltip text as hint
 // below). A checkable action shows as a toggle. Main thread only.
 class TRibbonButton : public QToolButton

@@ -264,6 +264,10 @@ private Q_SLOTS:
         QCOMPARE(triggered.size(), 1);
         start->setEnabled(true);
         QVERIFY(large->isEnabled());
+        start->setVisible(false);
+        QVERIFY(!large->isVisible());
+        start->setVisible(true);
+        QVERIFY(large->isVisible());
 
         start->setText(QStringLiteral("캡처 시작"));
         start->setToolTip(QStringLiteral("새 힌트"));
@@ -639,6 +643,9 @@ private Q_SLOTS:
         QVERIFY(Grab(host.ribbon).save(QStringLiteral("/tmp/h5_ribbon_hover.png")));
         for (TRibbonButton* button : hovered)
             button->setAttribute(Qt::WA_UnderMouse, false);
+        host.ribbon->SetMinimized(true);
+        QVERIFY(Grab(host.ribbon).save(QStringLiteral("/tmp/h5_ribbon_minimized.png")));
+        host.ribbon->SetMinimized(false);
         host.ribbon->SetBackstageVisible(true);
         QVERIFY(Grab(&host.window).save(QStringLiteral("/tmp/h5_backstage.png")));
     }
