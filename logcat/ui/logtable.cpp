@@ -1,5 +1,6 @@
 #include "logcat/ui/logtable.h"
 
+#include "app/glyphs.h"
 #include "app/waitcursor.h"
 #include "logcat/logparser.h"
 #include "logcat/recordstore.h"
@@ -76,6 +77,7 @@ void TLogTable::CreateActions()
 {
     actAutoScroll = new QAction(QStringLiteral("자동스크롤"), this);
     actAutoScroll->setObjectName(QStringLiteral("actAutoScroll"));
+    actAutoScroll->setIcon(TGlyphs::Icon(QStringLiteral("autoscroll")));
     actAutoScroll->setStatusTip(QStringLiteral("그리드를 자동스크롤 합니다."));
     actAutoScroll->setToolTip(actAutoScroll->statusTip());
     actAutoScroll->setShortcut(QKeySequence(Qt::Key_F4));
@@ -84,6 +86,7 @@ void TLogTable::CreateActions()
 
     actClearTableView = new QAction(QStringLiteral("데이터 제거"), this);
     actClearTableView->setObjectName(QStringLiteral("actClearTableView"));
+    actClearTableView->setIcon(TGlyphs::Icon(QStringLiteral("clear-table")));
     actClearTableView->setStatusTip(QStringLiteral("그리드의 모든 데이터를 제거합니다."));
     actClearTableView->setToolTip(actClearTableView->statusTip());
     actClearTableView->setShortcut(QKeySequence(Qt::Key_F2));
@@ -93,6 +96,7 @@ void TLogTable::CreateActions()
     // editors of the data window keep these keys for themselves.
     actDeleteSelectRow = new QAction(QStringLiteral("레코드 삭제 (Del)"), this);
     actDeleteSelectRow->setObjectName(QStringLiteral("actDeleteSelectRow"));
+    actDeleteSelectRow->setIcon(TGlyphs::Icon(QStringLiteral("delete-row")));
     actDeleteSelectRow->setShortcut(QKeySequence(Qt::Key_Delete));
     actDeleteSelectRow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     actDeleteSelectRow->setShortcutVisibleInContextMenu(false); // the caption names the key already
@@ -100,6 +104,7 @@ void TLogTable::CreateActions()
 
     actTableViewCopy = new QAction(QStringLiteral("복사"), this);
     actTableViewCopy->setObjectName(QStringLiteral("actTableViewCopy"));
+    actTableViewCopy->setIcon(TGlyphs::Icon(QStringLiteral("copy")));
     actTableViewCopy->setShortcut(QKeySequence::Copy);
     actTableViewCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(actTableViewCopy, &QAction::triggered, this, &TLogTable::actTableViewCopyExecute);

@@ -451,6 +451,10 @@ void TestLogTable::autoScrollCommand()
     QAction* action = f.table->actAutoScroll;
     QVERIFY(action->isCheckable());
     QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F4));
+    QCOMPARE(action->statusTip(), QStringLiteral("그리드를 자동스크롤 합니다."));
+    for (QAction* a :
+         {action, f.table->actClearTableView, f.table->actDeleteSelectRow, f.table->actTableViewCopy})
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
 
     f.host.formCreating = true;
     action->trigger();
