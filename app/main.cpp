@@ -1,1 +1,16 @@
-int main() { return 0; }
+#include "app/application.h"
+#include "app/mainform.h"
+#include "app/trace.h"
+
+int main(int argc, char* argv[])
+{
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Tessaview"));
+    TApplication::setOrganizationName(QStringLiteral("Tessaview"));
+    TApplication::setApplicationVersion(QStringLiteral(TESSAVIEW_VERSION));
+    TTrace::SetEnabled(false);
+
+    TMainForm form;
+    form.show();
+    return app.exec();
+}

@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-nanum fonts-nanum-coding
   adb python3
   libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
 )
 
 missing=()

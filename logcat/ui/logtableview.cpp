@@ -60,9 +60,22 @@ void TLogTableView::setModel(QAbstractItemModel* newModel)
 void TLogTableView::ApplyDefaultColumnWidths()
 {
     QHeaderView* header = horizontalHeader();
-    for (int column = 0; column < LogFieldCount && column < header->count(); ++column)
-        header->resizeSection(column, DefaultWidths[column] > 0 ? DefaultWidths[column]
-                                                                : header->defaultSectionSize());
+    const QFontMetrics cells(font());
+    const QFontMetrics captions(header->font());
+    constexpr int Padding = 12;
+    for (int column = 0; column < LogFieldCount && column < header->count(); ++column) {
+        // Columns without a designed width fit their usual content ("D",
+        // "12-31 23:59:59.999"); none is narrower than its caption.
+        int width = DefaultWidths[column];
+        if (width == 0) {
+            const QString sample = column == int(TLogField::Time) ? QStringLiteral("00-00 00:00:00.000")
+                                                                   : QStringLiteral("W");
+            width = cells.horizontalAdvance(sample) + Padding;
+        }
+        const QString caption = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+        width = qMax(width, captions.horizontalAdvance(caption) + Padding);
+        header->resizeSection(column, width);
+    }
 }
 
 void TLogTableView::SetRowHeight(int height)

@@ -1,0 +1,550 @@
+#include "app/mainform.h"
+
+#include "adb/ui/devicelist.h"
+#include "adb/ui/deviceradiogroup.h"
+#include "app/alertmanager.h"
+#include "app/appfont.h"
+#include "app/glyphs.h"
+#include "app/links.h"
+#include "app/localizer.h"
+#include "app/pendingcommands.h"
+#include "app/backstage.h"
+#include "app/historypage.h"
+#include "app/ribbon.h"
+#include "app/ribbonbutton.h"
+#include "app/ribbongroup.h"
+#include "app/settings/config.h"
+#include "app/trace.h"
+#include "app/version.h"
+#include "app/waitcursor.h"
+#include "app/workingset.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/capture.h"
+#include "logcat/ui/logtable.h"
+#include "logcat/ui/logtableview.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QWidgetAction>
+
+namespace {
+
+constexpr int DesignedClientWidth = 1223;
+constexpr int DesignedClientHeight = 706;
+constexpr QPoint DesignedPosition(388, 254);
+constexpr int DesignedDataWindowWidth = 432;
+constexpr int NarrowDataWindowWidth = 500;
+constexpr int WideDataWindowWidth = 1000;
+constexpr int WorkingSetInterval = 60000;
+
+QAction* MakeAction(QObject* owner, const char* name, const QString& caption, const QString& hint,
+                    const char* glyph, const QKeySequence& shortcut = {}, bool checkable = false)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    if (glyph)
+        a->setIcon(TGlyphs::Icon(QString::fromLatin1(glyph)));
+    a->setShortcut(shortcut);
+    a->setCheckable(checkable);
+    return a;
+}
+
+// A pane whose tools are not part of the program yet: says so quietly instead
+// of showing controls that would do nothing.
+QWidget* ComingLaterPage(const QString& text, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text, page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #7a8699;"));
+    layout->addWidget(label);
+    return page;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(AppFont(12));
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+
+    // The settings record exists before any feature reads it; loading the
+    // stored values into it is a step of FormCreate.
+    FConfig = new TConfig(this);
+    cdsSource = new TRecordStore(this);
+    FAlerts = new TAlertManager(this);
+    FLocalizer = new TLocalizer(this);
+    FPending = new TPendingCommands(this);
+    FLogTable = new TLogTable(cdsSource, this, this);
+    FCapture = new TCapture(this, this);
+    FDeviceList = new TDeviceList(this, this);
+
+    CreateActions();
+    CreatePanes();
+    BuildRibbon();
+
+    tmrProcessWorkingSetSize = new QTimer(this);
+    tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
+    connect(tmrProcessWorkingSetSize, &QTimer::timeout, this, &TMainForm::tmrProcessWorkingSetSizeTimer);
+    tmrProcessWorkingSetSize->start();
+
+    connect(FAlerts, &TAlertManager::beforeShow, this, [] { ProcessPendingMessages(); });
+    connect(FAlerts, &TAlertManager::shown, this, [] { ProcessPendingMessages(); });
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // Normally done by closeEvent; a window deleted without being closed
+    // must still not leave a capture thread calling into it.
+    if (!FDestroyed) {
+        FCapture->Shutdown();
+        FormDestroy();
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    TRACE_SCOPE("FormCreate");
+    setWindowTitle(QStringLiteral("Tessaview") + QStringLiteral("( v") + GetFileVersionString() +
+                   QStringLiteral(" )"));
+    FFormCreating = true;
+    FCapture->ClearExecuteDeviceName();
+    FRibbon->SetCurrentTab(0);
+    FLocalizer->Activate(TLocalizer::KoreanLocale);
+    // Settings keep their defaults until they are stored between runs.
+    FLogTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    PlaceWindow();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FFormCreating)
+        FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    TRACE_SCOPE("FormShow");
+    for (QAction* a : {FCapture->actStart, FCapture->actStop})
+        a->setEnabled(false);
+    SetDeviceActionsEnabled(false);
+    FDeviceList->StartTimer();
+    FFormCreating = false;
+}
+
+void TMainForm::PlaceWindow()
+{
+    QRect frame(DesignedPosition, QSize(DesignedClientWidth, DesignedClientHeight));
+    // The designed place assumes a large screen; keep the window on the one we have.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(avail.size() - QSize(16, 48)));
+        if (!avail.contains(frame))
+            frame.moveCenter(avail.center());
+    }
+    resize(frame.size());
+    move(frame.topLeft());
+}
+
+void TMainForm::CreateActions()
+{
+    actExit = MakeAction(this, "actExit", QStringLiteral("종료"), QStringLiteral("프로그램을 종료합니다."), "exit");
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+
+    actShowDataWindow = MakeAction(this, "actShowDataWindow", QStringLiteral("데이터 창"),
+                                   QStringLiteral("데이터 창을 보이거나 숨깁니다."), "data-window",
+                                   QKeySequence(Qt::Key_F9), true);
+    connect(actShowDataWindow, &QAction::triggered, this, &TMainForm::actShowDataWindowExecute);
+
+    actShowTableView = MakeAction(this, "actShowTableView", QStringLiteral("그리드 창"), QString(), "grid-pane");
+    connect(actShowTableView, &QAction::triggered, this, &TMainForm::actShowTableViewExecute);
+
+    actShowWebBrowser = MakeAction(this, "actShowWebBrowser", QStringLiteral("브라우저 창"),
+                                   QStringLiteral("브라우저 창을 보이거나 숨깁니다."), "browser",
+                                   QKeySequence(Qt::Key_F8), true);
+    connect(actShowWebBrowser, &QAction::triggered, this, &TMainForm::actShowWebBrowserExecute);
+
+    actLeftDataWindow = MakeAction(this, "actLeftDataWindow", QStringLiteral("테이터창 축소"),
+                                   QStringLiteral("테이터창 넓이를 축소합니다."), "data-window-narrow",
+                                   QKeySequence(Qt::Key_F11));
+    connect(actLeftDataWindow, &QAction::triggered, this, &TMainForm::actLeftDataWindowExecute);
+
+    actRightDataWindow = MakeAction(this, "actRightDataWindow", QStringLiteral("테이터창 확대"),
+                                    QStringLiteral("테이터창 넓이를 확대합니다."), "data-window-wide",
+                                    QKeySequence(Qt::Key_F12));
+    connect(actRightDataWindow, &QAction::triggered, this, &TMainForm::actRightDataWindowExecute);
+
+    // Every command's shortcut works wherever the focus is in the window.
+    addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
+                actRightDataWindow, FCapture->actStart, FCapture->actStop, FLogTable->actAutoScroll,
+                FLogTable->actClearTableView, FDeviceList->actRefreshDevice});
+    addActions(FPending->Actions());
+}
+
+void TMainForm::CreatePanes()
+{
+    // No central widget: the table and browser panes share the client area as
+    // tabbed docks, the data window docks at the left.
+    setCentralWidget(nullptr);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
+
+    dxDockPanelTableView = new QDockWidget(QStringLiteral("그리드 창"), this);
+    dxDockPanelTableView->setObjectName(QStringLiteral("dxDockPanelTableView"));
+    // The log table can be moved and floated but never closed.
+    dxDockPanelTableView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dxDockPanelTableView->setWidget(FLogTable->Widget());
+    addDockWidget(Qt::RightDockWidgetArea, dxDockPanelTableView);
+
+    dxDockPanelBrowser = new QDockWidget(QStringLiteral("브라우저 창"), this);
+    dxDockPanelBrowser->setObjectName(QStringLiteral("dxDockPanelBrowser"));
+    dxDockPanelBrowser->setWidget(
+        ComingLaterPage(QStringLiteral("내장 브라우저는 아직 준비 중입니다."), dxDockPanelBrowser));
+    addDockWidget(Qt::RightDockWidgetArea, dxDockPanelBrowser);
+    tabifyDockWidget(dxDockPanelTableView, dxDockPanelBrowser);
+    dxDockPanelBrowser->hide();
+
+    dxDockPanelData = new QDockWidget(QStringLiteral("데이터 창"), this);
+    dxDockPanelData->setObjectName(QStringLiteral("dxDockPanelData"));
+    dxDockPanelData->setWidget(ComingLaterPage(
+        QStringLiteral("URL 변환, JSON 보기, XML 보기 도구는 아직 준비 중입니다."), dxDockPanelData));
+    addDockWidget(Qt::LeftDockWidgetArea, dxDockPanelData);
+    dxDockPanelData->hide();
+    dxDockPanelTableView->raise();
+
+    // The toggles follow the panes' visibility however it changes (commands,
+    // caption buttons, floating); tab switches do not count.
+    connect(dxDockPanelData->toggleViewAction(), &QAction::toggled, this,
+            &TMainForm::dxDockPanelDataVisibleChanged);
+    connect(dxDockPanelBrowser->toggleViewAction(), &QAction::toggled, this,
+            &TMainForm::dxDockPanelBrowserVisibleChanged);
+}
+
+void TMainForm::BuildRibbon()
+{
+    FRibbon = new TRibbon(this);
+    FRibbon->SetApplicationButtonText(QStringLiteral("Tessaview"));
+    setMenuWidget(FRibbon);
+
+    auto* backstage = new TBackstage;
+    backstage->AddPage(QStringLiteral("History"), new THistoryPage);
+    backstage->SetPageVisible(backstage->AddPage(QStringLiteral("환경설정"), new QWidget), false);
+    FRibbon->SetBackstage(backstage);
+
+    const int home = FRibbon->AddTab(QStringLiteral("  홈  "));
+    const int about = FRibbon->AddTab(QStringLiteral("About"));
+    auto pending = [this](const char* name) { return FPending->Action(QString::fromLatin1(name)); };
+
+    TRibbonGroup* device = FRibbon->AddGroup(home, QStringLiteral("디바이스"));
+    device->AddWidget(FDeviceList->cxBarDeviceList());
+    device->AddSmallButtons({FDeviceList->actRefreshDevice}, false);
+    device->AddSmallButtons({pending("actInstallApk"), pending("actUninstallApk")});
+    device->AddSmallButtons({pending("actClearLogcat"), pending("actReinstallApk")});
+
+    TRibbonGroup* run = FRibbon->AddGroup(home, QStringLiteral("동작"));
+    // The level chooser belongs to the group but stays hidden: captures run
+    // with the saved level.
+    QWidget* levels = FCapture->CreateLevelChooser(run);
+    levels->hide();
+    run->AddLargeButton(FCapture->actStart);
+    run->AddLargeButton(FCapture->actStop);
+
+    TRibbonGroup* options = FRibbon->AddGroup(home, QStringLiteral("옵션"));
+    options->AddLargeButton(actShowTableView);
+    options->AddLargeButton(actShowWebBrowser);
+    options->AddLargeButton(actShowDataWindow);
+    options->AddSmallButtons({actLeftDataWindow, actRightDataWindow});
+    options->AddSmallButtons(
+        {FLogTable->actAutoScroll, pending("actColumnAutoWidth"), pending("actCellAutoHeight")});
+
+    TRibbonGroup* grid = FRibbon->AddGroup(home, QStringLiteral("그리드"));
+    grid->AddLargeButton(pending("actLoadTableView"));
+    grid->AddLargeButton(pending("actSaveTableView"));
+    grid->AddLargeButton(pending("actShowFilterWindow"));
+    grid->AddSmallButtons({CreateColumnChooser(), pending("actCustomApplyBestFit"), FLogTable->actClearTableView});
+
+    TRibbonGroup* system = FRibbon->AddGroup(home, QStringLiteral("시스템"));
+    auto* themeMenu = new QMenu(this);
+    auto* theme = MakeAction(this, "actTheme", QStringLiteral("테마"),
+                             QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
+    theme->setEnabled(false);
+    theme->setProperty("pending", true);
+    system->AddLargeButton(theme, themeMenu, TRibbonButton::DropDown::Menu);
+    auto* exitMenu = new QMenu(this);
+    exitMenu->addAction(pending("actDeleteRegistry"));
+    system->AddLargeButton(actExit, exitMenu);
+
+    TRibbonGroup* links = FRibbon->AddGroup(about, QStringLiteral("링크"));
+    auto* cafe = MakeAction(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"), QStringLiteral("네이버 카페"), "cafe");
+    connect(cafe, &QAction::triggered, this, &TMainForm::dxBarGotoCafeClick);
+    links->AddLargeButton(cafe);
+
+    TRibbonGroup* drivers = FRibbon->AddGroup(about, QStringLiteral("드라이버 다운로드 링크"));
+    QList<QAction*> driverActions;
+    for (const TDriverLink& link : Links::DriverPages()) {
+        auto* a = new QAction(TGlyphs::Icon(QStringLiteral("driver")), link.maker, this);
+        a->setToolTip(link.address);
+        connect(a, &QAction::triggered, this, &TMainForm::btnDriverDownloadSiteClick);
+        driverActions << a;
+    }
+    drivers->AddSmallButtons(driverActions);
+}
+
+QAction* TMainForm::CreateColumnChooser()
+{
+    // The column chooser arrives with column management; until then it shows
+    // its place, disabled.
+    auto* action = new QWidgetAction(this);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(3, 1, 2, 1);
+    layout->setSpacing(4);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(TGlyphs::Icon(QStringLiteral("columns")).pixmap(16, 16));
+    layout->addWidget(glyph);
+    layout->addWidget(new QLabel(QStringLiteral("컬럼"), row));
+    auto* box = new QComboBox(row);
+    box->setObjectName(QStringLiteral("cxBarColumnChooser"));
+    box->setFixedWidth(54);
+    box->setEnabled(false);
+    layout->addWidget(box);
+    action->setDefaultWidget(row);
+    return action;
+}
+
+void TMainForm::actShowDataWindowExecute()
+{
+    TRACE_SCOPE("actShowDataWindowExecute");
+    if (FFormCreating)
+        return;
+    // The toggle has already flipped its checked state.
+    if (actShowDataWindow->isChecked()) {
+        ShowDataWindow();
+        dxDockPanelData->setFocus();
+    } else {
+        dxDockPanelData->hide();
+    }
+}
+
+void TMainForm::actShowWebBrowserExecute()
+{
+    TRACE_SCOPE("actShowWebBrowserExecute");
+    if (FFormCreating)
+        return;
+    if (actShowWebBrowser->isChecked()) {
+        dxDockPanelBrowser->show();
+        dxDockPanelBrowser->raise();
+    } else {
+        dxDockPanelBrowser->hide();
+    }
+}
+
+void TMainForm::actShowTableViewExecute()
+{
+    TRACE_SCOPE("actShowTableViewExecute");
+    if (FFormCreating)
+        return;
+    ActivateTablePane();
+}
+
+void TMainForm::SetDataWindowWidth(int width)
+{
+    if (dxDockPanelData->isFloating()) {
+        dxDockPanelData->resize(width, dxDockPanelData->height());
+    } else {
+        dxDockPanelData->show();
+        FDataWindowSized = true;
+        QTimer::singleShot(0, this, [this, width] {
+            if (!FDestroyed)
+                SizeDataWindow(width);
+        });
+    }
+    dxDockPanelData->raise();
+}
+
+void TMainForm::SizeDataWindow(int width)
+{
+    // Both sides of the splitter are given, or the layout shares out the
+    // difference by its own proportions.
+    const int total = dxDockPanelData->width() + dxDockPanelTableView->width();
+    const int data = qMin(width, qMax(0, total - 120));
+    resizeDocks({dxDockPanelData, dxDockPanelTableView}, {data, total - data}, Qt::Horizontal);
+}
+
+void TMainForm::actLeftDataWindowExecute()
+{
+    TRACE_SCOPE("actLeftDataWindowExecute");
+    SetDataWindowWidth(NarrowDataWindowWidth);
+}
+
+void TMainForm::actRightDataWindowExecute()
+{
+    TRACE_SCOPE("actRightDataWindowExecute");
+    SetDataWindowWidth(WideDataWindowWidth);
+}
+
+void TMainForm::dxDockPanelDataVisibleChanged(bool visible)
+{
+    actShowDataWindow->setChecked(visible);
+    ProcessPendingMessages();
+}
+
+void TMainForm::dxDockPanelBrowserVisibleChanged(bool visible)
+{
+    actShowWebBrowser->setChecked(visible);
+    ProcessPendingMessages();
+}
+
+void TMainForm::btnDriverDownloadSiteClick()
+{
+    if (auto* a = qobject_cast<QAction*>(sender()))
+        Links::OpenAddress(a->toolTip());
+}
+
+void TMainForm::dxBarGotoCafeClick()
+{
+    Links::OpenAddress(Links::CommunityPage());
+}
+
+void TMainForm::tmrProcessWorkingSetSizeTimer()
+{
+    ProcessWorkingSetSize();
+}
+
+bool TMainForm::IsCapturing() const
+{
+    return FCapture->IsCapturing();
+}
+
+QString TMainForm::ExecuteDeviceName() const
+{
+    return FCapture->ExecuteDeviceName();
+}
+
+void TMainForm::ShowDataWindow()
+{
+    const bool firstShow = !FDataWindowSized;
+    dxDockPanelData->show();
+    dxDockPanelData->raise();
+    // A hidden dock cannot take a size; the designed width applies when it first appears.
+    if (firstShow && !dxDockPanelData->isFloating()) {
+        FDataWindowSized = true;
+        // The dock layout places a newly shown pane on the next pass; size it after that.
+        QTimer::singleShot(0, this, [this] {
+            if (!FDestroyed)
+                SizeDataWindow(DesignedDataWindowWidth);
+        });
+    }
+}
+
+QString TMainForm::SelectedDevice() const
+{
+    return FDeviceList->EditValue();
+}
+
+void TMainForm::ActivateTablePane()
+{
+    dxDockPanelTableView->show();
+    dxDockPanelTableView->raise();
+}
+
+void TMainForm::RefreshDevices()
+{
+    FDeviceList->actRefreshDevice->trigger();
+}
+
+void TMainForm::TableView_BeginUpdate()
+{
+    FLogTable->TableView_BeginUpdate();
+}
+
+void TMainForm::TableView_EndUpdate()
+{
+    FLogTable->TableView_EndUpdate();
+}
+
+void TMainForm::TableView_AutoScroll()
+{
+    FLogTable->TableView_AutoScroll();
+}
+
+void TMainForm::EnsureAutoScroll()
+{
+    if (!FLogTable->actAutoScroll->isChecked())
+        FLogTable->actAutoScroll->setChecked(true);
+}
+
+void TMainForm::SetDeviceActionsEnabled(bool on)
+{
+    FCapture->actStart->setEnabled(on);
+    for (const char* name : {"actClearLogcat", "actInstallApk", "actReinstallApk", "actUninstallApk"})
+        if (QAction* a = FPending->Action(QString::fromLatin1(name)); a && !a->property("pending").toBool())
+            a->setEnabled(on);
+}
+
+void TMainForm::SetStartEnabled(bool on)
+{
+    FCapture->actStart->setEnabled(on);
+}
+
+void TMainForm::ClearExecuteDeviceName()
+{
+    FCapture->ClearExecuteDeviceName();
+}
+
+void TMainForm::ShowAlert(const QString& caption, const QString& text)
+{
+    FAlerts->Show(caption, text);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // A close that arrives while a capture hand-over is running on this
+    // thread's stack is taken up again once that hand-over has returned.
+    if (FCapture->InHandOver()) {
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    FormCloseQuery();
+    // From here no capture thread calls into the window any more.
+    FCapture->Shutdown();
+    FormDestroy();
+    event->accept();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    TRACE_SCOPE("FormCloseQuery");
+    if (FCapture->LogCatThread())
+        FCapture->actStopExecute();
+    return true;
+}
+
+void TMainForm::FormDestroy()
+{
+    TRACE_SCOPE("FormDestroy");
+    FDestroyed = true;
+    tmrProcessWorkingSetSize->stop();
+    if (FConfig)
+        FConfig->AutoScroll = FLogTable->actAutoScroll->isChecked();
+}

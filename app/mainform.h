@@ -1,0 +1,123 @@
+#pragma once
+
+#include "adb/ui/devicelisthost.h"
+#include "logcat/ui/capturehost.h"
+#include "logcat/ui/logtablehost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QDockWidget;
+class QTimer;
+class TAlertManager;
+class TCapture;
+class TConfig;
+class TDeviceList;
+class TLocalizer;
+class TLogTable;
+class TPendingCommands;
+class TRecordStore;
+class TRibbon;
+
+// The main window: builds the panes, owns the feature objects and the
+// settings, keeps window state and runs start-up and shutdown. Feature logic
+// lives in the feature classes it composes. Main thread only.
+class TMainForm : public QMainWindow, public ILogTableHost, public ICaptureHost, public IDeviceListHost
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Shared state for the features.
+    TConfig* Config() override { return FConfig; }
+    bool FormCreating() const override { return FFormCreating; }
+    QString ExecuteDeviceName() const;
+    ITextTarget* ActiveEditView() override { return nullptr; }
+
+    // Features, for tests and the screenshot run.
+    TCapture* Capture() const { return FCapture; }
+    TLogTable* LogTable() const { return FLogTable; }
+    TDeviceList* DeviceList() const { return FDeviceList; }
+    TAlertManager* Alerts() const { return FAlerts; }
+    TRibbon* Ribbon() const { return FRibbon; }
+    QDockWidget* DataPane() const { return dxDockPanelData; }
+    QDockWidget* TablePane() const { return dxDockPanelTableView; }
+    QDockWidget* BrowserPane() const { return dxDockPanelBrowser; }
+
+    QAction* actExit = nullptr;
+    QAction* actShowDataWindow = nullptr;
+    QAction* actShowTableView = nullptr;
+    QAction* actShowWebBrowser = nullptr;
+    QAction* actLeftDataWindow = nullptr;
+    QAction* actRightDataWindow = nullptr;
+
+    void actShowDataWindowExecute();
+    void actShowWebBrowserExecute();
+    void actShowTableViewExecute();
+    void actLeftDataWindowExecute();
+    void actRightDataWindowExecute();
+    void btnDriverDownloadSiteClick();
+    void dxBarGotoCafeClick();
+
+    // ILogTableHost
+    bool IsCapturing() const override;
+    void ShowDataWindow() override;
+    // ICaptureHost
+    TRecordStore* Store() override { return cdsSource; }
+    QString SelectedDevice() const override;
+    void ActivateTablePane() override;
+    void InitArrayAppList() override {}
+    void RefreshDevices() override;
+    QWidget* InfoBoxOwner() override { return this; }
+    void TableView_BeginUpdate() override;
+    void TableView_EndUpdate() override;
+    void TableView_AutoScroll() override;
+    void EnsureAutoScroll() override;
+    // IDeviceListHost
+    void SetDeviceActionsEnabled(bool on) override;
+    void SetStartEnabled(bool on) override;
+    void ClearExecuteDeviceName() override;
+    void CloseOpenWindows() override {}
+    void ShowAlert(const QString& caption, const QString& text) override;
+    QWidget* DialogParent() override { return this; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    void CreateActions();
+    void CreatePanes();
+    void BuildRibbon();
+    QAction* CreateColumnChooser();
+    void PlaceWindow();
+    void SetDataWindowWidth(int width);
+    void SizeDataWindow(int width);
+    void dxDockPanelDataVisibleChanged(bool visible);
+    void dxDockPanelBrowserVisibleChanged(bool visible);
+    void tmrProcessWorkingSetSizeTimer();
+
+    bool FFormCreating = true;
+    bool FDestroyed = false;
+    bool FDataWindowSized = false;
+    TConfig* FConfig = nullptr;
+    TRecordStore* cdsSource = nullptr;
+    TLocalizer* FLocalizer = nullptr;
+    TAlertManager* FAlerts = nullptr;
+    TPendingCommands* FPending = nullptr;
+    TLogTable* FLogTable = nullptr;
+    TCapture* FCapture = nullptr;
+    TDeviceList* FDeviceList = nullptr;
+    TRibbon* FRibbon = nullptr;
+    QDockWidget* dxDockPanelData = nullptr;
+    QDockWidget* dxDockPanelTableView = nullptr;
+    QDockWidget* dxDockPanelBrowser = nullptr;
+    QTimer* tmrProcessWorkingSetSize = nullptr;
+};

@@ -1,0 +1,226 @@
+#include "logcat/ui/capture.h"
+
+#include "adb/adbcommand.h"
+#include "app/glyphs.h"
+#include "app/infoboxform.h"
+#include "app/settings/config.h"
+#include "app/trace.h"
+#include "app/waitcursor.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/capturehost.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QRadioButton>
+#include <QToolTip>
+
+namespace {
+
+struct LevelChoice
+{
+    const char* caption;
+    const char* value;
+};
+constexpr LevelChoice LevelChoices[] = {{"Verbose", "V"}, {"Debug", "D"}, {"Info", "I"}, {"Warning", "W"},
+                                        {"Error", "E"},   {"Fatal", "F"}, {"Silent", "S"}};
+
+// Marks the main thread as inside a hand-over for the length of a scope.
+class THandOverScope
+{
+public:
+    explicit THandOverScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~THandOverScope() { --m_depth; }
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+TCapture::TCapture(ICaptureHost* host, QObject* parent) : QObject(parent), m_host(host)
+{
+    actStart = new QAction(QStringLiteral("시작"), this);
+    actStart->setObjectName(QStringLiteral("actStart"));
+    actStart->setToolTip(QStringLiteral("LOGCAT 캡처를 시작합니다."));
+    actStart->setStatusTip(actStart->toolTip());
+    actStart->setShortcut(QKeySequence(Qt::Key_F5));
+    actStart->setIcon(TGlyphs::Icon(QStringLiteral("start")));
+    connect(actStart, &QAction::triggered, this, &TCapture::actStartExecute);
+
+    actStop = new QAction(QStringLiteral("중지"), this);
+    actStop->setObjectName(QStringLiteral("actStop"));
+    actStop->setToolTip(QStringLiteral("LOGCAT 캡처를 중지합니다."));
+    actStop->setStatusTip(actStop->toolTip());
+    actStop->setShortcut(QKeySequence(Qt::Key_F6));
+    actStop->setIcon(TGlyphs::Icon(QStringLiteral("stop")));
+    connect(actStop, &QAction::triggered, this, &TCapture::actStopExecute);
+}
+
+TCapture::~TCapture()
+{
+    Shutdown();
+}
+
+QWidget* TCapture::CreateLevelChooser(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("cxBarEditFiltering"));
+    box->setToolTip(QStringLiteral("<b>Filtering Log Output</b><br>Verbose (lowest priority), <br>Debug, "
+                                   "<br>Info (default priority), <br>Warning, <br>Error, <br>Fatal, "
+                                   "<br>Silent (highest priority, on which nothing is ever printed)"));
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(0);
+    auto* group = new QButtonGroup(box);
+    const QString current = m_host->Config()->FilteringLogOutput;
+    int i = 0;
+    for (const LevelChoice& c : LevelChoices) {
+        auto* radio = new QRadioButton(QString::fromLatin1(c.caption), box);
+        radio->setProperty("levelValue", QString::fromLatin1(c.value));
+        radio->setChecked(current == QLatin1String(c.value));
+        group->addButton(radio);
+        grid->addWidget(radio, i % 4, i / 4);
+        ++i;
+    }
+    connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+        m_host->Config()->FilteringLogOutput = b->property("levelValue").toString();
+    });
+    return box;
+}
+
+void TCapture::actStartExecute()
+{
+    TRACE_SCOPE("actStartExecute");
+    m_host->Store()->CreateFieldList();
+    IWaitCursor wait = TWaitCursor::Show();
+    ProcessPendingMessages();
+    m_host->ActivateTablePane();
+
+    const QString device = m_host->SelectedDevice();
+    if (device.isEmpty())
+        return;
+
+    m_host->EnsureAutoScroll();
+    actStart->setEnabled(false);
+    if (FLogCatThread) {
+        // An old capture still winding down must not write into the new store.
+        FLogCatThread->Detach();
+        FLogCatThread->requestInterruption();
+    }
+    m_host->InitArrayAppList();
+    FExecuteDeviceName = device;
+
+    TConfig* config = m_host->Config();
+    const QString level = config->FilteringLogOutput.isEmpty() ? QStringLiteral("V") : config->FilteringLogOutput;
+    const TAdbCommand cmd = AdbCommands::Logcat(config->AdbPath, FExecuteDeviceName, level);
+    auto* thread = new TLogcatThread(this, FExecuteDeviceName, level, cmd.program, cmd.arguments,
+                                     AdbCommands::WorkingFolder(), this);
+    // The thread is the context: if Shutdown deletes it first, the queued call goes with it.
+    connect(thread, &QThread::finished, thread, [this, thread] {
+        if (thread == FLogCatThread)
+            OnLogcatThreadTerminate();
+        thread->deleteLater();
+    });
+    FLogCatThread = thread;
+    thread->start();
+
+    actStop->setEnabled(true);
+    Q_EMIT CaptureStarted(FExecuteDeviceName);
+    ProcessPendingMessages();
+}
+
+void TCapture::actStopExecute()
+{
+    TRACE_SCOPE("actStopExecute");
+    IWaitCursor wait = TWaitCursor::Show();
+    ProcessPendingMessages();
+    actStop->setEnabled(false);
+    FExecuteDeviceName.clear();
+    if (FLogCatThread)
+        FLogCatThread->requestInterruption();
+    MainForm_CloseInfoBox();
+    ProcessPendingMessages();
+}
+
+void TCapture::OnLogcatThreadTerminate()
+{
+    TRACE_SCOPE("OnLogcatThreadTerminate");
+    FLogCatThread = nullptr;
+    actStart->setEnabled(true);
+    actStop->setEnabled(false);
+    Q_EMIT CaptureEnded();
+    if (!m_shutdown)
+        m_host->RefreshDevices();
+}
+
+void TCapture::Shutdown()
+{
+    if (m_shutdown)
+        return;
+    m_shutdown = true;
+    FExecuteDeviceName.clear();
+    // Every thread still alive, the current one and any that is winding down.
+    const auto threads = findChildren<TLogcatThread*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<TLogcatThread*> all = threads;
+    if (FLogCatThread && !all.contains(FLogCatThread))
+        all << FLogCatThread;
+    for (TLogcatThread* t : all) {
+        t->Detach();
+        t->requestInterruption();
+    }
+    for (TLogcatThread* t : all) {
+        if (t->WaitDetached(5000)) {
+            delete t;
+        } else {
+            // The child refused to die in time; leave the thread object to the
+            // process exit rather than destroy a running thread.
+            t->setParent(nullptr);
+            qWarning("capture thread did not end in time");
+        }
+    }
+    FLogCatThread = nullptr;
+    CloseInfoBox();
+}
+
+void TCapture::TableView_BeginUpdate()
+{
+    THandOverScope scope(m_handOverDepth);
+    m_host->TableView_BeginUpdate();
+}
+
+void TCapture::TableView_EndUpdate()
+{
+    THandOverScope scope(m_handOverDepth);
+    m_host->TableView_EndUpdate();
+}
+
+void TCapture::TableView_AutoScroll()
+{
+    THandOverScope scope(m_handOverDepth);
+    m_host->TableView_AutoScroll();
+}
+
+void TCapture::UpdateLogList(const TLogLines& lines)
+{
+    THandOverScope scope(m_handOverDepth);
+    if (!FLogCatThread || lines.IsEmpty())
+        return;
+    m_host->Store()->AppendLines(lines);
+    ProcessPendingMessages();
+}
+
+void TCapture::MainForm_SohwInfoBox()
+{
+    THandOverScope scope(m_handOverDepth);
+    ShowInfoBox(m_host->InfoBoxOwner(), QStringLiteral("불러오기"),
+                QStringLiteral("데이터를 불러오는 중 입니다. 잠시만 기다려 주세요."));
+}
+
+void TCapture::MainForm_CloseInfoBox()
+{
+    THandOverScope scope(m_handOverDepth);
+    CloseInfoBox();
+}

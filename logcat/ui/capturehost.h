@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class TConfig;
+class TRecordStore;
+
+// What the capture feature needs from the main window.
+class ICaptureHost
+{
+public:
+    virtual ~ICaptureHost() = default;
+    virtual TConfig* Config() = 0;
+    virtual TRecordStore* Store() = 0;
+    // Serial selected in the device chooser; empty when no device is listed.
+    virtual QString SelectedDevice() const = 0;
+    // Brings the log table pane to the front.
+    virtual void ActivateTablePane() = 0;
+    // Recreates the pid-to-name table before a capture starts.
+    virtual void InitArrayAppList() = 0;
+    // Runs the device refresh command (after a capture ended).
+    virtual void RefreshDevices() = 0;
+    // Window that owns the loading notice.
+    virtual QWidget* InfoBoxOwner() = 0;
+    // The log table's calls, run inside the capture's hand-overs.
+    virtual void TableView_BeginUpdate() = 0;
+    virtual void TableView_EndUpdate() = 0;
+    virtual void TableView_AutoScroll() = 0;
+    // Switches autoscroll on if it is off.
+    virtual void EnsureAutoScroll() = 0;
+};
