@@ -26,7 +26,8 @@ test: configure
 bench: deps
 	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAVIEW_BUILD_UI=OFF -DTESSAVIEW_BUILD_TESTS=OFF >/dev/null
 	ninja -C $(BUILD)-release -j$(JOBS)
-	@for b in $(BUILD)-release/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $$(find $(BUILD)-release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
+	  echo "== $$b"; $$b || exit 1; done
 
 screenshots: configure
 	ninja -C $(BUILD) -j$(JOBS) tessaview fakeadb

@@ -25,11 +25,12 @@ TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     // Let the ribbon's own background show through.
     viewport()->setAutoFillBackground(false);
-    FInner->setAutoFillBackground(false);
     FLayout->setContentsMargins(MarginX, MarginY, MarginX, MarginY);
     FLayout->setSpacing(0);
     FLayout->addStretch(1);
     setWidget(FInner);
+    // setWidget switches the inner widget's background on; switch it off again.
+    FInner->setAutoFillBackground(false);
     FGroup->setExclusive(true);
     connect(FGroup, &QButtonGroup::buttonToggled, this, &TDeviceRadioGroup::ButtonToggled);
 }
