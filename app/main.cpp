@@ -1,3 +1,4 @@
+#include "app/appfont.h"
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/trace.h"
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
     TApplication::setOrganizationName(QStringLiteral("Tessaview"));
     TApplication::setApplicationVersion(QStringLiteral(TESSAVIEW_VERSION));
     TTrace::SetEnabled(false);
+    // Menus, dialogs and notices share the designed face with the window.
+    TApplication::setFont(AppFont(12));
 
     TMainForm form;
     form.show();

@@ -99,6 +99,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CreateActions();
     CreatePanes();
     BuildRibbon();
+    auto pending = [this](const char* name) { return FPending->Action(QString::fromLatin1(name)); };
+    FLogTable->SetMenuActions(
+        {pending("actCopyTableViewToSourceEditor"), pending("actCopyTableViewToSourceEditor_SingleLine")},
+        {pending("actEqualsFilter"), pending("actNotEqualFilter"), pending("actLikeFilter"),
+         pending("actNotLikeFilter")},
+        {pending("actLoadTableView"), pending("actSaveTableView")});
 
     tmrProcessWorkingSetSize = new QTimer(this);
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
@@ -213,6 +219,9 @@ void TMainForm::CreatePanes()
     // The log table can be moved and floated but never closed.
     dxDockPanelTableView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dxDockPanelTableView->setWidget(FLogTable->Widget());
+    // Without the closable feature only the caption button is gone; a close
+    // request (Alt+F4 on the floating pane, close()) is refused here.
+    dxDockPanelTableView->installEventFilter(this);
     addDockWidget(Qt::RightDockWidgetArea, dxDockPanelTableView);
 
     dxDockPanelBrowser = new QDockWidget(QStringLiteral("브라우저 창"), this);
@@ -334,8 +343,11 @@ QAction* TMainForm::CreateColumnChooser()
 void TMainForm::actShowDataWindowExecute()
 {
     TRACE_SCOPE("actShowDataWindowExecute");
-    if (FFormCreating)
+    if (FFormCreating) {
+        // The toggle has flipped itself; set-up leaves the pane as it is.
+        actShowDataWindow->setChecked(!actShowDataWindow->isChecked());
         return;
+    }
     // The toggle has already flipped its checked state.
     if (actShowDataWindow->isChecked()) {
         ShowDataWindow();
@@ -348,8 +360,10 @@ void TMainForm::actShowDataWindowExecute()
 void TMainForm::actShowWebBrowserExecute()
 {
     TRACE_SCOPE("actShowWebBrowserExecute");
-    if (FFormCreating)
+    if (FFormCreating) {
+        actShowWebBrowser->setChecked(!actShowWebBrowser->isChecked());
         return;
+    }
     if (actShowWebBrowser->isChecked()) {
         dxDockPanelBrowser->show();
         dxDockPanelBrowser->raise();
@@ -514,6 +528,20 @@ void TMainForm::ClearExecuteDeviceName()
 void TMainForm::ShowAlert(const QString& caption, const QString& text)
 {
     FAlerts->Show(caption, text);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dxDockPanelTableView && event->type() == QEvent::Close) {
+        dxDockPanelTableViewCloseQuery(static_cast<QCloseEvent*>(event));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::dxDockPanelTableViewCloseQuery(QCloseEvent* event)
+{
+    event->ignore();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
