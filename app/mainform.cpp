@@ -483,6 +483,10 @@ void TMainForm::ActivateTablePane()
 
 void TMainForm::RefreshDevices()
 {
+    // A capture that ends while the window closes starts no listing that would
+    // report to a closed window.
+    if (FClosing)
+        return;
     FDeviceList->actRefreshDevice->trigger();
 }
 
@@ -553,6 +557,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
+    FClosing = true;
     FormCloseQuery();
     // From here no capture thread calls into the window any more.
     FCapture->Shutdown();
@@ -573,6 +578,7 @@ void TMainForm::FormDestroy()
     TRACE_SCOPE("FormDestroy");
     FDestroyed = true;
     tmrProcessWorkingSetSize->stop();
+    FDeviceList->tmrDeviceList->stop();
     if (FConfig)
         FConfig->AutoScroll = FLogTable->actAutoScroll->isChecked();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QAction;
+class QCloseEvent;
 class QDockWidget;
 class QTimer;
 class TAlertManager;
@@ -86,6 +87,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -102,10 +104,13 @@ private:
     void SizeDataWindow(int width);
     void dxDockPanelDataVisibleChanged(bool visible);
     void dxDockPanelBrowserVisibleChanged(bool visible);
+    // The log table pane is never closed.
+    void dxDockPanelTableViewCloseQuery(QCloseEvent* event);
     void tmrProcessWorkingSetSizeTimer();
 
     bool FFormCreating = true;
     bool FDestroyed = false;
+    bool FClosing = false;
     bool FDataWindowSized = false;
     TConfig* FConfig = nullptr;
     TRecordStore* cdsSource = nullptr;
