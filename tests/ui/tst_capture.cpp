@@ -1,0 +1,511 @@
+// The live capture as the main window runs it, against the fake bridge:
+// Start and Stop, a child that ends by itself, and closing or deleting the
+// window while the capture thread is busy.
+
+#include "mainformfixture.h"
+
+#include "app/application.h"
+#include "app/infoboxform.h"
+#include "app/trace.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/capture.h"
+#include "logcat/ui/logtable.h"
+#include "logcat/ui/logtablemodel.h"
+#include "logcat/ui/logtableview.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace MainFormFixture;
+
+namespace {
+
+const QByteArray LogcatArgs = R"(["-s","emulator-5554","logcat","-v","time","*:V"])";
+
+std::atomic<int> formDestroyRuns{0};
+
+void CountFormDestroy(TTraceKind kind, const char*, const char* method)
+{
+    if (kind == TTraceKind::Enter && qstrcmp(method, "FormDestroy") == 0)
+        ++formDestroyRuns;
+}
+
+} // namespace
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startWithoutDevice();
+    void startAndStop();
+    void endsByItself_data();
+    void endsByItself();
+    void stopDuringFirstBurstClosesNotice();
+    void closeWhileFlooding_data();
+    void closeWhileFlooding();
+    void captureEndsWhileClosing();
+    void closeFromInsideHandOver_data();
+    void closeFromInsideHandOver();
+    void errorInStartIsReported();
+    void errorInHandOverIsReported();
+
+private:
+    // Scenario: one device, and `logcat` as the capture's script.
+    bool UseLogcat(const QByteArray& logcat);
+    // Presses F5; true when a capture thread exists.
+    bool StartCapture(TMainForm& form);
+    // The loading notice takes the activation while it is shown; a window
+    // manager gives it back to the main window when the notice goes, the
+    // offscreen platform does not.
+    static bool Reactivate(TMainForm& form);
+    int LogcatRuns() const;
+    QString PidFile() const { return m_tmp.filePath(QStringLiteral("logcat.pid")); }
+    bool ChildGone() const;
+
+    QTemporaryDir m_tmp;
+    QString m_argLog;
+};
+
+void TestCapture::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_tmp.isValid());
+    QVERIFY2(FakeAdbPresent(),
+             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    m_argLog = m_tmp.filePath(QStringLiteral("args.log"));
+    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(m_argLog));
+}
+
+void TestCapture::init()
+{
+    QFile::remove(m_argLog);
+    QFile::remove(PidFile());
+    // No capture thread may be left to outlive its window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("did not end in time")));
+}
+
+void TestCapture::cleanup()
+{
+    QCOMPARE(CurrentInfoBox(), nullptr);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+bool TestCapture::UseLogcat(const QByteArray& logcat)
+{
+    return UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")),
+                       OneDevice + "[logcat]\npidfile " + QFile::encodeName(PidFile()) + '\n' + logcat);
+}
+
+bool TestCapture::StartCapture(TMainForm& form)
+{
+    QTest::keyClick(&form, Qt::Key_F5);
+    return form.Capture()->IsCapturing();
+}
+
+bool TestCapture::Reactivate(TMainForm& form)
+{
+    if (!QTest::qWaitFor([] { return CurrentInfoBox() == nullptr; }))
+        return false;
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+int TestCapture::LogcatRuns() const
+{
+    QFile file(m_argLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count(LogcatArgs));
+}
+
+bool TestCapture::ChildGone() const
+{
+    QFile file(PidFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pid = file.readAll().trimmed();
+    return !pid.isEmpty() && !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+}
+
+void TestCapture::startWithoutDevice()
+{
+    QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), NoDevice));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QCOMPARE(form->DeviceList()->EditValue(), QString());
+    QVERIFY(!form->Capture()->actStart->isEnabled());
+
+    // Rows of an earlier capture, and the browser in front of the table.
+    form->Store()->CreateFieldList();
+    form->Store()->AppendLogLine("01-02 10:00:00.000 I/Old( 1): earlier");
+    QCOMPARE(form->LogTable()->Model()->rowCount(), 1);
+    QTest::keyClick(form.get(), Qt::Key_F8);
+    QTRY_VERIFY(form->BrowserPane()->isVisible());
+    QTRY_VERIFY(form->TablePane()->visibleRegion().isEmpty());
+
+    // Start is available between a capture's end and the listing after it.
+    form->Capture()->actStart->setEnabled(true);
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QVERIFY(form->Store()->IsOpen());
+    QCOMPARE(form->Store()->RecordCount(), 0);
+    QCOMPARE(form->LogTable()->Model()->rowCount(), 0);
+    QTRY_VERIFY(!form->TablePane()->visibleRegion().isEmpty());
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->findChildren<TLogcatThread*>().isEmpty());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QCOMPARE(LogcatRuns(), 0);
+}
+
+void TestCapture::startAndStop()
+{
+    QVERIFY(UseLogcat("out --------- beginning of main\\r\\n\n"
+                      "out 01-02 10:00:00.000 I/First( 100): one\\r\\n\n"
+                      "out 01-02 10:00:00.001 W/Second( 200): two\\r\\n\n"
+                      "hang\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    form->LogTable()->actAutoScroll->setChecked(false);
+    const int listings = DeviceListings(m_argLog);
+    QCOMPARE(listings, 1);
+
+    QVERIFY(StartCapture(*form));
+    TLogcatThread* thread = form->Capture()->LogCatThread();
+    QCOMPARE(form->ExecuteDeviceName(), QStringLiteral("emulator-5554"));
+    QVERIFY(form->LogTable()->actAutoScroll->isChecked());
+    QVERIFY(!form->Capture()->actStart->isEnabled());
+    QVERIFY(form->Capture()->actStop->isEnabled());
+    QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 3);
+    QTRY_VERIFY(!form->LogTable()->IsTableView_BeginUpdating());
+    QVERIFY(Reactivate(*form));
+    QCOMPARE(form->Store()->Field(TRecordIndex{2}, TLogField::Tag), QStringLiteral("Second"));
+    // Autoscroll made the newest row current.
+    QTRY_COMPARE(form->LogTable()->View()->currentIndex().row(), 2);
+
+    // A second F5 while capturing starts nothing.
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QCOMPARE(form->Capture()->LogCatThread(), thread);
+    QCOMPARE(form->findChildren<TLogcatThread*>().size(), 1);
+    QCOMPARE(LogcatRuns(), 1);
+    QCOMPARE(form->Store()->RecordCount(), 3);
+
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QCOMPARE(form->ExecuteDeviceName(), QString());
+    QVERIFY(ended.wait(5000));
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QVERIFY(ChildGone());
+    // The end runs the device listing again.
+    QTRY_COMPARE(DeviceListings(m_argLog), listings + 1);
+    QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    // What was received stays.
+    QCOMPARE(form->Store()->RecordCount(), 3);
+    QCOMPARE(form->LogTable()->Model()->rowCount(), 3);
+    QTRY_VERIFY(form->findChildren<TLogcatThread*>().isEmpty());
+}
+
+void TestCapture::endsByItself_data()
+{
+    QTest::addColumn<QByteArray>("logcat");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("lastText");
+
+    QTest::newRow("mid burst, last line without break")
+        << QByteArray("repeat 3000 01-02 10:00:00.000 D/Burst( 7): line {n}\\r\\n\n"
+                      "out 01-02 10:00:00.000 D/Burst( 7): fragment\n"
+                      "exit 0\n")
+        << 3001 << QStringLiteral("fragment");
+    // What adb prints when the device goes away during the capture.
+    QTest::newRow("device vanishes") << QByteArray("out 01-02 10:00:00.000 I/Before( 7): still here\\r\\n\n"
+                                                   "err error: device 'emulator-5554' not found\\n\n"
+                                                   "exit 1\n")
+                                     << 2 << QString();
+}
+
+void TestCapture::endsByItself()
+{
+    QFETCH(QByteArray, logcat);
+    QFETCH(int, records);
+    QFETCH(QString, lastText);
+    QVERIFY(UseLogcat(logcat));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    const int listings = DeviceListings(m_argLog);
+
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QVERIFY(StartCapture(*form));
+    QVERIFY(ended.wait(10000));
+
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QCOMPARE(form->Store()->RecordCount(), records);
+    QVERIFY(!form->LogTable()->IsTableView_BeginUpdating());
+    QCOMPARE(form->LogTable()->Model()->rowCount(), records);
+    QCOMPARE(CurrentInfoBox(), nullptr);
+    QVERIFY(ChildGone());
+    const TLogRecord last = form->Store()->Record(TRecordIndex{quint32(records - 1)});
+    if (!lastText.isEmpty()) {
+        QCOMPARE(last.text, lastText);
+    } else {
+        const QString all = last.level + last.time + last.pid + last.app + last.tag + last.text;
+        QVERIFY2(all.contains(QStringLiteral("not found")), qPrintable(all));
+    }
+    // The serial stays after a capture that ended by itself.
+    QCOMPARE(form->ExecuteDeviceName(), QStringLiteral("emulator-5554"));
+    QTRY_COMPARE(DeviceListings(m_argLog), listings + 1);
+    QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
+}
+
+void TestCapture::stopDuringFirstBurstClosesNotice()
+{
+    // A flood keeps the first burst going until the capture is stopped.
+    QVERIFY(UseLogcat("repeat forever 01-02 10:00:00.000 V/Flood( 9): line {n}\\r\\n\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+
+    QVERIFY(StartCapture(*form));
+    QTRY_VERIFY(CurrentInfoBox() != nullptr);
+    QCOMPARE(CurrentInfoBox()->Caption(), QStringLiteral("불러오기"));
+    QVERIFY(form->LogTable()->IsTableView_BeginUpdating());
+
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    // The key goes where the user's keys go: the active window, which may be
+    // the notice itself.
+    QVERIFY(QApplication::activeWindow());
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_F6);
+    QCOMPARE(CurrentInfoBox(), nullptr);
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(CurrentInfoBox(), nullptr);
+    QVERIFY(!form->LogTable()->IsTableView_BeginUpdating());
+    QVERIFY(form->Store()->RecordCount() > 0);
+    QCOMPARE(form->LogTable()->Model()->rowCount(), int(form->Store()->RecordCount()));
+    QVERIFY(ChildGone());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+}
+
+void TestCapture::closeWhileFlooding_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("deleteAtOnce");
+    QTest::newRow("close") << true << false;
+    QTest::newRow("close, then delete at once") << true << true;
+    QTest::newRow("delete without close") << false << true;
+}
+
+void TestCapture::closeWhileFlooding()
+{
+    QFETCH(bool, close);
+    QFETCH(bool, deleteAtOnce);
+    QVERIFY(UseLogcat("repeat forever 01-02 10:00:00.000 V/Flood( 9): line {n}\\r\\n\n"));
+    auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QSignalSpy appended(form->Store(), &TRecordStore::RecordsAppended);
+    QVERIFY(StartCapture(*form));
+    QTRY_VERIFY(appended.count() > 1);
+
+    if (close) {
+        QVERIFY(form->close());
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->Capture()->IsCapturing());
+        QVERIFY(form->findChildren<TLogcatThread*>().isEmpty());
+        QCOMPARE(CurrentInfoBox(), nullptr);
+        QVERIFY(ChildGone());
+    }
+    if (deleteAtOnce) {
+        form.reset();
+        QVERIFY(ChildGone());
+        // Nothing queued for the window is left to run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return;
+    }
+    // Closed, not deleted: no hand-over reaches the store any more, and no
+    // device listing starts.
+    const qsizetype records = form->Store()->RecordCount();
+    const int batches = appended.count();
+    QVERIFY(!appended.wait(200));
+    QCOMPARE(appended.count(), batches);
+    QCOMPARE(form->Store()->RecordCount(), records);
+    QCOMPARE(DeviceListings(m_argLog), 1);
+}
+
+void TestCapture::captureEndsWhileClosing()
+{
+    // A child that ends at once without output: the thread ends without any
+    // hand-over, and its end handler waits in the queue.
+    QVERIFY(UseLogcat("exit 0\n"));
+    auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(StartCapture(*form));
+    QVERIFY(form->Capture()->LogCatThread()->wait(5000));
+
+    // The close stops the capture and lets pending work run: the end handler
+    // runs inside the close, and must not start a listing for a closed window.
+    QVERIFY(form->close());
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(!form->DeviceList()->IsRefreshing());
+    QCOMPARE(DeviceListings(m_argLog), 1);
+    // Neither does the start-up timer.
+    QVERIFY(!form->DeviceList()->tmrDeviceList->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(DeviceListings(m_argLog), 1);
+}
+
+void TestCapture::closeFromInsideHandOver_data()
+{
+    QTest::addColumn<bool>("deleteLater");
+    QTest::newRow("close") << false;
+    QTest::newRow("deleteLater") << true;
+}
+
+void TestCapture::closeFromInsideHandOver()
+{
+    QFETCH(bool, deleteLater);
+    QVERIFY(UseLogcat("repeat forever 01-02 10:00:00.000 V/Flood( 9): line {n}\\r\\n\n"));
+    auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+
+    const bool traced = TTrace::Enabled();
+    const TTrace::TSink sink = TTrace::SetSink(&CountFormDestroy);
+    TTrace::SetEnabled(true);
+    const auto restore = qScopeGuard([traced, sink] {
+        TTrace::SetEnabled(traced);
+        TTrace::SetSink(sink);
+    });
+    formDestroyRuns = 0;
+
+    // The store reports appended rows inside the capture's UpdateLogList hand-over.
+    int calls = 0;
+    QList<bool> accepted;
+    TMainForm* raw = form.get();
+    const QPointer<TMainForm> alive(raw);
+    connect(form->Store(), &TRecordStore::RecordsAppended, raw, [&, raw] {
+        if (calls++ > 0)
+            return;
+        if (deleteLater)
+            raw->deleteLater();
+        else
+            accepted << raw->close();
+    });
+    QVERIFY(StartCapture(*form));
+
+    if (deleteLater) {
+        form.release();
+        QTRY_VERIFY(!alive);
+        QTRY_VERIFY(ChildGone());
+        QCOMPARE(formDestroyRuns.load(), 1);
+        return;
+    }
+    QTRY_VERIFY(!form->isVisible());
+    // Inside the hand-over the close is only taken up later.
+    QCOMPARE(accepted, QList<bool>{false});
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->findChildren<TLogcatThread*>().isEmpty());
+    QVERIFY(ChildGone());
+    QCOMPARE(formDestroyRuns.load(), 1);
+    // A close request that comes after the window has closed changes nothing.
+    form->close();
+    QCOMPARE(formDestroyRuns.load(), 1);
+    form.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(formDestroyRuns.load(), 1);
+}
+
+void TestCapture::errorInStartIsReported()
+{
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QVERIFY(app);
+    QStringList reports;
+    const auto previous = app->SetErrorReporter([&reports](const QString& message) { reports << message; });
+    const auto restore = qScopeGuard([app, previous] { app->SetErrorReporter(previous); });
+
+    QVERIFY(UseLogcat("out 01-02 10:00:00.000 I/Tag( 1): text\\r\\n\nhang\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    // Recreating the store is Start's first step; make it fail.
+    const QMetaObject::Connection failing = connect(form->Store(), &TRecordStore::StoreReset, form.get(),
+                                                    [] { throw std::runtime_error("store failed"); });
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    QCOMPARE(reports, QStringList{QStringLiteral("store failed")});
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(LogcatRuns(), 0);
+
+    // The next Start works.
+    disconnect(failing);
+    QVERIFY(StartCapture(*form));
+    QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 1);
+    QVERIFY(Reactivate(*form));
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(reports.size(), 1);
+}
+
+void TestCapture::errorInHandOverIsReported()
+{
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QVERIFY(app);
+    QStringList reports;
+    const auto previous = app->SetErrorReporter([&reports](const QString& message) { reports << message; });
+    const auto restore = qScopeGuard([app, previous] { app->SetErrorReporter(previous); });
+
+    QVERIFY(UseLogcat("out 01-02 10:00:00.000 I/Tag( 1): one\\r\\n\n"
+                      "out 01-02 10:00:00.000 I/Tag( 1): two\\r\\n\n"
+                      "sleep 300\n"
+                      "out 01-02 10:00:00.000 I/Tag( 1): three\\r\\n\n"
+                      "hang\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    // The table takes in the burst's rows inside the hand-over that closes the
+    // update bracket; the first time, a receiver fails there.
+    int inserted = 0;
+    connect(form->LogTable()->Model(), &QAbstractItemModel::rowsInserted, form.get(), [&inserted] {
+        if (inserted++ == 0)
+            throw std::runtime_error("view failed");
+    });
+    QVERIFY(StartCapture(*form));
+    QTRY_COMPARE(reports, QStringList{QStringLiteral("view failed")});
+
+    // The capture thread was released and goes on: the next burst arrives.
+    QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 3);
+    QVERIFY(form->Capture()->IsCapturing());
+    QVERIFY(!form->LogTable()->IsTableView_BeginUpdating());
+    QVERIFY(Reactivate(*form));
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    QVERIFY(ended.wait(5000));
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QCOMPARE(reports.size(), 1);
+}
+
+int main(int argc, char** argv)
+{
+    MainFormFixture::UseLargeOffscreenScreen();
+    TApplication app(argc, argv);
+    TestCapture test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_capture.moc"
