@@ -27,6 +27,8 @@ TInfoboxForm::TInfoboxForm(QWidget* owner)
 {
     setObjectName(QStringLiteral("InfoboxForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A loading notice must not take the keyboard from the window behind it (F6 stops the capture).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     if (owner != nullptr)
         setFont(owner->font());

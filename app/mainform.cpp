@@ -554,7 +554,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // thread's stack is taken up again once that hand-over has returned.
     if (FCapture->InHandOver()) {
         event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(50, this, &QWidget::close);
         return;
     }
     FClosing = true;

@@ -337,13 +337,7 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
 
 void TRecordStore::AppendLines(const TLogLines& lines)
 {
-    struct Resume
-    {
-        TRecordStore* store;
-        ~Resume() { store->EnableControls(); }
-    };
     DisableControls();
-    Resume resume{this};
     for (qsizetype i = 0; i < lines.Count(); ++i) {
         try {
             AppendLogLine(lines.Line(i));
@@ -351,6 +345,9 @@ void TRecordStore::AppendLines(const TLogLines& lines)
             // One bad line must not stop the batch.
         }
     }
+    // Not from a destructor: a receiver of the notification may throw, and
+    // that error belongs to the caller, not to std::terminate.
+    EnableControls();
 }
 
 quint32 TRecordStore::InternApp(QByteArrayView utf8Name)
