@@ -418,29 +418,34 @@ void TMainForm::actRightDataWindowExecute()
 
 void TMainForm::dxDockPanelDataVisibleChanged(bool visible)
 {
+    TRACE_SCOPE("dxDockPanelDataVisibleChanged");
     actShowDataWindow->setChecked(visible);
     ProcessPendingMessages();
 }
 
 void TMainForm::dxDockPanelBrowserVisibleChanged(bool visible)
 {
+    TRACE_SCOPE("dxDockPanelBrowserVisibleChanged");
     actShowWebBrowser->setChecked(visible);
     ProcessPendingMessages();
 }
 
 void TMainForm::btnDriverDownloadSiteClick()
 {
+    TRACE_SCOPE("btnDriverDownloadSiteClick");
     if (auto* a = qobject_cast<QAction*>(sender()))
         Links::OpenAddress(a->toolTip());
 }
 
 void TMainForm::dxBarGotoCafeClick()
 {
+    TRACE_SCOPE("dxBarGotoCafeClick");
     Links::OpenAddress(Links::CommunityPage());
 }
 
 void TMainForm::tmrProcessWorkingSetSizeTimer()
 {
+    TRACE_SCOPE("tmrProcessWorkingSetSizeTimer");
     ProcessWorkingSetSize();
 }
 
@@ -545,6 +550,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::dxDockPanelTableViewCloseQuery(QCloseEvent* event)
 {
+    TRACE_SCOPE("dxDockPanelTableViewCloseQuery");
     event->ignore();
 }
 

@@ -5,6 +5,7 @@
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "app/settings/config.h"
+#include "app/trace.h"
 #include "app/waitcursor.h"
 
 #include <QAction>
@@ -131,12 +132,14 @@ void TDeviceList::SetArrivalRetryInterval(int ms)
 
 void TDeviceList::tmrDeviceListTimer()
 {
+    TRACE_SCOPE("tmrDeviceListTimer");
     tmrDeviceList->stop();
     actRefreshDevice->trigger();
 }
 
 void TDeviceList::actRefreshDeviceExecute()
 {
+    TRACE_SCOPE("actRefreshDeviceExecute");
     if (FRefreshing)
         return;
     FRefreshing = true;
@@ -264,6 +267,7 @@ void TDeviceList::ApplyListing(const QStringList& serials)
 
 void TDeviceList::RefreshDetectDevice()
 {
+    TRACE_SCOPE("RefreshDetectDevice");
     FArrivalAttempts = 0;
     FArrivalTimer->stop();
     if (!FArrivalWaiting)

@@ -1,6 +1,7 @@
 #include "logcat/ui/logtable.h"
 
 #include "app/glyphs.h"
+#include "app/trace.h"
 #include "app/waitcursor.h"
 #include "logcat/logparser.h"
 #include "logcat/recordstore.h"
@@ -153,6 +154,7 @@ void TLogTable::SetMenuActions(const QList<QAction*>& paste, const QList<QAction
 
 void TLogTable::TableView_BeginUpdate()
 {
+    TRACE_SCOPE("TableView_BeginUpdate");
     if (m_beginUpdating)
         return;
     m_beginUpdating = true;
@@ -161,6 +163,7 @@ void TLogTable::TableView_BeginUpdate()
 
 void TLogTable::TableView_EndUpdate()
 {
+    TRACE_SCOPE("TableView_EndUpdate");
     if (!m_beginUpdating)
         return;
     m_beginUpdating = false;
@@ -170,6 +173,7 @@ void TLogTable::TableView_EndUpdate()
 
 void TLogTable::TableView_AutoScroll()
 {
+    TRACE_SCOPE("TableView_AutoScroll");
     const int rows = m_model->rowCount();
     if (m_host->IsCapturing() && actAutoScroll->isChecked() && rows > 0) {
         QItemSelectionModel* selection = m_view->selectionModel();
@@ -189,6 +193,7 @@ void TLogTable::TableView_AutoScroll()
 
 void TLogTable::actAutoScrollExecute()
 {
+    TRACE_SCOPE("actAutoScrollExecute");
     if (m_host->FormCreating()) {
         // Set-up restores the saved state; undo the toggle the action made.
         actAutoScroll->setChecked(!actAutoScroll->isChecked());
@@ -202,6 +207,7 @@ void TLogTable::actAutoScrollExecute()
 
 void TLogTable::actClearTableViewExecute()
 {
+    TRACE_SCOPE("actClearTableViewExecute");
     const IWaitCursor wait = TWaitCursor::Show();
     if (m_store->IsOpen())
         m_store->RemoveAll();
@@ -209,6 +215,7 @@ void TLogTable::actClearTableViewExecute()
 
 void TLogTable::actDeleteSelectRowExecute()
 {
+    TRACE_SCOPE("actDeleteSelectRowExecute");
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
@@ -235,6 +242,7 @@ void TLogTable::actDeleteSelectRowExecute()
 
 void TLogTable::actTableViewCopyExecute()
 {
+    TRACE_SCOPE("actTableViewCopyExecute");
     const IWaitCursor wait = TWaitCursor::Show();
     const QString text = SelectionText();
     if (!text.isEmpty())
@@ -243,6 +251,7 @@ void TLogTable::actTableViewCopyExecute()
 
 void TLogTable::pmTableViewPopup()
 {
+    TRACE_SCOPE("pmTableViewPopup");
     const bool hasRows = m_model->rowCount() > 0;
     SetCommandEnabled(actTableViewCopy, hasRows);
     for (QAction* action : std::as_const(m_pasteActions))
@@ -334,6 +343,7 @@ void TLogTable::TableViewSelectionChanged()
 
 void TLogTable::TableViewDblClick(const QModelIndex& index)
 {
+    TRACE_SCOPE("TableViewDblClick");
     if (!index.isValid())
         return;
     if (ITextTarget* editor = m_host->ActiveEditView())
