@@ -8,6 +8,9 @@
 namespace {
 
 constexpr int PollMs = 20;
+// A device that never pauses keeps the burst open for ever; the view is
+// released and scrolled at least this often so it stays live.
+constexpr int MaxBurstMs = 250;
 constexpr qsizetype ReservedLines = 10000;
 constexpr int KillWaitMs = 30000;
 
@@ -81,6 +84,7 @@ void TLogcatThread::HandOverLines()
 void TLogcatThread::OpenBracket()
 {
     FBeginUpdate = true;
+    FBurstTimer.start();
     HandOver(&ILogcatHost::TableView_BeginUpdate);
 }
 
@@ -143,6 +147,10 @@ void TLogcatThread::ExecuteAndCapture()
                 splitter.Feed(QByteArrayView(buffer.constData(), n), FLogList);
             if (!FLogList.IsEmpty()) {
                 HandOverLines();
+                HandOver(&ILogcatHost::TableView_AutoScroll);
+            }
+            if (FBeginUpdate && FBurstTimer.elapsed() >= MaxBurstMs) {
+                CloseBracket();
                 HandOver(&ILogcatHost::TableView_AutoScroll);
             }
         }

@@ -4,6 +4,7 @@
 #include "logcat/loglines.h"
 
 #include <QAtomicPointer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -93,5 +94,6 @@ private:
     QString FWorkingDir;
     bool FFirstLoading = true;
     bool FBeginUpdate = false;
+    QElapsedTimer FBurstTimer; // since the bracket was opened
     bool FShowInfobox = false;
 };

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void missingBridgeEndsAtOnce();
     void stop_data();
     void stop();
+    void longBurstStillRepaints();
     void detachWhileBlockedInHandOver();
     void destroyWhileRunning();
 
@@ -318,6 +319,22 @@ void TestLogcatThread::stop()
         QCOMPARE(n, number + 1);
         number = n;
     }
+}
+
+void TestLogcatThread::longBurstStillRepaints()
+{
+    // A device that logs faster than the poll never leaves a quiet poll: the
+    // view must still be released (and scrolled) while the stream goes on.
+    FakeHost host;
+    auto thread = Start("tick forever 2 01-02 10:00:00.000 I/Busy( 1): {n}\\r\\n", host);
+    QTRY_VERIFY_WITH_TIMEOUT(host.calls.count(QStringLiteral("E")) >= 2, 30000);
+    const qsizetype seen = host.lineCount;
+    QTRY_VERIFY_WITH_TIMEOUT(host.lineCount > seen, 30000); // still streaming
+    const qsizetype firstEnd = host.calls.indexOf(QStringLiteral("E"));
+    QCOMPARE(host.calls.value(firstEnd + 1), QStringLiteral("S"));
+    thread->requestInterruption();
+    RunToEnd(*thread);
+    QCOMPARE(host.calls.count(QStringLiteral("B")), host.calls.count(QStringLiteral("E")));
 }
 
 void TestLogcatThread::detachWhileBlockedInHandOver()
