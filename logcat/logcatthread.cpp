@@ -152,6 +152,11 @@ void TLogcatThread::ExecuteAndCapture()
             if (FBeginUpdate && FBurstTimer.elapsed() >= MaxBurstMs) {
                 CloseBracket();
                 HandOver(&ILogcatHost::TableView_AutoScroll);
+                // The rows are on screen now; the loading notice has done its job.
+                if (FShowInfobox) {
+                    FShowInfobox = false;
+                    HandOver(&ILogcatHost::MainForm_CloseInfoBox);
+                }
             }
         }
 

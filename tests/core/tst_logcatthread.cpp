@@ -332,6 +332,7 @@ void TestLogcatThread::longBurstStillRepaints()
     QTRY_VERIFY_WITH_TIMEOUT(host.lineCount > seen, 30000); // still streaming
     const qsizetype firstEnd = host.calls.indexOf(QStringLiteral("E"));
     QCOMPARE(host.calls.value(firstEnd + 1), QStringLiteral("S"));
+    QCOMPARE(host.calls.value(firstEnd + 2), QStringLiteral("C")); // the loading notice goes too
     thread->requestInterruption();
     RunToEnd(*thread);
     QCOMPARE(host.calls.count(QStringLiteral("B")), host.calls.count(QStringLiteral("E")));
