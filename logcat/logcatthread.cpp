@@ -94,6 +94,18 @@ void TLogcatThread::CloseBracket()
     FBeginUpdate = false;
 }
 
+void TLogcatThread::EndBurst()
+{
+    if (FBeginUpdate) {
+        CloseBracket();
+        HandOver(&ILogcatHost::TableView_AutoScroll);
+    }
+    if (FShowInfobox) {
+        FShowInfobox = false;
+        HandOver(&ILogcatHost::MainForm_CloseInfoBox);
+    }
+}
+
 void TLogcatThread::ExecuteAndCapture()
 {
     QProcess process;
@@ -132,14 +144,7 @@ void TLogcatThread::ExecuteAndCapture()
                     HandOver(&ILogcatHost::MainForm_SohwInfoBox);
                 }
             } else {
-                if (FBeginUpdate) {
-                    CloseBracket();
-                    HandOver(&ILogcatHost::TableView_AutoScroll);
-                }
-                if (FShowInfobox) {
-                    FShowInfobox = false;
-                    HandOver(&ILogcatHost::MainForm_CloseInfoBox);
-                }
+                EndBurst();
             }
 
             FLogList.Clear();
@@ -149,15 +154,9 @@ void TLogcatThread::ExecuteAndCapture()
                 HandOverLines();
                 HandOver(&ILogcatHost::TableView_AutoScroll);
             }
-            if (FBeginUpdate && FBurstTimer.elapsed() >= MaxBurstMs) {
-                CloseBracket();
-                HandOver(&ILogcatHost::TableView_AutoScroll);
-                // The rows are on screen now; the loading notice has done its job.
-                if (FShowInfobox) {
-                    FShowInfobox = false;
-                    HandOver(&ILogcatHost::MainForm_CloseInfoBox);
-                }
-            }
+            // The rows go on screen now; the loading notice has done its job.
+            if (FBeginUpdate && FBurstTimer.elapsed() >= MaxBurstMs)
+                EndBurst();
         }
 
         // A child that has ended may still have output buffered: go on until
@@ -171,14 +170,7 @@ void TLogcatThread::ExecuteAndCapture()
         HandOverLines();
         HandOver(&ILogcatHost::TableView_AutoScroll);
     }
-    if (FBeginUpdate) {
-        CloseBracket();
-        HandOver(&ILogcatHost::TableView_AutoScroll);
-    }
-    if (FShowInfobox) {
-        FShowInfobox = false;
-        HandOver(&ILogcatHost::MainForm_CloseInfoBox);
-    }
+    EndBurst();
 
     process.kill();
     process.waitForFinished(KillWaitMs);

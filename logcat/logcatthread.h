@@ -84,6 +84,8 @@ private:
     void HandOverLines();
     void OpenBracket();
     void CloseBracket();
+    // Closes the bracket (then scrolls to the end) and the loading notice, each if open.
+    void EndBurst();
 
     QAtomicPointer<ILogcatHost> FMainForm;
     TLogLines FLogList;
