@@ -9,6 +9,7 @@
 #include "app/localizer.h"
 #include "app/pendingcommands.h"
 #include "app/backstage.h"
+#include "app/command.h"
 #include "app/historypage.h"
 #include "app/ribbon.h"
 #include "app/ribbonbutton.h"
@@ -45,22 +46,6 @@ constexpr int DesignedDataWindowWidth = 432;
 constexpr int NarrowDataWindowWidth = 500;
 constexpr int WideDataWindowWidth = 1000;
 constexpr int WorkingSetInterval = 60000;
-
-QAction* MakeAction(QObject* owner, const char* name, const QString& caption, const QString& hint,
-                    const char* glyph, const QKeySequence& shortcut = {}, bool checkable = false)
-{
-    auto* a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-    }
-    if (glyph)
-        a->setIcon(TGlyphs::Icon(QString::fromLatin1(glyph)));
-    a->setShortcut(shortcut);
-    a->setCheckable(checkable);
-    return a;
-}
 
 // A pane whose tools are not part of the program yet: says so quietly instead
 // of showing controls that would do nothing.
@@ -174,28 +159,28 @@ void TMainForm::PlaceWindow()
 
 void TMainForm::CreateActions()
 {
-    actExit = MakeAction(this, "actExit", QStringLiteral("종료"), QStringLiteral("프로그램을 종료합니다."), "exit");
+    actExit = CreateCommand(this, "actExit", QStringLiteral("종료"), QStringLiteral("프로그램을 종료합니다."), "exit");
     connect(actExit, &QAction::triggered, this, &QWidget::close);
 
-    actShowDataWindow = MakeAction(this, "actShowDataWindow", QStringLiteral("데이터 창"),
+    actShowDataWindow = CreateCommand(this, "actShowDataWindow", QStringLiteral("데이터 창"),
                                    QStringLiteral("데이터 창을 보이거나 숨깁니다."), "data-window",
                                    QKeySequence(Qt::Key_F9), true);
     connect(actShowDataWindow, &QAction::triggered, this, &TMainForm::actShowDataWindowExecute);
 
-    actShowTableView = MakeAction(this, "actShowTableView", QStringLiteral("그리드 창"), QString(), "grid-pane");
+    actShowTableView = CreateCommand(this, "actShowTableView", QStringLiteral("그리드 창"), QString(), "grid-pane");
     connect(actShowTableView, &QAction::triggered, this, &TMainForm::actShowTableViewExecute);
 
-    actShowWebBrowser = MakeAction(this, "actShowWebBrowser", QStringLiteral("브라우저 창"),
+    actShowWebBrowser = CreateCommand(this, "actShowWebBrowser", QStringLiteral("브라우저 창"),
                                    QStringLiteral("브라우저 창을 보이거나 숨깁니다."), "browser",
                                    QKeySequence(Qt::Key_F8), true);
     connect(actShowWebBrowser, &QAction::triggered, this, &TMainForm::actShowWebBrowserExecute);
 
-    actLeftDataWindow = MakeAction(this, "actLeftDataWindow", QStringLiteral("테이터창 축소"),
+    actLeftDataWindow = CreateCommand(this, "actLeftDataWindow", QStringLiteral("테이터창 축소"),
                                    QStringLiteral("테이터창 넓이를 축소합니다."), "data-window-narrow",
                                    QKeySequence(Qt::Key_F11));
     connect(actLeftDataWindow, &QAction::triggered, this, &TMainForm::actLeftDataWindowExecute);
 
-    actRightDataWindow = MakeAction(this, "actRightDataWindow", QStringLiteral("테이터창 확대"),
+    actRightDataWindow = CreateCommand(this, "actRightDataWindow", QStringLiteral("테이터창 확대"),
                                     QStringLiteral("테이터창 넓이를 확대합니다."), "data-window-wide",
                                     QKeySequence(Qt::Key_F12));
     connect(actRightDataWindow, &QAction::triggered, this, &TMainForm::actRightDataWindowExecute);
@@ -293,17 +278,16 @@ void TMainForm::BuildRibbon()
 
     TRibbonGroup* system = FRibbon->AddGroup(home, QStringLiteral("시스템"));
     auto* themeMenu = new QMenu(this);
-    auto* theme = MakeAction(this, "actTheme", QStringLiteral("테마"),
+    auto* theme = CreateCommand(this, "actTheme", QStringLiteral("테마"),
                              QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
-    theme->setEnabled(false);
-    theme->setProperty("pending", true);
+    MarkPending(theme);
     system->AddLargeButton(theme, themeMenu, TRibbonButton::DropDown::Menu);
     auto* exitMenu = new QMenu(this);
     exitMenu->addAction(pending("actDeleteRegistry"));
     system->AddLargeButton(actExit, exitMenu);
 
     TRibbonGroup* links = FRibbon->AddGroup(about, QStringLiteral("링크"));
-    auto* cafe = MakeAction(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"), QStringLiteral("네이버 카페"), "cafe");
+    auto* cafe = CreateCommand(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"), QStringLiteral("네이버 카페"), "cafe");
     connect(cafe, &QAction::triggered, this, &TMainForm::dxBarGotoCafeClick);
     links->AddLargeButton(cafe);
 
@@ -520,8 +504,8 @@ void TMainForm::SetDeviceActionsEnabled(bool on)
 {
     FCapture->actStart->setEnabled(on);
     for (const char* name : {"actClearLogcat", "actInstallApk", "actReinstallApk", "actUninstallApk"})
-        if (QAction* a = FPending->Action(QString::fromLatin1(name)); a && !a->property("pending").toBool())
-            a->setEnabled(on);
+        if (QAction* a = FPending->Action(QString::fromLatin1(name)))
+            SetCommandEnabled(a, on);
 }
 
 void TMainForm::SetStartEnabled(bool on)

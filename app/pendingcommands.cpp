@@ -1,6 +1,6 @@
 #include "app/pendingcommands.h"
 
-#include "app/glyphs.h"
+#include "app/command.h"
 
 #include <QAction>
 
@@ -41,18 +41,8 @@ TPendingCommands::TPendingCommands(QObject* parent) : QObject(parent)
 QAction* TPendingCommands::Add(const char* name, const QString& caption, const QString& hint, const char* glyph,
                                const QKeySequence& shortcut, bool checkable)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    if (glyph)
-        action->setIcon(TGlyphs::Icon(QString::fromLatin1(glyph)));
-    action->setShortcut(shortcut);
-    action->setCheckable(checkable);
-    action->setEnabled(false);
-    action->setProperty("pending", true);
+    QAction* action = CreateCommand(this, name, caption, hint, glyph, shortcut, checkable);
+    MarkPending(action);
     m_actions.insert(action->objectName(), action);
     return action;
 }

@@ -4,6 +4,7 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
+#include "app/command.h"
 #include "app/settings/config.h"
 #include "app/trace.h"
 #include "app/waitcursor.h"
@@ -15,10 +16,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#if __has_include("app/glyphs.h")
-#include "app/glyphs.h"
-#define TESSAVIEW_HAVE_GLYPHS 1
-#endif
 
 namespace {
 
@@ -54,19 +51,13 @@ QString ChooseAdbProgramWithDialog(QWidget* parent)
 } // namespace
 
 TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
-    : QObject(parent), actRefreshDevice(new QAction(this)), tmrDeviceList(new QTimer(this)), FHost(host),
+    : QObject(parent), actRefreshDevice(CreateCommand(this, "actRefreshDevice", QStringLiteral("디바이스 갱신"),
+                                     QStringLiteral("디바이스 리스트를 갱신합니다."), "refresh",
+                                     QKeySequence(Qt::Key_F3))), tmrDeviceList(new QTimer(this)), FHost(host),
       FDeviceChooser(new TDeviceRadioGroup), FLimitTimer(new QTimer(this)), FArrivalTimer(new QTimer(this)),
       FChooseAdbProgram(ChooseAdbProgramWithDialog)
 {
-    actRefreshDevice->setObjectName(QStringLiteral("actRefreshDevice"));
-    actRefreshDevice->setText(QString::fromUtf8("디바이스 갱신"));
     actRefreshDevice->setProperty("glyphOnly", true);
-    actRefreshDevice->setToolTip(QString::fromUtf8("디바이스 리스트를 갱신합니다."));
-    actRefreshDevice->setStatusTip(actRefreshDevice->toolTip());
-    actRefreshDevice->setShortcut(QKeySequence(Qt::Key_F3));
-#ifdef TESSAVIEW_HAVE_GLYPHS
-    actRefreshDevice->setIcon(TGlyphs::Icon(QStringLiteral("refresh")));
-#endif
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
 
     FDeviceChooser->setObjectName(QStringLiteral("cxBarDeviceList"));

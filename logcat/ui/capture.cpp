@@ -1,7 +1,7 @@
 #include "logcat/ui/capture.h"
 
 #include "adb/adbcommand.h"
-#include "app/glyphs.h"
+#include "app/command.h"
 #include "app/infoboxform.h"
 #include "app/settings/config.h"
 #include "app/trace.h"
@@ -41,20 +41,11 @@ private:
 
 TCapture::TCapture(ICaptureHost* host, QObject* parent) : QObject(parent), m_host(host)
 {
-    actStart = new QAction(QStringLiteral("시작"), this);
-    actStart->setObjectName(QStringLiteral("actStart"));
-    actStart->setToolTip(QStringLiteral("LOGCAT 캡처를 시작합니다."));
-    actStart->setStatusTip(actStart->toolTip());
-    actStart->setShortcut(QKeySequence(Qt::Key_F5));
-    actStart->setIcon(TGlyphs::Icon(QStringLiteral("start")));
+    actStart = CreateCommand(this, "actStart", QStringLiteral("시작"), QStringLiteral("LOGCAT 캡처를 시작합니다."),
+                             "start", QKeySequence(Qt::Key_F5));
     connect(actStart, &QAction::triggered, this, &TCapture::actStartExecute);
-
-    actStop = new QAction(QStringLiteral("중지"), this);
-    actStop->setObjectName(QStringLiteral("actStop"));
-    actStop->setToolTip(QStringLiteral("LOGCAT 캡처를 중지합니다."));
-    actStop->setStatusTip(actStop->toolTip());
-    actStop->setShortcut(QKeySequence(Qt::Key_F6));
-    actStop->setIcon(TGlyphs::Icon(QStringLiteral("stop")));
+    actStop = CreateCommand(this, "actStop", QStringLiteral("중지"), QStringLiteral("LOGCAT 캡처를 중지합니다."),
+                            "stop", QKeySequence(Qt::Key_F6));
     connect(actStop, &QAction::triggered, this, &TCapture::actStopExecute);
 }
 

@@ -1,6 +1,6 @@
 #include "logcat/ui/logtable.h"
 
-#include "app/glyphs.h"
+#include "app/command.h"
 #include "app/trace.h"
 #include "app/waitcursor.h"
 #include "logcat/logparser.h"
@@ -25,15 +25,8 @@ namespace {
 QAction* StandIn(const QString& caption, QObject* parent)
 {
     auto* action = new QAction(caption, parent);
-    action->setProperty("pending", true);
-    action->setEnabled(false);
+    MarkPending(action);
     return action;
-}
-
-// A command that is not built yet stays disabled whatever the menu decides.
-void SetCommandEnabled(QAction* action, bool enabled)
-{
-    action->setEnabled(enabled && !action->property("pending").toBool());
 }
 
 } // namespace
@@ -76,37 +69,26 @@ void TLogTable::InsertAboveRows(QWidget* widget)
 
 void TLogTable::CreateActions()
 {
-    actAutoScroll = new QAction(QStringLiteral("자동스크롤"), this);
-    actAutoScroll->setObjectName(QStringLiteral("actAutoScroll"));
-    actAutoScroll->setIcon(TGlyphs::Icon(QStringLiteral("autoscroll")));
-    actAutoScroll->setStatusTip(QStringLiteral("그리드를 자동스크롤 합니다."));
-    actAutoScroll->setToolTip(actAutoScroll->statusTip());
-    actAutoScroll->setShortcut(QKeySequence(Qt::Key_F4));
-    actAutoScroll->setCheckable(true);
+    actAutoScroll = CreateCommand(this, "actAutoScroll", QStringLiteral("자동스크롤"),
+                                  QStringLiteral("그리드를 자동스크롤 합니다."), "autoscroll",
+                                  QKeySequence(Qt::Key_F4), true);
     connect(actAutoScroll, &QAction::triggered, this, &TLogTable::actAutoScrollExecute);
 
-    actClearTableView = new QAction(QStringLiteral("데이터 제거"), this);
-    actClearTableView->setObjectName(QStringLiteral("actClearTableView"));
-    actClearTableView->setIcon(TGlyphs::Icon(QStringLiteral("clear-table")));
-    actClearTableView->setStatusTip(QStringLiteral("그리드의 모든 데이터를 제거합니다."));
-    actClearTableView->setToolTip(actClearTableView->statusTip());
-    actClearTableView->setShortcut(QKeySequence(Qt::Key_F2));
+    actClearTableView = CreateCommand(this, "actClearTableView", QStringLiteral("데이터 제거"),
+                                      QStringLiteral("그리드의 모든 데이터를 제거합니다."), "clear-table",
+                                      QKeySequence(Qt::Key_F2));
     connect(actClearTableView, &QAction::triggered, this, &TLogTable::actClearTableViewExecute);
 
     // Del and Ctrl+C act only while the focus is in the table, so that the
     // editors of the data window keep these keys for themselves.
-    actDeleteSelectRow = new QAction(QStringLiteral("레코드 삭제 (Del)"), this);
-    actDeleteSelectRow->setObjectName(QStringLiteral("actDeleteSelectRow"));
-    actDeleteSelectRow->setIcon(TGlyphs::Icon(QStringLiteral("delete-row")));
-    actDeleteSelectRow->setShortcut(QKeySequence(Qt::Key_Delete));
+    actDeleteSelectRow = CreateCommand(this, "actDeleteSelectRow", QStringLiteral("레코드 삭제 (Del)"), {},
+                                       "delete-row", QKeySequence(Qt::Key_Delete));
     actDeleteSelectRow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     actDeleteSelectRow->setShortcutVisibleInContextMenu(false); // the caption names the key already
     connect(actDeleteSelectRow, &QAction::triggered, this, &TLogTable::actDeleteSelectRowExecute);
 
-    actTableViewCopy = new QAction(QStringLiteral("복사"), this);
-    actTableViewCopy->setObjectName(QStringLiteral("actTableViewCopy"));
-    actTableViewCopy->setIcon(TGlyphs::Icon(QStringLiteral("copy")));
-    actTableViewCopy->setShortcut(QKeySequence::Copy);
+    actTableViewCopy =
+        CreateCommand(this, "actTableViewCopy", QStringLiteral("복사"), {}, "copy", QKeySequence::Copy);
     actTableViewCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(actTableViewCopy, &QAction::triggered, this, &TLogTable::actTableViewCopyExecute);
 
