@@ -118,6 +118,14 @@ TAdbCommand ListProcesses(const QString& adbPath, const QString& serial)
                 ProcessesTimeout);
 }
 
+TAdbCommand ListAllProcesses(const QString& adbPath, const QString& serial)
+{
+    return Make(
+        adbPath,
+        {QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("ps"), QStringLiteral("-A")},
+        ProcessesTimeout);
+}
+
 QString WorkingFolder()
 {
     if (QCoreApplication::instance())

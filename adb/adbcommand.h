@@ -35,6 +35,9 @@ TAdbCommand Reinstall(const QString& adbPath, const QString& serial, const QStri
 TAdbCommand Uninstall(const QString& adbPath, const QString& serial, const QString& packageName);
 TAdbCommand ListPackages(const QString& adbPath, const QString& serial);
 TAdbCommand ListProcesses(const QString& adbPath, const QString& serial);
+// `shell ps -A`: every process; plain `ps` of Android 8 and later lists only
+// the shell's own.
+TAdbCommand ListAllProcesses(const QString& adbPath, const QString& serial);
 
 // The folder child processes start in: the program's own folder.
 QString WorkingFolder();

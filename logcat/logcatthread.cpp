@@ -1,8 +1,5 @@
 #include "logcat/logcatthread.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
 #include <QProcess>
 
 namespace {
@@ -19,8 +16,8 @@ constexpr int KillWaitMs = 30000;
 TLogcatThread::TLogcatThread(ILogcatHost* mainForm, const QString& deviceName, const QString& filtering,
                              const QString& program, const QStringList& arguments, const QString& workingDir,
                              QObject* parent)
-    : QThread(parent), FMainForm(mainForm), FDeviceName(deviceName), FFiltering(filtering), FProgram(program),
-      FArguments(arguments), FWorkingDir(workingDir)
+    : THandOverThread(parent), FMainForm(mainForm), FDeviceName(deviceName), FFiltering(filtering),
+      FProgram(program), FArguments(arguments), FWorkingDir(workingDir)
 {
     FLogList.Reserve(ReservedLines);
 }
@@ -28,30 +25,7 @@ TLogcatThread::TLogcatThread(ILogcatHost* mainForm, const QString& deviceName, c
 TLogcatThread::~TLogcatThread()
 {
     // Destroying a running QThread aborts the program; stop and wait instead.
-    if (isRunning()) {
-        Detach();
-        WaitDetached(-1);
-    }
-}
-
-void TLogcatThread::Detach()
-{
-    FMainForm.storeRelease(nullptr);
-    requestInterruption();
-}
-
-bool TLogcatThread::WaitDetached(int msecs)
-{
-    QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
-    for (;;) {
-        if (wait(10))
-            return true;
-        // The capture thread may be blocked in a hand-over queued to this
-        // object; deliver it (the host is gone, so it does nothing).
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (deadline.hasExpired())
-            return wait(0);
-    }
+    DetachAndWait();
 }
 
 void TLogcatThread::run()
@@ -61,24 +35,12 @@ void TLogcatThread::run()
 
 void TLogcatThread::HandOver(void (ILogcatHost::*call)())
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, call] {
-            if (ILogcatHost* host = FMainForm.loadAcquire())
-                (host->*call)();
-        },
-        Qt::BlockingQueuedConnection);
+    THandOverThread::HandOver([this, call] { (FMainForm->*call)(); });
 }
 
 void TLogcatThread::HandOverLines()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (ILogcatHost* host = FMainForm.loadAcquire())
-                host->UpdateLogList(FLogList);
-        },
-        Qt::BlockingQueuedConnection);
+    THandOverThread::HandOver([this] { FMainForm->UpdateLogList(FLogList); });
 }
 
 void TLogcatThread::OpenBracket()

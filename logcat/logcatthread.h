@@ -1,13 +1,12 @@
 #pragma once
 
+#include "logcat/handoverthread.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 
-#include <QAtomicPointer>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 // What the capture thread calls on the main thread. Every call arrives through
 // a blocking hand-over (Qt::BlockingQueuedConnection): it runs on the main
@@ -45,8 +44,8 @@ public:
 // Shutdown: Detach() asks the loop to stop and makes every later hand-over a
 // no-op; WaitDetached() waits for run() while delivering this thread's pending
 // hand-overs, so a main thread that is not returning to its event loop cannot
-// deadlock against a capture thread blocked in a hand-over.
-class TLogcatThread : public QThread
+// deadlock against a capture thread blocked in a hand-over (THandOverThread).
+class TLogcatThread : public THandOverThread
 {
     Q_OBJECT
 public:
@@ -64,13 +63,6 @@ public:
     // inside the UpdateLogList hand-over).
     const TLogLines& LogList() const { return FLogList; }
 
-    // Main thread. Requests interruption; the host is never called again.
-    void Detach();
-    // Main thread, after Detach(): waits up to `msecs` for run() to return,
-    // delivering this thread's pending hand-overs meanwhile (a negative
-    // `msecs` waits without limit). True when it ended (or never started).
-    bool WaitDetached(int msecs);
-
     // Reads at most this many bytes from the child per pass; more output is
     // read in the following passes.
     static constexpr qsizetype ReadLimit = 2 * 1024 * 1024;
@@ -87,7 +79,7 @@ private:
     // Closes the bracket (then scrolls to the end) and the loading notice, each if open.
     void EndBurst();
 
-    QAtomicPointer<ILogcatHost> FMainForm;
+    ILogcatHost* FMainForm;
     TLogLines FLogList;
     QString FDeviceName;
     QString FFiltering;

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -126,6 +127,13 @@ public:
     qsizetype used = 0;
 };
 
+std::atomic<quint64> lastGeneration{0};
+
+quint64 NextGeneration()
+{
+    return ++lastGeneration;
+}
+
 } // namespace
 
 struct TRecordStore::Impl
@@ -224,13 +232,17 @@ struct TRecordStore::Impl
     }
 };
 
-TRecordStore::TRecordStore(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+TRecordStore::TRecordStore(QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>()), m_generation(NextGeneration())
+{
+}
 
 TRecordStore::~TRecordStore() = default;
 
 void TRecordStore::CreateFieldList()
 {
     d = std::make_unique<Impl>();
+    m_generation = NextGeneration();
     m_open = true;
     m_pendingFirstRow = -1;
     if (m_filter)

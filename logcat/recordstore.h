@@ -69,6 +69,10 @@ public:
     // Interns an application name (cut to 128 characters); returns its id (>0),
     // or 0 for an empty name. Ids stay valid until CreateFieldList.
     quint32 InternApp(QByteArrayView utf8Name);
+    // Changes whenever the store's names are discarded (construction and each
+    // CreateFieldList), and is never the same for two stores: a cache of
+    // InternApp ids is valid while this stays the same.
+    quint64 Generation() const { return m_generation; }
 
     // Removes every record; numbering goes on (the store is not recreated).
     void RemoveAll();
@@ -111,4 +115,5 @@ private:
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
     IAppNameLookup* m_appLookup = nullptr;
     TRowFilter m_filter;
+    quint64 m_generation = 0;
 };

@@ -43,6 +43,9 @@ void TestAdbCommand::commands_data()
                               << q + " -s R58M shell pm list packages";
     QTest::newRow("ps") << AdbCommands::ListProcesses(p, "R58M") << QStringList{"-s", "R58M", "shell", "ps"}
                         << 10000 << q + " -s R58M shell ps";
+    QTest::newRow("ps -A") << AdbCommands::ListAllProcesses(p, "R58M")
+                           << QStringList{"-s", "R58M", "shell", "ps", "-A"} << 10000
+                           << q + " -s R58M shell ps -A";
 }
 
 void TestAdbCommand::commands()

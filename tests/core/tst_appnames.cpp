@@ -1,0 +1,442 @@
+// Application names: the pid table, the reading of process listings, and the
+// coordinator that refreshes names through the fake bridge while records are
+// appended.
+
+#include "adb/adbcommand.h"
+#include "logcat/appnamelisting.h"
+#include "logcat/appnames.h"
+#include "logcat/appnametable.h"
+#include "logcat/recordstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <csignal>
+
+namespace {
+
+const QString ToolboxHeader = QStringLiteral("USER     PID   PPID  VSIZE  RSS     WCHAN    PC         NAME");
+const QString ToyboxHeader =
+    QStringLiteral("USER           PID  PPID     VSZ    RSS WCHAN            ADDR S NAME");
+
+// A toolbox line: eight columns, then the name.
+QString Proc(const QString& user, int pid, const QString& name)
+{
+    return QStringLiteral("%1 %2 1 123456 7890 ffffffff 00000000 S %3").arg(user).arg(pid).arg(name);
+}
+
+// The listing as a scenario prints it: `lines` with `eol` after each.
+QByteArray ScenarioOut(const QStringList& lines, const QByteArray& eol = "\\r\\n")
+{
+    QByteArray out;
+    for (const QString& line : lines)
+        out += "out " + line.toUtf8() + eol + '\n';
+    return out;
+}
+
+// Twelve processes: more than the fallback threshold.
+QStringList FullListing()
+{
+    QStringList lines{ToolboxHeader, Proc("root", 1, "/init"), Proc("system", 100, "com.example.first"),
+                      Proc("system", 200, "system_server"), Proc("u0_a7", 210, "com.example:remote")};
+    for (int i = 0; i < 8; ++i)
+        lines << Proc("root", 400 + i, QStringLiteral("kworker%1").arg(i));
+    return lines;
+}
+
+QByteArray Line(int pid, const QByteArray& text)
+{
+    return "01-15 13:45:07.123 I/Tag(" + QByteArray::number(pid).rightJustified(5) + "): " + text;
+}
+
+QString LastApp(const TRecordStore& store)
+{
+    return store.Field(TRecordIndex{quint32(store.RecordCount() - 1)}, TLogField::App);
+}
+
+} // namespace
+
+class TestAppNames : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listing_data();
+    void listing();
+    void tableMarking();
+    void lookupOutsideTable_data();
+    void lookupOutsideTable();
+    void namesReachRecords();
+    void allProcessesFallback_data();
+    void allProcessesFallback();
+    void shutdownWhilePsHangs();
+
+private:
+    bool UseScenario(const QByteArray& text);
+    // Argument lists of the bridge runs so far, one compact JSON array each.
+    QList<QByteArray> Runs() const;
+    void Setup(TAppNames& names) const;
+    QString TempPath(const QString& name) const { return m_tmp.filePath(name); }
+
+    QTemporaryDir m_tmp;
+    QString m_fakeDir;
+    QString m_argLog;
+    QString m_pidFile;
+};
+
+void TestAppNames::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    m_fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
+    QVERIFY2(QFile::exists(QDir(m_fakeDir).filePath(AdbCommands::ProgramFileName())),
+             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    m_argLog = TempPath(QStringLiteral("args.log"));
+    m_pidFile = TempPath(QStringLiteral("ps.pid"));
+    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(m_argLog));
+}
+
+void TestAppNames::init()
+{
+    QFile::remove(m_argLog);
+    QFile::remove(m_pidFile);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("did not end in time")));
+}
+
+void TestAppNames::cleanup()
+{
+    // A fake left hanging by a test is ended here, by its own pid.
+    QFile f(m_pidFile);
+    if (f.open(QIODevice::ReadOnly)) {
+        const int pid = f.readAll().trimmed().toInt();
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+}
+
+bool TestAppNames::UseScenario(const QByteArray& text)
+{
+    const QString path = TempPath(QStringLiteral("scenario.txt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return false;
+    f.close();
+    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
+    return true;
+}
+
+QList<QByteArray> TestAppNames::Runs() const
+{
+    QFile f(m_argLog);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> runs = f.readAll().split('\n');
+    runs.removeAll(QByteArray());
+    return runs;
+}
+
+void TestAppNames::Setup(TAppNames& names) const
+{
+    const QString dir = m_fakeDir + QLatin1Char('/');
+    names.SetAdbPathSource([dir] { return dir; });
+    names.SetDeviceNameSource([] { return QStringLiteral("emulator-5554"); });
+}
+
+void TestAppNames::listing_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // "pid=name" for every pid the listing must set; "pid=" is assigned without name.
+    QTest::addColumn<QStringList>("assigned");
+    // Pids the listing must leave unassigned.
+    QTest::addColumn<QList<int>>("unassigned");
+    QTest::addColumn<int>("stoppedAt");
+
+    QTest::newRow("toolbox") << QStringList{ToolboxHeader, Proc("root", 1, "/init"),
+                                            Proc("system", 345, "system_server"),
+                                            Proc("u0_a45", 1234, "com.example.app")}
+                             << QStringList{"1=/init", "345=system_server", "1234=com.example.app"}
+                             << QList<int>{0, 2} << -1;
+    QTest::newRow("toybox, ps -A")
+        << QStringList{ToyboxHeader, "root             1     0 10782796  11576 do_epoll_wait       0 S init",
+                       "u0_a12        4321   601 14578432 102400 SyS_epoll_wait      0 S com.example.my_app",
+                       "shell         9876  9870 10751200   3412 0                   0 R ps"}
+        << QStringList{"1=init", "4321=com.example.my_app", "9876=ps"} << QList<int>{} << -1;
+    QTest::newRow("header and empty lines skipped")
+        << QStringList{Proc("root", 5, "first.line"), QString(), Proc("root", 6, "b"), QString()}
+        << QStringList{"6=b"} << QList<int>{5} << -1;
+    QTest::newRow("process suffix cut at ':'")
+        << QStringList{ToolboxHeader, Proc("u0_a7", 210, "com.example:remote")}
+        << QStringList{"210=com.example"} << QList<int>{} << -1;
+    QTest::newRow("'_' kept in the name")
+        << QStringList{ToolboxHeader, Proc("system", 345, "system_server"),
+                       Proc("u0_a9", 77, "com.example.my_app")}
+        << QStringList{"345=system_server", "77=com.example.my_app"} << QList<int>{} << -1;
+    QTest::newRow("a pid that is no number stops the update")
+        << QStringList{ToolboxHeader, Proc("root", 10, "a.b"), "error: device offline",
+                       Proc("root", 11, "c.d")}
+        << QStringList{"10=a.b"} << QList<int>{11} << 2;
+    QTest::newRow("a line of one word stops it too")
+        << QStringList{ToolboxHeader, Proc("root", 10, "a.b"), "garbage", Proc("root", 11, "c.d")}
+        << QStringList{"10=a.b"} << QList<int>{11} << 2;
+    QTest::newRow("pids outside the table skipped")
+        << QStringList{ToolboxHeader, Proc("root", 1000000, "too.big"), Proc("root", 999999, "last.pid"),
+                       "root 99999999999999999999 1 1 1 x 0 S huge", Proc("root", 12, "after")}
+        << QStringList{"999999=last.pid", "12=after"} << QList<int>{} << -1;
+    QTest::newRow("characters above 255 belong to no word")
+        << QStringList{ToolboxHeader, Proc("u0_a3", 500, QStringLiteral("com.example.\uD55C\uAE00")),
+                       Proc("u0_a4", 501, QStringLiteral("caf\u00E9.app")),
+                       QStringLiteral("u0_a5 \uD55C502 1 1 1 x 0 S \U0001F600name")}
+        << QStringList{"500=com.example.", "501=caf", "502=name"} << QList<int>{} << -1;
+    QTest::newRow("missing name: assigned without one")
+        << QStringList{ToolboxHeader, "root 42 1"} << QStringList{"42="} << QList<int>{} << -1;
+}
+
+void TestAppNames::listing()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, assigned);
+    QFETCH(QList<int>, unassigned);
+    QFETCH(int, stoppedAt);
+
+    TAppNameTable table;
+    table.InitArrayAppList();
+    const AppNameListing::TApplyResult result = AppNameListing::ApplyProcessListing(lines, table);
+    QCOMPARE(result.stoppedAt, stoppedAt);
+    QCOMPARE(result.assigned, int(assigned.size()));
+    for (const QString& entry : assigned) {
+        const int pid = entry.section(QLatin1Char('='), 0, 0).toInt();
+        QVERIFY2(table.IsAssigned(pid), qPrintable(entry));
+        QCOMPARE(QString::fromUtf8(table.AppName(pid)), entry.section(QLatin1Char('='), 1));
+    }
+    for (const int pid : unassigned)
+        QVERIFY2(!table.IsAssigned(pid), qPrintable(QString::number(pid)));
+}
+
+void TestAppNames::tableMarking()
+{
+    TAppNameTable table;
+    bool marked = true;
+    // Absent before the first InitArrayAppList: nothing is marked.
+    QCOMPARE(table.LookupAndMark(100, marked), TAppNameTable::NoName);
+    QVERIFY(!marked);
+    QVERIFY(!table.IsAssigned(100));
+
+    table.InitArrayAppList();
+    QCOMPARE(table.LookupAndMark(100, marked), TAppNameTable::NoName);
+    QVERIFY(marked);
+    QCOMPARE(table.LookupAndMark(100, marked), TAppNameTable::NoName);
+    QVERIFY(!marked); // a pid asks once
+    for (const int pid : {-1, INT_MIN, TAppNameTable::PidCount, INT_MAX}) {
+        QCOMPARE(table.LookupAndMark(pid, marked), TAppNameTable::NoName);
+        QVERIFY(!marked);
+        QVERIFY(!table.Assign(pid, "x"));
+        QVERIFY(!table.IsAssigned(pid));
+    }
+
+    QVERIFY(table.Assign(100, "com.example.a"));
+    QVERIFY(table.Assign(0, "com.example.b"));
+    QVERIFY(table.Assign(TAppNameTable::PidCount - 1, "com.example.a"));
+    const quint32 a = table.LookupAndMark(100, marked);
+    QVERIFY(a != TAppNameTable::NoName);
+    QCOMPARE(table.Name(a), QByteArray("com.example.a"));
+    QCOMPARE(table.LookupAndMark(TAppNameTable::PidCount - 1, marked), a); // one copy of a name
+    QCOMPARE(table.NameCount(), 2u);
+    // Three pages in use, not a million entries.
+    QVERIFY2(table.MemoryUsage() < 64 * 1024, qPrintable(QString::number(table.MemoryUsage())));
+
+    table.InitArrayAppList();
+    QVERIFY(!table.IsAssigned(100));
+    QCOMPARE(table.NameCount(), 0u);
+    table.Assign(5, "x");
+    table.Drop();
+    QVERIFY(!table.Exists());
+    QVERIFY(!table.IsAssigned(5));
+    QCOMPARE(table.LookupAndMark(5, marked), TAppNameTable::NoName);
+    QVERIFY(!marked);
+}
+
+void TestAppNames::lookupOutsideTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("pid");
+    QTest::newRow("never created") << "none" << 100;
+    QTest::newRow("dropped") << "dropped" << 100;
+    QTest::newRow("negative pid") << "created" << -5;
+    QTest::newRow("pid past the table") << "created" << 1000000;
+}
+
+void TestAppNames::lookupOutsideTable()
+{
+    QFETCH(QString, table);
+    QFETCH(int, pid);
+    QVERIFY(UseScenario("[shell ps]\n" + ScenarioOut(FullListing())));
+    TAppNames names;
+    Setup(names);
+    if (table != QLatin1String("none"))
+        names.InitArrayAppList();
+    if (table == QLatin1String("dropped"))
+        names.DropAppList();
+    TRecordStore store;
+    store.CreateFieldList();
+    QCOMPARE(names.LookupApp(pid, store), 0u);
+    QVERIFY(!names.IsRefreshing());
+    QVERIFY(!names.Table().IsAssigned(pid));
+    QVERIFY(names.findChildren<TAppNameThread*>().isEmpty());
+}
+
+void TestAppNames::namesReachRecords()
+{
+    // CR CR LF, as older devices print it: the empty lines between are skipped.
+    QVERIFY(UseScenario("[shell ps]\nsleep 200\n" + ScenarioOut(FullListing(), "\\r\\r\\n")));
+    TAppNames names;
+    Setup(names);
+    names.InitArrayAppList();
+    TRecordStore store;
+    store.CreateFieldList();
+    store.SetAppLookup(&names);
+    QSignalSpy ended(&names, &TAppNames::RefreshEnded);
+    QSignalSpy updated(&names, &TAppNames::NamesUpdated);
+
+    // The first record of a new pid has no name yet and starts the refresh;
+    // another new pid meanwhile only marks itself.
+    QVERIFY(store.AppendLogLine(Line(100, "one")));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(names.IsRefreshing());
+    TAppNameThread* refresh = names.AppNameThread();
+    QCOMPARE(refresh->DeviceName(), QStringLiteral("emulator-5554"));
+    for (const int pid : {300, 100, 301, 302})
+        QVERIFY(store.AppendLogLine(Line(pid, "early")));
+    QCOMPARE(names.AppNameThread(), refresh);
+    QCOMPARE(names.findChildren<TAppNameThread*>().size(), 1);
+
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(!names.IsRefreshing());
+    const QPointer<TAppNameThread> gone(refresh);
+    QTRY_VERIFY(!gone); // frees itself
+    QCOMPARE(Runs(), QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])"});
+
+    // Later records get the names; a pid first seen now that the refresh
+    // listed needs no refresh; one marked during it and not listed stays empty.
+    QVERIFY(store.AppendLogLine(Line(100, "two")));
+    QCOMPARE(LastApp(store), QStringLiteral("com.example.first"));
+    QVERIFY(store.AppendLogLine(Line(200, "three")));
+    QCOMPARE(LastApp(store), QStringLiteral("system_server"));
+    QVERIFY(store.AppendLogLine(Line(210, "four")));
+    QCOMPARE(LastApp(store), QStringLiteral("com.example"));
+    QVERIFY(store.AppendLogLine(Line(300, "five")));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(!names.IsRefreshing());
+    QCOMPARE(store.Field(TRecordIndex{0}, TLogField::App), QString()); // kept what it got
+    QCOMPARE(Runs().size(), 1);
+
+    // A recreated store has its own name ids: the cached ones must not leak in.
+    store.CreateFieldList();
+    QVERIFY(store.InternApp("some.other.app") != 0);
+    QVERIFY(store.AppendLogLine(Line(200, "again")));
+    QCOMPARE(LastApp(store), QStringLiteral("system_server"));
+    TRecordStore second;
+    second.CreateFieldList();
+    second.SetAppLookup(&names);
+    QVERIFY(second.AppendLogLine(Line(100, "elsewhere")));
+    QCOMPARE(LastApp(second), QStringLiteral("com.example.first"));
+
+    // The next unmarked pid after the refresh ended starts the next one.
+    QVERIFY(store.AppendLogLine(Line(999, "new")));
+    QVERIFY(names.IsRefreshing());
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(Runs().size(), 2);
+
+    // A new capture starts from an empty table.
+    names.InitArrayAppList();
+    store.CreateFieldList();
+    QVERIFY(store.AppendLogLine(Line(100, "fresh")));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(ended.wait(10000));
+    QVERIFY(store.AppendLogLine(Line(100, "fresh")));
+    QCOMPARE(LastApp(store), QStringLiteral("com.example.first"));
+}
+
+void TestAppNames::allProcessesFallback_data()
+{
+    QTest::addColumn<QByteArray>("psAll");
+    QTest::addColumn<QString>("expected100");
+    QTest::addColumn<QString>("expected9876");
+
+    // Android 8+: plain ps lists the shell's processes only; ps -A lists all.
+    QTest::newRow("ps -A lists more")
+        << ScenarioOut(QStringList{ToyboxHeader} + FullListing().mid(1)) << "com.example.first"
+        << "";
+    // An old toolbox ps takes -A for a process name and lists nothing.
+    QTest::newRow("ps -A lists less") << ScenarioOut({ToolboxHeader}) << ""
+                                      << "ps";
+}
+
+void TestAppNames::allProcessesFallback()
+{
+    QFETCH(QByteArray, psAll);
+    QFETCH(QString, expected100);
+    QFETCH(QString, expected9876);
+    QVERIFY(UseScenario(
+        "[shell ps]\n" +
+        ScenarioOut({ToyboxHeader, "shell         9870     1 10751200   3412 __do_sys_rt_sigsuspend 0 S sh",
+                     "shell         9876  9870 10751200   3412 0                   0 R ps"}) +
+        "[shell ps -A]\n" + psAll));
+    TAppNames names;
+    Setup(names);
+    names.InitArrayAppList();
+    QSignalSpy ended(&names, &TAppNames::RefreshEnded);
+    names.StartAppNameThread();
+    QVERIFY(ended.wait(10000));
+
+    QCOMPARE(Runs(), (QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])",
+                                        R"(["-s","emulator-5554","shell","ps","-A"])"}));
+    QCOMPARE(QString::fromUtf8(names.Table().AppName(100)), expected100);
+    QCOMPARE(QString::fromUtf8(names.Table().AppName(9876)), expected9876);
+}
+
+void TestAppNames::shutdownWhilePsHangs()
+{
+    QVERIFY(UseScenario("[shell ps]\npidfile " + QFile::encodeName(m_pidFile) + "\nhang\n"));
+    TAppNames names;
+    Setup(names);
+    names.InitArrayAppList();
+    TRecordStore store;
+    store.CreateFieldList();
+    store.SetAppLookup(&names);
+    QSignalSpy updated(&names, &TAppNames::NamesUpdated);
+    QSignalSpy ended(&names, &TAppNames::RefreshEnded);
+
+    QVERIFY(store.AppendLogLine(Line(100, "one")));
+    QTRY_VERIFY(QFile::exists(m_pidFile)); // ps is running
+    const QPointer<TAppNameThread> thread(names.AppNameThread());
+    QVERIFY(thread);
+
+    // Well inside the ps time limit, the thread ends and is gone when
+    // Shutdown returns (a thread left running would be reported).
+    names.Shutdown();
+    QVERIFY(!thread);
+    QVERIFY(!names.IsRefreshing());
+
+    // Nothing calls in afterwards, and no lookup starts another refresh.
+    QVERIFY(store.AppendLogLine(Line(200, "two")));
+    QVERIFY(!names.IsRefreshing());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(Runs().size(), 1);
+    names.Shutdown(); // a second call is harmless
+}
+
+QTEST_GUILESS_MAIN(TestAppNames)
+#include "tst_appnames.moc"
