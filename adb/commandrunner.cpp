@@ -1,0 +1,330 @@
+#include "adb/commandrunner.h"
+
+#include "adb/devicelisting.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr int PollMs = 100;
+constexpr int KillWaitMs = 5000;
+// Children started on a thread without an event dispatcher have no notifier
+// that reports their end; the reaper asks them this often.
+constexpr int ReapPollMs = 1000;
+
+thread_local QString t_lastError;
+std::atomic<int> g_pendingReaps{0};
+
+// Owns children left running at a time limit, in the application's thread,
+// and deletes each when it ends. Deleting a QProcess earlier would kill it.
+class TProcessReaper : public QObject
+{
+public:
+    TProcessReaper()
+    {
+        m_poll.setInterval(ReapPollMs);
+        connect(&m_poll, &QTimer::timeout, this, &TProcessReaper::Poll);
+    }
+
+    // Children still running when the application ends are left alone.
+    ~TProcessReaper() override
+    {
+        for (QProcess* process : std::as_const(m_pending))
+            process->disconnect(this);
+    }
+
+    // Application thread only; `process` already lives in it.
+    void Adopt(QProcess* process)
+    {
+        m_pending.insert(process);
+        if (process->state() == QProcess::NotRunning) {
+            Release(process);
+            return;
+        }
+        connect(process, &QProcess::finished, this, [this, process] { Release(process); });
+        if (!m_poll.isActive())
+            m_poll.start();
+    }
+
+private:
+    void Release(QProcess* process)
+    {
+        if (!m_pending.remove(process))
+            return;
+        process->disconnect(this);
+        process->deleteLater();
+        --g_pendingReaps;
+        if (m_pending.isEmpty())
+            m_poll.stop();
+    }
+
+    void Poll()
+    {
+        // waitForFinished notices an ended child and emits finished, which releases it.
+        const QList<QProcess*> pending = m_pending.values();
+        for (QProcess* process : pending) {
+            if (m_pending.contains(process) && process->state() != QProcess::NotRunning)
+                process->waitForFinished(0);
+            if (m_pending.contains(process) && process->state() == QProcess::NotRunning)
+                Release(process);
+        }
+    }
+
+    QSet<QProcess*> m_pending;
+    QTimer m_poll;
+};
+
+// The one reaper, created on first use and living in the application's thread.
+TProcessReaper* Reaper(QCoreApplication* app)
+{
+    static QMutex mutex;
+    static QPointer<TProcessReaper> reaper;
+    QMutexLocker lock(&mutex);
+    if (reaper)
+        return reaper;
+    auto* created = new TProcessReaper;
+    if (QThread::currentThread() == app->thread()) {
+        created->setParent(app);
+    } else {
+        created->moveToThread(app->thread());
+        // The parent is set in the application's thread, which owns its child list.
+        QMetaObject::invokeMethod(
+            app, [created, app] { created->setParent(app); }, Qt::QueuedConnection);
+    }
+    reaper = created;
+    return created;
+}
+
+// Lets a child that is still running run on by itself. Its output from now on
+// is read and dropped, so a chatty child cannot fill memory.
+void LeaveRunning(std::unique_ptr<QProcess> process)
+{
+    process->closeReadChannel(QProcess::StandardOutput);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        // Nobody could reap it; deleting it would kill the child.
+        process.release();
+        return;
+    }
+    TProcessReaper* reaper = Reaper(app);
+    QProcess* raw = process.release();
+    ++g_pendingReaps;
+    if (raw->thread() != app->thread())
+        raw->moveToThread(app->thread());
+    QMetaObject::invokeMethod(
+        reaper, [reaper, raw] { reaper->Adopt(raw); }, Qt::QueuedConnection);
+}
+
+// Every exit from the runner passes here: an ended (or killed) child is
+// deleted, a running one goes to the reaper, also when a callback throws.
+struct TChildGuard
+{
+    std::unique_ptr<QProcess> process;
+    ~TChildGuard()
+    {
+        if (process && process->state() != QProcess::NotRunning)
+            LeaveRunning(std::move(process));
+    }
+};
+
+// Cuts the byte stream for the per-line callback. Bytes are cut before they
+// are decoded, so a character split between two reads stays whole. The first
+// line end decides: CR LF only when it is CR LF (a lone CR or LF stays in the
+// line), every LF when it is a bare LF (a CR LF then counts as one end too).
+// Lines are handed over as they are, not trimmed.
+class TCallbackLineCutter
+{
+public:
+    template <typename Deliver> void Feed(QByteArrayView chunk, Deliver&& deliver)
+    {
+        qsizetype scan = m_pending.size();
+        m_pending.append(chunk.data(), chunk.size());
+        qsizetype lineStart = 0;
+        for (;;) {
+            const qsizetype lf = m_pending.indexOf('\n', scan);
+            if (lf < 0)
+                break;
+            scan = lf + 1;
+            const bool afterCr = lf > lineStart && m_pending[lf - 1] == '\r';
+            if (m_mode == Mode::Undecided)
+                m_mode = afterCr ? Mode::CrLf : Mode::Lf;
+            if (m_mode == Mode::CrLf && !afterCr)
+                continue;
+            const qsizetype end = afterCr ? lf - 1 : lf;
+            deliver(QByteArrayView(m_pending).sliced(lineStart, end - lineStart));
+            lineStart = lf + 1;
+        }
+        m_pending.remove(0, lineStart);
+    }
+
+    // The last fragment without a line end, if any; empties the cutter.
+    QByteArray TakePending() { return std::exchange(m_pending, QByteArray()); }
+
+private:
+    enum class Mode
+    {
+        Undecided,
+        CrLf,
+        Lf,
+    };
+    QByteArray m_pending;
+    Mode m_mode = Mode::Undecided;
+};
+
+bool StopRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+} // namespace
+
+ECaptureBufferFull::ECaptureBufferFull() : std::runtime_error("DSiExecuteAndCapture: Buffer full!") {}
+
+QString DecodeConsoleOutput(QByteArrayView bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes = bytes.first(nul);
+#ifdef Q_OS_WIN
+    if (bytes.isEmpty())
+        return QString();
+    const int size = int(bytes.size());
+    const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+    QString text(length, Qt::Uninitialized);
+    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), length);
+    return text;
+#else
+    return QString::fromUtf8(bytes);
+#endif
+}
+
+QString LastRunnerError()
+{
+    return t_lastError;
+}
+
+int PendingReapCount()
+{
+    return g_pendingReaps.load();
+}
+
+quint32 DSiExecuteAndCapture(const QString& program, const QStringList& arguments, QStringList& output,
+                             const QString& workingFolder, quint32& exitCode, int timeLimitSec,
+                             const TNewLineCallback& onNewLine)
+{
+    t_lastError.clear();
+    TChildGuard guard{std::make_unique<QProcess>()};
+    QProcess& process = *guard.process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        t_lastError = process.errorString();
+        return 0;
+    }
+    const quint32 pid = quint32(process.processId());
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 deadline = qint64(timeLimitSec) * 1000;
+
+    QByteArray buffer(CaptureBufferLimit, Qt::Uninitialized);
+    qsizetype collected = 0;
+    TCallbackLineCutter cutter;
+
+    const auto deliverLine = [&](QByteArrayView bytes) {
+        const qint64 now = clock.elapsed();
+        const int seconds = int((deadline - now) / 1000);
+        int value = seconds;
+        onNewLine(DecodeConsoleOutput(bytes), value);
+        // Only a changed value moves the deadline: recounting the whole
+        // seconds at every line would cut a chatty command short.
+        if (value != seconds)
+            deadline = now + qint64(value) * 1000;
+    };
+
+    // Moves what the child has printed into the buffer.
+    const auto drain = [&] {
+        while (process.bytesAvailable() > 0) {
+            const qint64 n = process.read(buffer.data() + collected, CaptureBufferLimit - collected);
+            if (n <= 0)
+                break;
+            if (onNewLine)
+                cutter.Feed(QByteArrayView(buffer.constData() + collected, n), deliverLine);
+            collected += n;
+            if (collected == CaptureBufferLimit) {
+                process.kill();
+                process.waitForFinished(KillWaitMs);
+                throw ECaptureBufferFull();
+            }
+        }
+    };
+
+    // One poll of at most 100 ms; reads as output arrives, so the buffer
+    // bounds what is held. True when the child has ended.
+    const auto waitSlice = [&] {
+        const QDeadlineTimer slice(PollMs);
+        for (;;) {
+            drain();
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            if (slice.hasExpired())
+                return false;
+            if (!process.waitForReadyRead(int(slice.remainingTime()))) {
+                // Timed out, ended, or the child closed its output: wait out the slice.
+                if (process.state() != QProcess::NotRunning)
+                    process.waitForFinished(int(slice.remainingTime()));
+                drain();
+                return process.state() == QProcess::NotRunning;
+            }
+        }
+    };
+
+    for (;;) {
+        if (waitSlice())
+            break;
+        if (clock.elapsed() > deadline || StopRequested())
+            break;
+    }
+
+    if (onNewLine) {
+        const QByteArray rest = cutter.TakePending();
+        if (!rest.isEmpty()) {
+            int zero = 0;
+            onNewLine(DecodeConsoleOutput(rest), zero);
+        }
+    }
+
+    output = SplitOutputLines(DecodeConsoleOutput(QByteArrayView(buffer.constData(), collected)));
+    exitCode = process.state() == QProcess::NotRunning ? quint32(process.exitCode()) : StillActiveExitCode;
+    return pid;
+}
+
+quint32 DSiExecuteAndCapture(const TAdbCommand& command, QStringList& output, quint32& exitCode,
+                             const TNewLineCallback& onNewLine)
+{
+    // A command without a limit waits as long as the runner can count.
+    const int limit =
+        command.timeoutMs > 0 ? (command.timeoutMs + 999) / 1000 : std::numeric_limits<int>::max();
+    return DSiExecuteAndCapture(command.program, command.arguments, output, AdbCommands::WorkingFolder(),
+                                exitCode, limit, onNewLine);
+}
