@@ -1,10 +1,13 @@
 #include "adb/devicelisting.h"
 
+#include "adb/adbcommand.h"
+#include "adb/commandrunner.h"
+
+#include <exception>
+
 QStringList SplitOutputLines(const QByteArray& output)
 {
-    const qsizetype nul = output.indexOf('\0');
-    const QByteArray bytes = nul < 0 ? output : output.left(nul);
-    return SplitOutputLines(QString::fromLocal8Bit(bytes));
+    return SplitOutputLines(DecodeConsoleOutput(output));
 }
 
 QStringList SplitOutputLines(const QString& text)
@@ -49,4 +52,27 @@ QStringList ParseDeviceListing(const QStringList& lines)
         serials.append(tab < 0 ? QString() : TrimControl(line.left(tab)));
     }
     return serials;
+}
+
+TDeviceListing RunDeviceListing(const QString& adbPath, int timeLimitSec)
+{
+    const TAdbCommand command = AdbCommands::Devices(adbPath);
+    const int limit = timeLimitSec > 0 ? timeLimitSec : command.timeoutMs / 1000;
+    TDeviceListing listing;
+    quint32 exitCode = 0;
+    try {
+        listing.started = DSiExecuteAndCapture(command.program, command.arguments, listing.lines,
+                                               AdbCommands::WorkingFolder(), exitCode, limit) != 0;
+    } catch (const ECaptureBufferFull& e) {
+        listing.started = true;
+        listing.lines.clear();
+        listing.error = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        listing.lines.clear();
+        listing.error = QString::fromUtf8(e.what());
+        if (listing.error.isEmpty()) // an empty error would read as "bridge unrunnable"
+            listing.error = QStringLiteral("device listing failed");
+    }
+    listing.serials = ParseDeviceListing(listing.lines);
+    return listing;
 }

@@ -6,9 +6,10 @@
 
 // Reading the output of `adb devices`. Pure functions, any thread.
 
-// Decodes captured child output (local 8-bit; stops at the first NUL byte)
-// and cuts it into lines. CR, LF and CR LF each end a line; a line end at the
-// very end adds no empty entry, so CR CR LF yields one empty line between two.
+// Decodes captured child output as console text (DecodeConsoleOutput: stops
+// at the first NUL byte) and cuts it into lines. CR, LF and CR LF each end a
+// line; a line end at the very end adds no empty entry, so CR CR LF yields one
+// empty line between two.
 QStringList SplitOutputLines(const QByteArray& output);
 
 // The same cut for text that is already decoded.

@@ -1,6 +1,13 @@
+#include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 class TestDeviceListing : public QObject
 {
@@ -11,7 +18,30 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void rawOutputEndToEnd();
+    void runListing_data();
+    void runListing();
+    void runListingWithoutBridge();
+    void runListingPastTimeLimit();
+
+private:
+    void UseScenario(const QByteArray& script);
+
+    QTemporaryDir m_tmp;
 };
+
+void TestDeviceListing::UseScenario(const QByteArray& script)
+{
+    QVERIFY(m_tmp.isValid());
+    QVERIFY2(QFileInfo(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR") + QStringLiteral("/adb")).isExecutable(),
+             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    const QString path = m_tmp.filePath(QStringLiteral("scenario.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = script;
+    file.write(text.replace("PIDFILE", QFile::encodeName(m_tmp.filePath(QStringLiteral("pid")))));
+    file.close();
+    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
+}
 
 void TestDeviceListing::splitLines_data()
 {
@@ -85,6 +115,93 @@ void TestDeviceListing::rawOutputEndToEnd()
                            "emulator-5556\toffline\r\n"
                            "\r\n";
     QCOMPARE(ParseDeviceListing(SplitOutputLines(out)), (QStringList{"emulator-5554", "emulator-5556"}));
+}
+
+void TestDeviceListing::runListing_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("serials");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("notices, header, devices")
+        << QByteArray(
+               "out * daemon not running; starting now at tcp:5037\\n* daemon started successfully\\n\n"
+               "out List of devices attached\\nemulator-5554\\tdevice\\nR58M12345\\toffline\\n\\n\n")
+        << QStringList{"* daemon not running; starting now at tcp:5037",
+                       "* daemon started successfully",
+                       "List of devices attached",
+                       "emulator-5554\tdevice",
+                       "R58M12345\toffline",
+                       ""}
+        << QStringList{"emulator-5554", "R58M12345"} << QString();
+    QTest::newRow("header only") << QByteArray("out List of devices attached\\r\\n\\r\\n\n")
+                                 << QStringList{"List of devices attached", ""} << QStringList{} << QString();
+    QTest::newRow("error text on stderr")
+        << QByteArray("err adb: error: failed to check server version\\n\nexit 1\n")
+        << QStringList{"adb: error: failed to check server version"} << QStringList{QString()} << QString();
+    QTest::newRow("no output at all")
+        << QByteArray("exit 0\n") << QStringList{} << QStringList{} << QString();
+    QTest::newRow("past 1 MiB") << QByteArray("out List of devices attached\\n\nbig 1048577 x\n")
+                                << QStringList{} << QStringList{}
+                                << QStringLiteral("DSiExecuteAndCapture: Buffer full!");
+}
+
+// The listing as the window and the command-line tool run it: `devices` is
+// the only argument, and what the bridge prints decides the outcome.
+void TestDeviceListing::runListing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, serials);
+    QFETCH(QString, error);
+    UseScenario(script);
+    const QString argLog = m_tmp.filePath(QStringLiteral("args.jsonl"));
+    QFile::remove(argLog);
+    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(argLog));
+    const TDeviceListing listing = RunDeviceListing(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR"));
+    qunsetenv("TESSAVIEW_FAKEADB_ARGLOG");
+
+    QVERIFY(listing.started);
+    QCOMPARE(listing.lines, lines);
+    QCOMPARE(listing.serials, serials);
+    QCOMPARE(listing.error, error);
+    QCOMPARE(listing.BridgeUnrunnable(), lines.isEmpty() && error.isEmpty());
+    QFile log(argLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("[\"devices\"]\n"));
+}
+
+void TestDeviceListing::runListingWithoutBridge()
+{
+    const TDeviceListing listing = RunDeviceListing(m_tmp.filePath(QStringLiteral("no-such-folder")));
+    QVERIFY(!listing.started);
+    QVERIFY(listing.lines.isEmpty());
+    QVERIFY(listing.error.isEmpty());
+    QVERIFY(listing.BridgeUnrunnable());
+}
+
+// A bridge that never ends (a server that hangs while starting): the lines
+// printed before the limit are used; the bridge is left to run.
+void TestDeviceListing::runListingPastTimeLimit()
+{
+    UseScenario("pidfile PIDFILE\nout * daemon not running\\r\\nList of devices attached\\r\\n"
+                "emulator-5554\\tdevice\\r\\n\nhang\n");
+    const int pendingBefore = PendingReapCount();
+    QElapsedTimer timer;
+    timer.start();
+    const TDeviceListing listing = RunDeviceListing(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR"), 1);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(listing.serials, QStringList{"emulator-5554"});
+    QVERIFY(listing.error.isEmpty());
+    QVERIFY(!listing.BridgeUnrunnable());
+
+    QFile pidFile(m_tmp.filePath(QStringLiteral("pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidFile.readAll().toLongLong());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    QTRY_COMPARE(PendingReapCount(), pendingBefore);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceListing)
