@@ -19,6 +19,7 @@
 #include "app/version.h"
 #include "app/waitcursor.h"
 #include "app/workingset.h"
+#include "logcat/appnames.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtable.h"
@@ -79,6 +80,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     FPending = new TPendingCommands(this);
     FLogTable = new TLogTable(cdsSource, this, this);
     FCapture = new TCapture(this, this);
+    FAppNames = new TAppNames(this);
+    FAppNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
+    FAppNames->SetDeviceNameSource([this] { return FCapture->ExecuteDeviceName(); });
+    FAppNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
     FDeviceList = new TDeviceList(this, this);
 
     CreateActions();
@@ -108,6 +113,7 @@ TMainForm::~TMainForm()
     // must still not leave a capture thread calling into it.
     if (!FDestroyed) {
         FCapture->Shutdown();
+        FAppNames->Shutdown();
         FormDestroy();
     }
 }
@@ -470,6 +476,12 @@ void TMainForm::ActivateTablePane()
     dxDockPanelTableView->raise();
 }
 
+void TMainForm::InitArrayAppList()
+{
+    FAppNames->InitArrayAppList();
+    cdsSource->SetAppLookup(FAppNames);
+}
+
 void TMainForm::RefreshDevices()
 {
     // A capture that ends while the window closes starts no listing that would
@@ -551,6 +563,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     FormCloseQuery();
     // From here no capture thread calls into the window any more.
     FCapture->Shutdown();
+    FAppNames->Shutdown();
     FormDestroy();
     event->accept();
 }

@@ -12,6 +12,7 @@ class QCloseEvent;
 class QDockWidget;
 class QTimer;
 class TAlertManager;
+class TAppNames;
 class TCapture;
 class TConfig;
 class TDeviceList;
@@ -39,6 +40,7 @@ public:
 
     // Features, for tests and the screenshot run.
     TCapture* Capture() const { return FCapture; }
+    TAppNames* AppNames() const { return FAppNames; }
     TLogTable* LogTable() const { return FLogTable; }
     TDeviceList* DeviceList() const { return FDeviceList; }
     TAlertManager* Alerts() const { return FAlerts; }
@@ -69,7 +71,7 @@ public:
     TRecordStore* Store() override { return cdsSource; }
     QString SelectedDevice() const override;
     void ActivateTablePane() override;
-    void InitArrayAppList() override {}
+    void InitArrayAppList() override;
     void RefreshDevices() override;
     QWidget* InfoBoxOwner() override { return this; }
     void TableView_BeginUpdate() override;
@@ -119,6 +121,7 @@ private:
     TPendingCommands* FPending = nullptr;
     TLogTable* FLogTable = nullptr;
     TCapture* FCapture = nullptr;
+    TAppNames* FAppNames = nullptr;
     TDeviceList* FDeviceList = nullptr;
     TRibbon* FRibbon = nullptr;
     QDockWidget* dxDockPanelData = nullptr;

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void closeFromInsideHandOver();
     void errorInStartIsReported();
     void errorInHandOverIsReported();
+    void appColumnShowsNames();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -497,6 +498,46 @@ void TestCapture::errorInHandOverIsReported()
     QVERIFY(ended.wait(5000));
     QVERIFY(form->Capture()->actStart->isEnabled());
     QCOMPARE(reports.size(), 1);
+}
+
+void TestCapture::appColumnShowsNames()
+{
+    QByteArray ps = "[shell ps]\n"
+                    "out USER     PID   PPID  VSIZE  RSS     WCHAN    PC         NAME\\r\\n\n"
+                    "out system    100   1     123456 7890 ffffffff 00000000 S com.example.first\\r\\n\n"
+                    "out system    200   1     123456 7890 ffffffff 00000000 S system_server\\r\\n\n";
+    for (int pid = 400; pid < 410; ++pid)
+        ps += "out root " + QByteArray::number(pid) + " 2 0 0 ffffffff 00000000 S kworker\\r\\n\n";
+    // The first lines arrive before any name is known; the ticks go on until
+    // the refresh has delivered.
+    QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")),
+                        OneDevice + ps +
+                            "[logcat]\n"
+                            "out 01-02 10:00:00.000 I/First(  100): one\\r\\n\n"
+                            "out 01-02 10:00:00.001 I/Second(  200): two\\r\\n\n"
+                            "tick forever 50 01-02 10:00:00.002 I/Tick(  200): tick {n}\\r\\n\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(StartCapture(*form));
+
+    const QAbstractItemModel* model = form->LogTable()->Model();
+    const int app = int(TLogField::App);
+    const auto shown = [model, app](int row) { return model->index(row, app).data().toString(); };
+    const auto named = [model, &shown] {
+        return model->rowCount() > 2 && shown(model->rowCount() - 1) == QLatin1String("system_server");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(named(), 10000);
+    QCOMPARE(shown(0), QString());
+    QCOMPARE(shown(1), QString());
+    QCOMPARE(model->headerData(app, Qt::Horizontal).toString().toLower(), QStringLiteral("app"));
+
+    QVERIFY(Reactivate(*form));
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    QVERIFY(ended.wait(5000));
+    QFile args(m_argLog);
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    QCOMPARE(args.readAll().count(R"(["-s","emulator-5554","shell","ps"])"), 1);
 }
 
 int main(int argc, char** argv)
