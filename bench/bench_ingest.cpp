@@ -5,8 +5,11 @@
 // Generates `logcat -v time` output in memory, feeds it in 64 KiB chunks
 // through TLineSplitter -> TLogLines -> TRecordStore::AppendLines, and
 // compares with the floor of cutting the same buffer into lines with memchr.
-// Then times tessaview-cli parse of the same data written to a file.
+// The ingest runs twice over: without application names, and with the name
+// table a capture keeps, filled for every pid of the log from a process
+// listing. Then times tessaview-cli parse of the same data written to a file.
 
+#include "logcat/appnames.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -60,8 +63,17 @@ public:
         }
     }
 
-    const std::vector<int>& Pids() const { return m_pids; }
-    const std::vector<std::string>& Apps() const { return m_apps; }
+    // `adb shell ps` output naming every pid of the log.
+    QStringList ProcessListing() const
+    {
+        QStringList lines{QStringLiteral("USER     PID   PPID  VSIZE  RSS     WCHAN    PC         NAME")};
+        for (size_t i = 0; i < m_pids.size(); ++i)
+            lines << QStringLiteral("u0_a%1 %2 1 123456 7890 ffffffff 00000000 S %3")
+                         .arg(i)
+                         .arg(m_pids[i])
+                         .arg(QString::fromStdString(m_apps[i]));
+        return lines;
+    }
 
     std::string Generate(qsizetype lines)
     {
@@ -136,24 +148,6 @@ private:
     std::vector<std::string> m_apps;
 };
 
-// pid -> interned name id, the way the name table answers during a capture.
-class TPidLookup : public IAppNameLookup
-{
-public:
-    TPidLookup(const TLogGenerator& gen, TRecordStore& store) : m_ids(65536, 0)
-    {
-        for (size_t i = 0; i < gen.Pids().size(); ++i)
-            m_ids[size_t(gen.Pids()[i])] = store.InternApp(QByteArrayView(gen.Apps()[i]));
-    }
-    quint32 LookupApp(int pid, TRecordStore&) override
-    {
-        return pid >= 0 && pid < int(m_ids.size()) ? m_ids[size_t(pid)] : 0;
-    }
-
-private:
-    std::vector<quint32> m_ids;
-};
-
 qsizetype ResidentBytes()
 {
     long size = 0, resident = 0;
@@ -204,16 +198,22 @@ struct TIngest
     qsizetype records = 0;
     qsizetype memory = 0;
     qsizetype residentDelta = 0;
+    qsizetype named = 0;    // records that got an application name
+    bool refreshed = false; // a lookup asked for a refresh (none should)
 };
 
-TIngest Ingest(const std::string& data, const TLogGenerator& gen)
+TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames)
 {
     TIngest result;
     const qsizetype before = ResidentBytes();
     TRecordStore store;
     store.CreateFieldList();
-    TPidLookup lookup(gen, store);
-    store.SetAppLookup(&lookup);
+    TAppNames names;
+    if (withNames) {
+        names.InitArrayAppList();
+        names.UpdateApplicationName(gen.ProcessListing());
+        store.SetAppLookup(&names);
+    }
 
     const double cpuStart = CpuSeconds();
     QElapsedTimer timer;
@@ -237,6 +237,10 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen)
     result.records = store.RecordCount();
     result.memory = store.MemoryUsage();
     result.residentDelta = ResidentBytes() - before;
+    result.refreshed = names.IsRefreshing();
+    for (qsizetype r = 0; r < store.RecordCount(); ++r)
+        if (!store.FieldUtf8(TRecordIndex{quint32(r)}, TLogField::App).isEmpty())
+            ++result.named;
     return result;
 }
 
@@ -276,27 +280,45 @@ int main(int argc, char** argv)
     for (int i = 0; i < Repeats; ++i)
         floorSeconds = std::min(floorSeconds, Floor(data, floorLines));
 
-    TIngest first;
-    double best = 1e9, bestCpu = 1e9;
+    // The two variants take turns, so a noisy neighbour hits both alike.
+    TIngest first, firstBare;
+    double best = 1e9, bestCpu = 1e9, bestBare = 1e9, bestBareCpu = 1e9;
     for (int i = 0; i < Repeats; ++i) {
-        const TIngest run = Ingest(data, gen);
-        if (i == 0)
+        const TIngest bare = Ingest(data, gen, false);
+        const TIngest run = Ingest(data, gen, true);
+        if (i == 0) {
             first = run;
+            firstBare = bare;
+        }
         best = std::min(best, run.seconds);
         bestCpu = std::min(bestCpu, run.cpuSeconds);
+        bestBare = std::min(bestBare, bare.seconds);
+        bestBareCpu = std::min(bestBareCpu, bare.cpuSeconds);
     }
-    if (first.records != lineCount || floorLines != lineCount) {
+    if (first.records != lineCount || firstBare.records != lineCount || floorLines != lineCount) {
         std::printf("ERROR: %lld records, %lld lines by memchr, %lld expected\n", qlonglong(first.records),
                     qlonglong(floorLines), qlonglong(lineCount));
         return 1;
     }
+    if (first.named != lineCount || first.refreshed || firstBare.named != 0) {
+        std::printf("ERROR: %lld of %lld records named with the table (refresh asked: %s), %lld without\n",
+                    qlonglong(first.named), qlonglong(lineCount), first.refreshed ? "yes" : "no",
+                    qlonglong(firstBare.named));
+        return 1;
+    }
 
     const double linesPerSec = double(lineCount) / best;
+    const double bareLinesPerSec = double(lineCount) / bestBare;
     const double floorPerSec = double(lineCount) / floorSeconds;
     std::printf("floor (memchr line split): %.0f lines/s, %.0f MB/s\n", floorPerSec, mb / floorSeconds);
-    std::printf("ingest (64 KiB chunks -> splitter -> store, best of %d): %.3f s, %.0f lines/s, %.0f MB/s, "
-                "%.1fx the floor's time\n",
-                Repeats, best, linesPerSec, mb / best, best / floorSeconds);
+    std::printf(
+        "ingest without names (64 KiB chunks -> splitter -> store, best of %d): %.3f s, %.0f lines/s, "
+        "%.0f MB/s, %.1fx the floor's time\n",
+        Repeats, bestBare, bareLinesPerSec, mb / bestBare, bestBare / floorSeconds);
+    std::printf("  cpu time %.3f s (%.0f lines/s)\n", bestBareCpu, double(lineCount) / bestBareCpu);
+    std::printf("ingest with the name table (every pid named, best of %d): %.3f s, %.0f lines/s, %.0f MB/s, "
+                "%.1fx the floor's time, %.2fx the time without names\n",
+                Repeats, best, linesPerSec, mb / best, best / floorSeconds, best / bestBare);
     std::printf("  cpu time %.3f s (%.0f lines/s)\n", bestCpu, double(lineCount) / bestCpu);
     std::printf("  target >= 4000000 lines/s: %s\n", Verdict(linesPerSec >= 4e6));
 
