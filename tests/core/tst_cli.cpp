@@ -1,8 +1,11 @@
+#include "adb/adbcommand.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void help();
+    void devices_data();
+    void devices();
 
 private:
     struct Run
@@ -28,7 +33,8 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Run Start(const QStringList& args, const QString& stdinFile = QString(), const QByteArray& input = {});
+    Run Start(const QStringList& args, const QString& stdinFile = QString(), const QByteArray& input = {},
+              const QProcessEnvironment& env = QProcessEnvironment());
 
     QString m_cli;
     QString m_sample;
@@ -62,9 +68,12 @@ void TstCli::initTestCase()
     QVERIFY(QFileInfo::exists(m_sample));
 }
 
-TstCli::Run TstCli::Start(const QStringList& args, const QString& stdinFile, const QByteArray& input)
+TstCli::Run TstCli::Start(const QStringList& args, const QString& stdinFile, const QByteArray& input,
+                          const QProcessEnvironment& env)
 {
     QProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(env);
     if (!stdinFile.isEmpty())
         process.setStandardInputFile(stdinFile);
     process.start(m_cli, args);
@@ -187,6 +196,13 @@ void TstCli::errors_data()
     QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
                                               QStringLiteral("b")}
                                << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("devices: --adb-path without folder")
+        << QStringList{QStringLiteral("devices"), QStringLiteral("--adb-path")}
+        << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("devices: unknown option") << QStringList{QStringLiteral("devices"), QStringLiteral("-s")}
+                                             << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("devices: extra argument") << QStringList{QStringLiteral("devices"), QStringLiteral("x")}
+                                             << QByteArray("tessaview-cli: ") << true;
 }
 
 void TstCli::errors()
@@ -210,6 +226,78 @@ void TstCli::help()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [FILE|-]"));
     QCOMPARE(run.err, QByteArray());
+}
+
+void TstCli::devices_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    // FAKE: the fake bridge's folder, FAKE=: the same as one argument; PATH: no
+    // option, the bridge is found on the search path.
+    QTest::addColumn<QString>("adbPath");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray listing = "out * daemon started successfully\\r\\nList of devices attached\\r\\n"
+                               "emulator-5554\\tdevice\\r\\nR58M12345\\toffline\\r\\n\\r\\n\n";
+    const QByteArray unrunnable = "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() +
+                                  QByteArray("를 실행할 수 없습니다. ") +
+                                  AdbCommands::ProgramFileName().toUtf8() + QByteArray("를 지정해 주세요.");
+    QTest::newRow("serials") << listing << "FAKE" << 0 << QByteArray("emulator-5554\nR58M12345\n")
+                             << QByteArray();
+    QTest::newRow("adb on PATH") << listing << "PATH" << 0 << QByteArray("emulator-5554\nR58M12345\n")
+                                 << QByteArray();
+    QTest::newRow("--adb-path=DIR") << listing << "FAKE=" << 0 << QByteArray("emulator-5554\nR58M12345\n")
+                                    << QByteArray();
+    QTest::newRow("no device") << QByteArray("out List of devices attached\\n\\n\n") << "FAKE" << 0
+                               << QByteArray() << QByteArray();
+    QTest::newRow("no output") << QByteArray("exit 1\n") << "FAKE" << 1 << QByteArray() << unrunnable;
+    QTest::newRow("no bridge there") << listing << "/nonexistent/folder" << 1 << QByteArray() << unrunnable;
+    QTest::newRow("runner error") << QByteArray("big 2000000 x\n") << "FAKE" << 1 << QByteArray()
+                                  << QByteArray("tessaview-cli: DSiExecuteAndCapture: Buffer full!\n");
+}
+
+void TstCli::devices()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, adbPath);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const QString fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
+    QVERIFY2(QFileInfo(fakeDir + QStringLiteral("/adb")).isExecutable(),
+             "TESSAVIEW_FAKEADB_DIR (set by ctest)");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString scenario = tmp.filePath(QStringLiteral("scenario.txt"));
+    QFile file(scenario);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), scenario);
+    QStringList args{QStringLiteral("devices")};
+    if (adbPath == QLatin1String("PATH"))
+        env.insert(QStringLiteral("PATH"), fakeDir + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    else if (adbPath == QLatin1String("FAKE="))
+        args << QStringLiteral("--adb-path=") + fakeDir;
+    else
+        args << QStringLiteral("--adb-path") << (adbPath == QLatin1String("FAKE") ? fakeDir : adbPath);
+
+    const Run run = Start(args, {}, {}, env);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (exitCode == 1 && !err.endsWith('\n')) {
+        // The bridge message, then a hint, on one line.
+        QVERIFY2(run.err.startsWith(err), run.err.constData());
+        QVERIFY2(run.err.contains("--adb-path"), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.err.endsWith('\n'));
+    } else {
+        QCOMPARE(run.err, err);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -1,0 +1,240 @@
+#include "cli/recordprinter.h"
+
+#include "logcat/logparser.h"
+#include "logcat/recordstore.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr size_t OutputBuffer = size_t(1) << 20;
+
+struct TEscapeTable
+{
+    bool tsv[256] = {};
+    bool json[256] = {}; // needs more than a plain copy
+    TEscapeTable()
+    {
+        for (const char c : {'\t', '\r', '\n', '\\'})
+            tsv[uchar(c)] = true;
+        for (int c = 0; c < 256; ++c)
+            json[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+    }
+};
+const TEscapeTable Escapes;
+
+// Eight bytes at a time: most of a log is plain ASCII that is copied as is.
+constexpr quint64 Ones = 0x0101010101010101ull;
+constexpr quint64 Highs = 0x8080808080808080ull;
+
+constexpr quint64 AnyBelow0x20(quint64 x)
+{
+    return (x - Ones * 0x20) & ~x & Highs;
+}
+constexpr quint64 AnyEqual(quint64 x, char c)
+{
+    const quint64 y = x ^ (Ones * uchar(c));
+    return (y - Ones) & ~y & Highs;
+}
+constexpr quint64 TsvMask(quint64 x)
+{
+    return AnyBelow0x20(x) | AnyEqual(x, '\\');
+}
+constexpr quint64 JsonMask(quint64 x)
+{
+    return (x & Highs) | AnyBelow0x20(x) | AnyEqual(x, '\\') | AnyEqual(x, '"');
+}
+
+// The first byte at or after p that the table marks, or end.
+template <quint64 (*Mask)(quint64)> const char* SkipPlain(const char* p, const char* end, const bool* table)
+{
+    for (;;) {
+        while (end - p >= 8) {
+            quint64 x;
+            std::memcpy(&x, p, 8);
+            if (Mask(x))
+                break;
+            p += 8;
+        }
+        const char* stop = std::min(end, p + 8);
+        while (p < stop && !table[uchar(*p)])
+            ++p;
+        if (p < stop || p == end)
+            return p;
+    }
+}
+
+// At most two output bytes per input byte.
+char* EscapeTsv(char* o, QByteArrayView value)
+{
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        p = SkipPlain<TsvMask>(p, end, Escapes.tsv);
+        std::memcpy(o, run, size_t(p - run));
+        o += p - run;
+        if (p == end)
+            break;
+        *o++ = '\\';
+        switch (*p++) {
+        case '\t':
+            *o++ = 't';
+            break;
+        case '\r':
+            *o++ = 'r';
+            break;
+        case '\n':
+            *o++ = 'n';
+            break;
+        default:
+            *o++ = '\\';
+            break;
+        }
+    }
+    return o;
+}
+
+// At most six output bytes per input byte (\u00XX); a byte that begins no
+// well-formed UTF-8 sequence becomes U+FFFD.
+char* EscapeJson(char* o, QByteArrayView value)
+{
+    static const char Hex[] = "0123456789abcdef";
+    const char* p = value.data();
+    const char* const end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        p = SkipPlain<JsonMask>(p, end, Escapes.json);
+        std::memcpy(o, run, size_t(p - run));
+        o += p - run;
+        if (p == end)
+            break;
+        const uchar c = uchar(*p);
+        if (c == '"' || c == '\\') {
+            *o++ = '\\';
+            *o++ = char(c);
+            ++p;
+        } else if (c < 0x20) {
+            std::memcpy(o, "\\u00", 4);
+            o[4] = Hex[c >> 4];
+            o[5] = Hex[c & 15];
+            o += 6;
+            ++p;
+        } else {
+            const qsizetype n = Utf8CharLength(p, end);
+            if (n == 1) {
+                std::memcpy(o, "\xef\xbf\xbd", 3);
+                o += 3;
+            } else {
+                std::memcpy(o, p, size_t(n));
+                o += n;
+            }
+            p += n;
+        }
+    }
+    return o;
+}
+
+constexpr TLogField PrintedFields[] = {TLogField::Level, TLogField::Time, TLogField::Pid,
+                                       TLogField::App,   TLogField::Tag,  TLogField::Text};
+constexpr size_t FieldCount = std::size(PrintedFields);
+
+void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], TRecordFormat format,
+                 TOutput& out)
+{
+    const bool json = format == TRecordFormat::Json;
+    size_t bytes = 0;
+    for (const QByteArrayView& value : values)
+        bytes += size_t(value.size());
+    char* o = out.Reserve(bytes * (json ? 6 : 2) + 128);
+    if (json) {
+        std::memcpy(o, "{\"recid\":", 9);
+        o += 9;
+        o = std::to_chars(o, o + 11, recid).ptr;
+        for (size_t i = 0; i < FieldCount; ++i) {
+            *o++ = ',';
+            *o++ = '"';
+            const char* name = LogFieldName(PrintedFields[i]);
+            const size_t len = std::strlen(name);
+            std::memcpy(o, name, len);
+            o += len;
+            std::memcpy(o, "\":\"", 3);
+            o += 3;
+            o = EscapeJson(o, values[i]);
+            *o++ = '"';
+        }
+        *o++ = '}';
+    } else {
+        o = std::to_chars(o, o + 11, recid).ptr;
+        for (const QByteArrayView& value : values) {
+            *o++ = '\t';
+            o = EscapeTsv(o, value);
+        }
+    }
+    *o++ = '\n';
+    out.Commit(o);
+    out.EndRecord();
+}
+
+} // namespace
+
+TOutput::TOutput(FILE* file, bool flushEachRecord)
+    : m_file(file), m_buffer(OutputBuffer), m_flushEachRecord(flushEachRecord)
+{
+}
+
+char* TOutput::Reserve(size_t n)
+{
+    if (m_buffer.size() - m_used < n) {
+        Flush();
+        if (m_buffer.size() < n)
+            m_buffer.resize(n);
+    }
+    return m_buffer.data() + m_used;
+}
+
+void TOutput::EndRecord()
+{
+    if (m_flushEachRecord)
+        Flush();
+}
+
+bool TOutput::Flush()
+{
+    if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+        m_failed = true;
+    m_used = 0;
+    if (std::fflush(m_file) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+void PrintRecord(const TRecordStore& store, TRecordIndex index, TRecordFormat format, TOutput& out)
+{
+    QByteArrayView values[FieldCount];
+    for (size_t i = 0; i < FieldCount; ++i)
+        values[i] = store.FieldUtf8(index, PrintedFields[i]);
+    WriteRecord(store.RecId(index), values, format, out);
+}
+
+void PrintRecord(const TLogRecord& record, TRecordFormat format, TOutput& out)
+{
+    const QByteArray utf8[FieldCount] = {record.level.toUtf8(), record.time.toUtf8(), record.pid.toUtf8(),
+                                         record.app.toUtf8(),   record.tag.toUtf8(),  record.text.toUtf8()};
+    QByteArrayView values[FieldCount];
+    for (size_t i = 0; i < FieldCount; ++i)
+        values[i] = utf8[i];
+    WriteRecord(record.recid, values, format, out);
+}
+
+void PrintRecords(const TRecordStore& store, TRecordFormat format, TOutput& out)
+{
+    for (qsizetype r = 0; r < store.RecordCount(); ++r)
+        PrintRecord(store, TRecordIndex{quint32(r)}, format, out);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "logcat/logrecord.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <vector>
+
+class TRecordStore;
+
+// Output through one large buffer; a value is escaped straight into it. Not
+// thread-safe; one instance per stream.
+class TOutput
+{
+public:
+    // `flushEachRecord`: every record reaches the stream as soon as it is
+    // written (a live capture); otherwise the buffer goes out when it is full.
+    explicit TOutput(FILE* file, bool flushEachRecord = false);
+
+    // Room for at least n bytes at the returned pointer; Commit the end used.
+    char* Reserve(size_t n);
+    void Commit(char* end) { m_used = size_t(end - m_buffer.data()); }
+    // A record is complete: flushes it when flushing each record.
+    void EndRecord();
+
+    // Writes the buffer out (and flushes the stream). False once a write failed.
+    bool Flush();
+    bool Failed() const { return m_failed; }
+
+private:
+    FILE* m_file;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+    bool m_failed = false;
+    bool m_flushEachRecord = false;
+};
+
+enum class TRecordFormat
+{
+    // recid, level, time, pid, app, tag, text separated by TAB; TAB, CR, LF
+    // and backslash inside a value written as \t \r \n \\.
+    Tsv,
+    // One JSON object with those keys; invalid UTF-8 becomes U+FFFD.
+    Json,
+};
+
+// Writes one record as one line ending in LF. O(record size).
+void PrintRecord(const TRecordStore& store, TRecordIndex index, TRecordFormat format, TOutput& out);
+void PrintRecord(const TLogRecord& record, TRecordFormat format, TOutput& out);
+// Every record of the store, in order.
+void PrintRecords(const TRecordStore& store, TRecordFormat format, TOutput& out);
