@@ -37,7 +37,9 @@ std::atomic<int> g_pendingReaps{0};
 class TProcessReaper : public QObject
 {
 public:
-    TProcessReaper()
+    // The timer is a child, so it moves along when the reaper is created off
+    // the application's thread.
+    TProcessReaper() : m_poll(this)
     {
         m_poll.setInterval(ReapPollMs);
         connect(&m_poll, &QTimer::timeout, this, &TProcessReaper::Poll);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -71,6 +72,7 @@ class TestCommandRunner : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
     void lines_data();
     void lines();
@@ -101,6 +103,12 @@ void TestCommandRunner::initTestCase()
     m_fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
     QVERIFY2(QFileInfo(Program()).isExecutable(),
              "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+}
+
+// Qt's warnings point at misuse across threads (timers, parents).
+void TestCommandRunner::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 }
 
 // A failed check must not leave a hanging child behind.
