@@ -37,14 +37,16 @@ constexpr qsizetype CaptureBufferLimit = 1024 * 1024;
 // Runs `program` with `arguments` (never through a shell) in `workingFolder`
 // (empty: the current folder), standard output and error merged into one
 // stream, no input. Polls every 100 ms until the child ends or `timeLimitSec`
-// has passed; a child still running then is left to run on by itself (it is
-// reaped when it ends) and `exitCode` becomes 259. The same happens when the
-// calling QThread is asked to stop (requestInterruption).
+// has passed; a child still running then is left to run on by itself (what
+// it prints later is dropped; the application's thread reaps it when it ends)
+// and `exitCode` becomes 259. The same happens when the calling QThread is
+// asked to stop (requestInterruption).
 //
-// While waiting, each complete line goes to `onNewLine` (when given). A
-// stream's first line end decides how it is cut for the callback: CR LF only
-// when it is CR LF, every LF when it is a bare LF. After the loop a pending
-// last fragment goes to the callback with 0 seconds left.
+// While waiting, each complete line goes to `onNewLine` (when given), cut from
+// the bytes before decoding, untrimmed. A stream's first line end decides how
+// it is cut for the callback: CR LF only when it is CR LF (a lone CR or LF
+// stays in the line), every LF when it is a bare LF (a CR before it goes). After
+// the loop a pending last fragment goes to the callback with 0 seconds left.
 //
 // When the call returns, `output` holds the whole output, one entry per line,
 // where CR, LF and CR LF each end a line (anything a callback added to it is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ struct TCliProcess
 int UsageError(const std::string& message);
 // Prints "tessaview-cli: MESSAGE" to stderr; returns `status`.
 int CliError(const std::string& message, int status);
+
+// The message for a bridge that cannot be run (no output at all), with a
+// hint at --adb-path; one line, without the "tessaview-cli: " prefix.
+QString AdbUnrunnableMessage();
 
 int RunParseCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);

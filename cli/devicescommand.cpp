@@ -22,6 +22,13 @@ void PrintLine(FILE* stream, const QString& text)
 
 } // namespace
 
+QString AdbUnrunnableMessage()
+{
+    return QStringLiteral(
+               "%1를 실행할 수 없습니다. %1를 지정해 주세요. (use --adb-path DIR to name the folder of %1)")
+        .arg(AdbCommands::ProgramFileName());
+}
+
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)
 {
     std::string adbPath;
@@ -45,13 +52,8 @@ int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)
     const TDeviceListing listing = RunDeviceListing(QString::fromLocal8Bit(adbPath.c_str()));
     if (!listing.error.isEmpty())
         return CliError(listing.error.toLocal8Bit().toStdString(), CliExit::Failure);
-    if (listing.BridgeUnrunnable()) {
-        const QString program = AdbCommands::ProgramFileName();
-        const QString message = QStringLiteral("%1를 실행할 수 없습니다. %1를 지정해 주세요. "
-                                               "(use --adb-path DIR to name the folder of %1)")
-                                    .arg(program);
-        return CliError(message.toLocal8Bit().toStdString(), CliExit::Failure);
-    }
+    if (listing.BridgeUnrunnable())
+        return CliError(AdbUnrunnableMessage().toLocal8Bit().toStdString(), CliExit::Failure);
     for (const QString& serial : listing.serials)
         PrintLine(stdout, serial);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
