@@ -32,3 +32,4 @@ QString AdbUnrunnableMessage();
 
 int RunParseCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);
+int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args);

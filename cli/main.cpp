@@ -2,6 +2,7 @@
 //
 //   tessaview-cli parse [--json] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
+//   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 
 #include "cli/commands.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
+                          "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli --help\n";
 
 const char* const Help = "parse: reads a logcat log (the output of `logcat -v time` or a saved log file;\n"
@@ -26,6 +28,15 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "10 s at most) and prints one serial a line; no device prints nothing.\n"
                          "\n"
                          "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
+                         "\n"
+                         "capture: captures a device's log live, as the program's Start does, and\n"
+                         "prints each record as parse does, with the name of the application that\n"
+                         "wrote it, as soon as it arrives. Runs until the bridge ends or Ctrl+C.\n"
+                         "\n"
+                         "  -s SERIAL       the device (default: the first one listed)\n"
+                         "  --level L       the minimum level: V D I W E F S (default V)\n"
+                         "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
+                         "  --json          one JSON object a line instead\n"
                          "\n"
                          "-h, --help: this help.\n"
                          "\n"
@@ -67,5 +78,7 @@ int main(int argc, char** argv)
         return RunParseCommand(args);
     if (command == "devices")
         return RunDevicesCommand(TCliProcess{argc, argv}, args);
+    if (command == "capture")
+        return RunCaptureCommand(TCliProcess{argc, argv}, args);
     return UsageError("unknown command '" + command + "'");
 }

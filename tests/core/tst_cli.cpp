@@ -25,6 +25,8 @@ private Q_SLOTS:
     void help();
     void devices_data();
     void devices();
+    void capture_data();
+    void capture();
 
 private:
     struct Run
@@ -298,6 +300,85 @@ void TstCli::devices()
     } else {
         QCOMPARE(run.err, err);
     }
+}
+
+
+void TstCli::capture_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("devices");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QString>("logcatArgs");
+
+    const QByteArray listing = "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
+    const QByteArray rows = "1\tI\t01-02 10:00:00.000\t4321\tcom.example.my_app\tMyApp\tstarted\n"
+                            "2\tE\t01-02 10:00:00.001\t612\tsystem_server\tAM\tcrash\n"
+                            "3\tD\t01-02 10:00:00.002\t777\t\tNew\tlast line, no line end\n";
+    QTest::newRow("first listed device, names from ps")
+        << QStringList() << listing << 0 << rows << QByteArray()
+        << QStringLiteral("[\"-s\",\"emulator-5554\",\"logcat\",\"-v\",\"time\",\"*:V\"]");
+    QTest::newRow("-s and --level")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("R58M"), QStringLiteral("--level"), QStringLiteral("e")}
+        << listing << 0 << rows << QByteArray()
+        << QStringLiteral("[\"-s\",\"R58M\",\"logcat\",\"-v\",\"time\",\"*:E\"]");
+    QTest::newRow("serial not listed") << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1
+                                       << QByteArray()
+                                       << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
+    QTest::newRow("no device") << QStringList() << QByteArray("out List of devices attached\\n\\n\n") << 1
+                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n") << QString();
+    QTest::newRow("bridge unrunnable") << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
+                                       << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
+    QTest::newRow("bad level") << QStringList{QStringLiteral("--level"), QStringLiteral("X")} << listing << 2
+                               << QByteArray() << QByteArray("tessaview-cli: --level needs one of V D I W E F S")
+                               << QString();
+}
+
+// A capture through the fake bridge that ends by itself: every record is
+// printed with its application name, the pending last fragment included.
+void TstCli::capture()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, devices);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QString, logcatArgs);
+
+    const QString fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
+    QVERIFY2(QFileInfo(fakeDir + QStringLiteral("/adb")).isExecutable(), "TESSAVIEW_FAKEADB_DIR (set by ctest)");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString scenario = tmp.filePath(QStringLiteral("scenario.txt"));
+    const QString argLog = tmp.filePath(QStringLiteral("args.log"));
+    QFile file(scenario);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[devices]\n" + devices +
+               "[shell ps]\n"
+               "out USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
+               "out u0_a61 4321 250 1450260 60320 SyS_epoll_ 0000000000000000 S com.example.my_app\\r\\n\n"
+               "out system 612 250 1735712 131480 SyS_epoll_ 0000000000000000 S system_server\\r\\n\n"
+               "[logcat]\n"
+               "out 01-02 10:00:00.000 I/MyApp( 4321): started\\r\\n\n"
+               "sleep 50\n"
+               "out 01-02 10:00:00.001 E/AM(  612): crash\\r\\n\n"
+               "out 01-02 10:00:00.002 D/New(  777): last line, no line end\n");
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), scenario);
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), argLog);
+    const Run run = Start(QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), fakeDir} + args, {},
+                          {}, env);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.startsWith(err), run.err.constData());
+    const QByteArray calls = ReadAll(argLog);
+    if (logcatArgs.isEmpty())
+        QVERIFY2(!calls.contains("logcat"), calls.constData());
+    else
+        QVERIFY2(calls.contains(logcatArgs.toUtf8()), calls.constData());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

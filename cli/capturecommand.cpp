@@ -1,0 +1,218 @@
+// tessaview-cli capture: the window's live capture without the window. The
+// same capture thread, line splitter, record store, parser and name table
+// run; each record is printed as `parse` prints it, as soon as it arrives.
+
+#include "adb/adbcommand.h"
+#include "adb/devicelisting.h"
+#include "cli/commands.h"
+#include "cli/recordprinter.h"
+#include "logcat/appnames.h"
+#include "logcat/logcatthread.h"
+#include "logcat/recordstore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int InterruptPollMs = 50;
+// How long the first process listing may hold the start back.
+constexpr int FirstNamesWaitMs = 12000;
+
+volatile std::sig_atomic_t InterruptRequested = 0;
+
+extern "C" void OnInterruptSignal(int)
+{
+    InterruptRequested = 1;
+}
+
+void InstallInterruptHandlers()
+{
+    std::signal(SIGINT, OnInterruptSignal);
+    std::signal(SIGTERM, OnInterruptSignal);
+#ifdef SIGPIPE
+    // A closed pipe shows as a failed write; the capture then ends cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// The main-thread side of the capture thread's hand-overs: appends each
+// batch to the store, prints the new records and lets the store go again
+// (numbering goes on), so an all-day capture does not grow.
+class TPrintingHost : public ILogcatHost
+{
+public:
+    TPrintingHost(TRecordStore& store, TRecordFormat format) : m_store(store), m_format(format), m_out(stdout, false)
+    {
+    }
+
+    void TableView_BeginUpdate() override {}
+    void TableView_EndUpdate() override {}
+    void TableView_AutoScroll() override {}
+    void MainForm_SohwInfoBox() override {}
+    void MainForm_CloseInfoBox() override {}
+
+    void UpdateLogList(const TLogLines& lines) override
+    {
+        if (m_out.Failed())
+            return;
+        m_store.AppendLines(lines);
+        const qsizetype count = m_store.RecordCount();
+        for (qsizetype r = 0; r < count; ++r)
+            PrintRecord(m_store, TRecordIndex{quint32(r)}, m_format, m_out);
+        m_store.RemoveAll();
+        m_out.Flush();
+    }
+
+    bool Flush() { return m_out.Flush(); }
+    bool Failed() const { return m_out.Failed(); }
+
+private:
+    TRecordStore& m_store;
+    TRecordFormat m_format;
+    TOutput m_out;
+};
+
+bool IsLevelLetter(const std::string& level)
+{
+    return level.size() == 1 && std::string("VDIWEFS").find(level[0]) != std::string::npos;
+}
+
+QString FromLocal(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+std::string ToLocal(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// Fills the name table with the processes already running, so the first
+// records of a busy device get their names too. Gives up after a while; the
+// capture's own refreshes go on from there.
+void LoadFirstNames(TAppNames& names)
+{
+    QEventLoop loop;
+    QObject::connect(&names, &TAppNames::RefreshEnded, &loop, &QEventLoop::quit);
+    names.StartAppNameThread();
+    if (!names.IsRefreshing())
+        return;
+    QTimer::singleShot(FirstNamesWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
+{
+    std::string serialArg;
+    std::string level = "V";
+    std::string adbPathArg;
+    bool json = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        if (a == "-s" || a == "--serial") {
+            if (!value(serialArg) || serialArg.empty())
+                return UsageError(a + " needs a device serial");
+        } else if (a == "--level") {
+            if (!value(level))
+                return UsageError("--level needs one of V D I W E F S");
+        } else if (a.rfind("--level=", 0) == 0) {
+            level = a.substr(8);
+        } else if (a == "--adb-path") {
+            if (!value(adbPathArg))
+                return UsageError("--adb-path needs a folder");
+        } else if (a.rfind("--adb-path=", 0) == 0) {
+            adbPathArg = a.substr(11);
+        } else if (a == "--json") {
+            json = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else {
+            return UsageError("unexpected argument '" + a + "'");
+        }
+    }
+    for (char& c : level)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (!IsLevelLetter(level))
+        return UsageError("--level needs one of V D I W E F S, not '" + level + "'");
+
+    QCoreApplication app(process.argc, process.argv);
+    const QString adbPath = FromLocal(adbPathArg);
+
+    // The listing tells whether the bridge runs and which devices it sees.
+    const TDeviceListing listing = RunDeviceListing(adbPath);
+    if (!listing.error.isEmpty())
+        return CliError(ToLocal(listing.error), CliExit::Failure);
+    if (listing.BridgeUnrunnable())
+        return CliError(ToLocal(AdbUnrunnableMessage()), CliExit::Failure);
+    QString serial = FromLocal(serialArg);
+    if (serial.isEmpty()) {
+        for (const QString& listed : listing.serials) {
+            if (!listed.isEmpty()) {
+                serial = listed;
+                break;
+            }
+        }
+        if (serial.isEmpty())
+            return CliError("no device is connected", CliExit::Failure);
+    } else if (!listing.serials.contains(serial)) {
+        return CliError("device '" + serialArg + "' is not connected", CliExit::Failure);
+    }
+
+    InstallInterruptHandlers();
+
+    TRecordStore store;
+    store.CreateFieldList();
+    TAppNames names;
+    names.SetAdbPathSource([adbPath] { return adbPath; });
+    names.SetDeviceNameSource([serial] { return serial; });
+    names.InitArrayAppList();
+    store.SetAppLookup(&names);
+    LoadFirstNames(names);
+
+    TPrintingHost host(store, json ? TRecordFormat::Json : TRecordFormat::Tsv);
+    const QString levelLetter = QString::fromLatin1(level.c_str());
+    const TAdbCommand command = AdbCommands::Logcat(adbPath, serial, levelLetter);
+    TLogcatThread thread(&host, serial, levelLetter, command.program, command.arguments,
+                         AdbCommands::WorkingFolder());
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // Ctrl+C, a termination request or a closed output: the thread hands over
+    // what is pending, ends the child, and the loop ends with it.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (InterruptRequested || host.Failed())
+            thread.requestInterruption();
+    });
+    watch.start(InterruptPollMs);
+
+    thread.start();
+    app.exec();
+    thread.wait();
+    // The last hand-overs may still be queued behind the end of the loop.
+    QCoreApplication::sendPostedEvents();
+    watch.stop();
+    names.Shutdown();
+    store.SetAppLookup(nullptr);
+
+    if (!host.Flush())
+        return CliError("cannot write output", CliExit::Failure);
+    return CliExit::Done;
+}
