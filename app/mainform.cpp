@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "adb/ui/detectdevicechange.h"
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "app/alertmanager.h"
@@ -145,6 +146,7 @@ void TMainForm::FormShow()
     for (QAction* a : {FCapture->actStart, FCapture->actStop})
         a->setEnabled(false);
     SetDeviceActionsEnabled(false);
+    FDetectDeviceChange = new TDetectDeviceChange(FDeviceList, this);
     FDeviceList->StartTimer();
     FFormCreating = false;
 }
@@ -581,7 +583,9 @@ void TMainForm::FormDestroy()
     TRACE_SCOPE("FormDestroy");
     FDestroyed = true;
     tmrProcessWorkingSetSize->stop();
-    FDeviceList->tmrDeviceList->stop();
+    delete FDetectDeviceChange;
+    FDetectDeviceChange = nullptr;
+    FDeviceList->Shutdown();
     if (FConfig)
         FConfig->AutoScroll = FLogTable->actAutoScroll->isChecked();
 }

@@ -15,6 +15,7 @@ class TAlertManager;
 class TAppNames;
 class TCapture;
 class TConfig;
+class TDetectDeviceChange;
 class TDeviceList;
 class TLocalizer;
 class TLogTable;
@@ -123,6 +124,8 @@ private:
     TCapture* FCapture = nullptr;
     TAppNames* FAppNames = nullptr;
     TDeviceList* FDeviceList = nullptr;
+    // USB hot-plug notices; from the first show until FormDestroy.
+    TDetectDeviceChange* FDetectDeviceChange = nullptr;
     TRibbon* FRibbon = nullptr;
     QDockWidget* dxDockPanelData = nullptr;
     QDockWidget* dxDockPanelTableView = nullptr;

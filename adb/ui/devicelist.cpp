@@ -4,6 +4,7 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
+#include "app/alertmanager.h"
 #include "app/command.h"
 #include "app/settings/config.h"
 #include "app/trace.h"
@@ -13,28 +14,26 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
+#include <exception>
+#include <utility>
 
 namespace {
 
-// More than this from `adb devices` is not a device listing.
-constexpr qsizetype OutputLimit = 1024 * 1024;
 constexpr int ArrivalAttemptsMax = 6;
+// The runner notices a stop request within one 100 ms poll; this is only a
+// guard against a worker that hangs somewhere else.
+constexpr int WorkerStopWaitMs = 5000;
 
 const char* const AdbErrorCaption = "adb.exe 실행오류";
 const char* const AdbErrorText = "adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.";
 
 QString ChooseAdbProgramWithDialog(QWidget* parent)
 {
-#ifdef Q_OS_WIN
-    const QString folder = QStringLiteral("C:\\Program Files\\Android\\android-sdk\\platform-tools");
-#else
-    const QString folder = QStringLiteral("/usr/lib/android-sdk/platform-tools");
-#endif
     const QString program = AdbCommands::ProgramFileName();
-    QFileDialog dialog(parent, QString::fromUtf8("adb.exe를 선택해 주세요."), folder,
+    QFileDialog dialog(parent, QString::fromUtf8("adb.exe를 선택해 주세요."), TDeviceList::AdbDialogFolder(),
                        program + QStringLiteral(" (") + program + QLatin1Char(')'));
     dialog.setObjectName(QStringLiteral("dlgOpen"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -51,11 +50,12 @@ QString ChooseAdbProgramWithDialog(QWidget* parent)
 } // namespace
 
 TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
-    : QObject(parent), actRefreshDevice(CreateCommand(this, "actRefreshDevice", QStringLiteral("디바이스 갱신"),
+    : QObject(parent),
+      actRefreshDevice(CreateCommand(this, "actRefreshDevice", QStringLiteral("디바이스 갱신"),
                                      QStringLiteral("디바이스 리스트를 갱신합니다."), "refresh",
-                                     QKeySequence(Qt::Key_F3))), tmrDeviceList(new QTimer(this)), FHost(host),
-      FDeviceChooser(new TDeviceRadioGroup), FLimitTimer(new QTimer(this)), FArrivalTimer(new QTimer(this)),
-      FChooseAdbProgram(ChooseAdbProgramWithDialog)
+                                     QKeySequence(Qt::Key_F3))),
+      tmrDeviceList(new QTimer(this)), FHost(host), FDeviceChooser(new TDeviceRadioGroup),
+      FArrivalTimer(new QTimer(this)), FChooseAdbProgram(ChooseAdbProgramWithDialog)
 {
     actRefreshDevice->setProperty("glyphOnly", true);
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
@@ -68,10 +68,6 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
     tmrDeviceList->setInterval(1000);
     connect(tmrDeviceList, &QTimer::timeout, this, &TDeviceList::tmrDeviceListTimer);
 
-    FLimitTimer->setSingleShot(true);
-    FLimitTimer->setInterval(AdbCommands::Devices(QString()).timeoutMs);
-    connect(FLimitTimer, &QTimer::timeout, this, &TDeviceList::ListingTimedOut);
-
     FArrivalTimer->setSingleShot(true);
     FArrivalTimer->setInterval(1000);
     connect(FArrivalTimer, &QTimer::timeout, this, &TDeviceList::ArrivalAttempt);
@@ -80,15 +76,25 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
 
 TDeviceList::~TDeviceList()
 {
-    // The running listing and any stopped child not reaped yet.
-    for (QProcess* process : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(1000);
-    }
+    StopWorker();
     // Still ours when it never went onto a ribbon.
     if (FDeviceChooser && !FDeviceChooser->parent())
         delete FDeviceChooser.data();
+}
+
+QString TDeviceList::AdbDialogFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\Program Files\\Android\\android-sdk\\platform-tools");
+#else
+    // Android Studio's default SDK first, then Debian's packaged SDK.
+    const QString home = QDir::homePath();
+    for (const QString& folder : {home + QStringLiteral("/Android/Sdk/platform-tools"),
+                                  QStringLiteral("/usr/lib/android-sdk/platform-tools")})
+        if (QFileInfo(folder).isDir())
+            return folder;
+    return home;
+#endif
 }
 
 QString TDeviceList::EditValue() const
@@ -103,7 +109,22 @@ QString TDeviceList::GetExecuteDeviceName(const QString& executeDeviceName) cons
 
 void TDeviceList::StartTimer()
 {
-    tmrDeviceList->start();
+    if (!FShutDown)
+        tmrDeviceList->start();
+}
+
+void TDeviceList::Shutdown()
+{
+    FShutDown = true;
+    tmrDeviceList->stop();
+    FArrivalTimer->stop();
+    FArrivalWaiting = false;
+    actRefreshDevice->setEnabled(false);
+    if (FWorker) {
+        StopWorker();
+        FWaitCursor.reset();
+        FRefreshing = false;
+    }
 }
 
 void TDeviceList::SetAdbProgramChooser(TAdbProgramChooser chooser)
@@ -111,9 +132,9 @@ void TDeviceList::SetAdbProgramChooser(TAdbProgramChooser chooser)
     FChooseAdbProgram = std::move(chooser);
 }
 
-void TDeviceList::SetListingTimeLimit(int ms)
+void TDeviceList::SetListingTimeLimit(int seconds)
 {
-    FLimitTimer->setInterval(ms);
+    FListingTimeLimit = seconds;
 }
 
 void TDeviceList::SetArrivalRetryInterval(int ms)
@@ -131,96 +152,86 @@ void TDeviceList::tmrDeviceListTimer()
 void TDeviceList::actRefreshDeviceExecute()
 {
     TRACE_SCOPE("actRefreshDeviceExecute");
-    if (FRefreshing)
+    if (FRefreshing || FShutDown)
         return;
     FRefreshing = true;
     actRefreshDevice->setEnabled(false);
     FWaitCursor = TWaitCursor::Show();
-    FOutput.clear();
 
-    const TAdbCommand command = AdbCommands::Devices(FHost->Config()->AdbPath);
-    FProcess = new QProcess(this);
-    FProcess->setProcessChannelMode(QProcess::MergedChannels);
-    FProcess->setWorkingDirectory(AdbCommands::WorkingFolder());
-    connect(FProcess, &QProcess::readyRead, this, &TDeviceList::ReadOutput);
-    connect(FProcess, &QProcess::finished, this, &TDeviceList::ListingEnded);
-    connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        // Only a failed start comes without a finished signal.
-        if (error == QProcess::FailedToStart)
-            ListingEnded();
+    const QString adbPath = FHost->Config()->AdbPath;
+    const int timeLimit = FListingTimeLimit;
+    // Written by the worker, read here once its finished signal arrives.
+    auto result = std::make_shared<TDeviceListing>();
+    const quint64 listingId = ++FListingId;
+    FWorker = QThread::create([adbPath, timeLimit, result] {
+        try {
+            *result = RunDeviceListing(adbPath, timeLimit);
+        } catch (const std::exception& error) {
+            // Nothing may escape a thread function; report it like a runner error.
+            *result = TDeviceListing();
+            result->started = true;
+            result->error = QString::fromUtf8(error.what());
+        }
     });
-    FLimitTimer->start();
-    FProcess->start(command.program, command.arguments, QIODevice::ReadOnly);
+    FWorker->setObjectName(QStringLiteral("DeviceListing"));
+    connect(FWorker, &QThread::finished, this,
+            [this, listingId, result] { ListingDone(listingId, *result); });
+    FWorker->start();
 }
 
-void TDeviceList::ReadOutput()
+void TDeviceList::ListingDone(quint64 listingId, const TDeviceListing& listing)
 {
-    if (!FProcess)
+    // A listing that Shutdown stopped has nothing more to say.
+    if (listingId != FListingId || !FWorker)
         return;
-    FOutput += FProcess->readAll();
-    if (FOutput.size() >= OutputLimit) {
-        ReleaseProcess(true);
-        FinishListing(QByteArray(), true);
+    QThread* worker = std::exchange(FWorker, nullptr);
+    worker->wait();
+    delete worker;
+    FinishListing(listing);
+}
+
+void TDeviceList::StopWorker()
+{
+    if (!FWorker)
+        return;
+    QThread* worker = std::exchange(FWorker, nullptr);
+    ++FListingId;
+    worker->disconnect(this);
+    worker->requestInterruption();
+    if (worker->wait(WorkerStopWaitMs)) {
+        delete worker;
+        return;
     }
+    qWarning("Device listing did not stop in time; it is left to end by itself");
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
 }
 
-void TDeviceList::ListingEnded()
-{
-    if (!FProcess)
-        return;
-    FOutput += FProcess->readAll();
-    const bool overflow = FOutput.size() >= OutputLimit;
-    ReleaseProcess(false);
-    FinishListing(FOutput, overflow);
-}
-
-void TDeviceList::ListingTimedOut()
-{
-    if (!FProcess)
-        return;
-    FOutput += FProcess->readAll();
-    const bool overflow = FOutput.size() >= OutputLimit;
-    // The lines so far are the answer. The child is stopped rather than left
-    // running: each overrun would otherwise leave one more process and pipe
-    // behind, and a server the client was starting runs on by itself.
-    ReleaseProcess(true);
-    FinishListing(FOutput, overflow);
-}
-
-void TDeviceList::ReleaseProcess(bool kill)
-{
-    FLimitTimer->stop();
-    QProcess* process = FProcess;
-    FProcess = nullptr;
-    process->disconnect(this);
-    if (kill && process->state() != QProcess::NotRunning) {
-        // Deleted once it is reaped, so no zombie and no warning.
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        process->kill();
-    } else {
-        process->deleteLater();
-    }
-}
-
-void TDeviceList::FinishListing(const QByteArray& output, bool overflow)
+void TDeviceList::FinishListing(const TDeviceListing& listing)
 {
     FWaitCursor.reset();
-    const QStringList lines = overflow ? QStringList() : SplitOutputLines(output);
-    if (overflow) {
-        FHost->ShowAlert(QString::fromUtf8("오류"),
-                         QString::fromUtf8("다음과 같은 오류가 발생하였습니다.\n") +
-                             QStringLiteral("adb devices: Buffer full!"));
-    } else if (lines.isEmpty()) {
-        // The file dialog runs its own event loop; the window may close meanwhile.
-        const QPointer<TDeviceList> self(this);
-        LocateAdb();
-        if (!self)
-            return;
-    } else {
-        ApplyListing(ParseDeviceListing(lines));
+    // The file dialog and the notice run events; the window may close meanwhile.
+    const QPointer<TDeviceList> self(this);
+    try {
+        if (!listing.error.isEmpty())
+            FHost->ShowAlert(QString::fromUtf8("오류"), TAlertManager::ErrorText(listing.error));
+        else if (!listing.started || listing.BridgeUnrunnable())
+            LocateAdb();
+        else
+            ApplyListing(listing.serials);
+    } catch (...) {
+        // The refresh ends cleanly before the error goes on to the error display.
+        if (self)
+            EndRefresh();
+        throw;
     }
+    if (self)
+        EndRefresh();
+}
+
+void TDeviceList::EndRefresh()
+{
     FRefreshing = false;
-    actRefreshDevice->setEnabled(true);
+    actRefreshDevice->setEnabled(!FShutDown);
     Q_EMIT RefreshFinished();
 }
 
@@ -228,8 +239,9 @@ void TDeviceList::LocateAdb()
 {
     FHost->ShowAlert(QString::fromUtf8(AdbErrorCaption), QString::fromUtf8(AdbErrorText));
     FHost->SetStartEnabled(false);
+    const QPointer<TDeviceList> self(this);
     const QString chosen = FChooseAdbProgram ? FChooseAdbProgram(FHost->DialogParent()) : QString();
-    if (chosen.isEmpty())
+    if (!self || FShutDown || chosen.isEmpty())
         return;
     // The folder only: the program's own name is always appended to it.
     const QString folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
@@ -259,14 +271,23 @@ void TDeviceList::ApplyListing(const QStringList& serials)
 void TDeviceList::RefreshDetectDevice()
 {
     TRACE_SCOPE("RefreshDetectDevice");
+    if (FShutDown)
+        return;
     FArrivalAttempts = 0;
     FArrivalTimer->stop();
     if (!FArrivalWaiting)
         ArrivalAttempt();
 }
 
+void TDeviceList::RefreshDeviceOnce()
+{
+    actRefreshDevice->trigger();
+}
+
 void TDeviceList::ArrivalAttempt()
 {
+    if (FShutDown)
+        return;
     ++FArrivalAttempts;
     FArrivalWaiting = true;
     // A refresh that already runs counts as this attempt.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "adb/ui/devicechangetarget.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,27 +11,31 @@
 
 class IDeviceListHost;
 class QAction;
-class QProcess;
+class QThread;
 class QTimer;
 class QWidget;
 class TDeviceRadioGroup;
 class TWaitCursor;
+struct TDeviceListing;
 
 // The device feature: the device chooser, its refresh action and start-up
-// timer. A refresh runs `adb devices` asynchronously (the window keeps
-// running while the bridge's server starts), lists the serials, selects the
-// first one and switches the host's device actions on or off. Refreshes never
-// overlap: the action stays disabled while one runs. Main thread only.
-class TDeviceList : public QObject
+// timer. A refresh runs `adb devices` through the command runner on a worker
+// thread (the window keeps painting while the bridge's server starts), then
+// on the main thread lists the serials, selects the first one and switches
+// the host's device actions on or off. Refreshes never overlap: the action
+// stays disabled while one runs. Main thread only.
+class TDeviceList : public QObject, public IDeviceChangeTarget
 {
     Q_OBJECT
 public:
     // Asks the user for the bridge program; returns its path, or "" when cancelled.
     using TAdbProgramChooser = std::function<QString(QWidget* parent)>;
 
-    // `host` must outlive this object. The chooser widget is created without a
-    // parent; put it on the ribbon, which then owns it.
+    // `host` must outlive this object, or Shutdown() must have run before it
+    // goes. The chooser widget is created without a parent; put it on the
+    // ribbon, which then owns it.
     explicit TDeviceList(IDeviceListHost* host, QObject* parent = nullptr);
+    // Stops a running listing and waits for its thread (about 100 ms).
     ~TDeviceList() override;
 
     // Glyph only on the ribbon (property "glyphOnly"), F3.
@@ -47,13 +52,20 @@ public:
     QString GetExecuteDeviceName(const QString& executeDeviceName) const;
     bool IsRefreshing() const { return FRefreshing; }
 
+    // Where the adb-location step's file dialog starts.
+    static QString AdbDialogFolder();
+
     // Starts tmrDeviceList; the main window calls it at its first show.
     void StartTimer();
+    // The window closes: timers stop, a running listing is stopped and its
+    // result dropped, and no refresh starts any more. Nothing calls the host
+    // after this returns.
+    void Shutdown();
 
     // Replaces the file dialog of the adb-location step (tests).
     void SetAdbProgramChooser(TAdbProgramChooser chooser);
-    // Time limit of one listing; the command's own limit unless changed (tests).
-    void SetListingTimeLimit(int ms);
+    // Time limit of one listing in seconds; the command's own limit unless changed (tests).
+    void SetListingTimeLimit(int seconds);
     // Pause between two arrival retries.
     void SetArrivalRetryInterval(int ms);
 
@@ -63,32 +75,35 @@ public Q_SLOTS:
     void tmrDeviceListTimer();
     // A device arrived: list up to six times, one interval apart, until a
     // device shows up. A new call starts the count afresh.
-    void RefreshDetectDevice();
+    void RefreshDetectDevice() override;
+    // A device went away: one refresh.
+    void RefreshDeviceOnce() override;
 
 Q_SIGNALS:
-    // A refresh ended, on every path (also after the adb-location step).
+    // A refresh ended, on every path (also after the adb-location step) but
+    // a listing that Shutdown stopped.
     void RefreshFinished();
 
 private:
-    void ReadOutput();
-    void ListingEnded();
-    void ListingTimedOut();
-    void FinishListing(const QByteArray& output, bool overflow);
+    void ListingDone(quint64 listingId, const TDeviceListing& listing);
+    void FinishListing(const TDeviceListing& listing);
+    void EndRefresh();
+    void StopWorker();
     void LocateAdb();
     void ApplyListing(const QStringList& serials);
-    void ReleaseProcess(bool kill);
     void ArrivalAttempt();
     void ArrivalRefreshDone();
 
     IDeviceListHost* FHost;
     QPointer<TDeviceRadioGroup> FDeviceChooser;
-    QTimer* FLimitTimer;
     QTimer* FArrivalTimer;
-    QProcess* FProcess = nullptr;
-    QByteArray FOutput;
+    QThread* FWorker = nullptr;
+    quint64 FListingId = 0;
+    int FListingTimeLimit = -1;
     std::shared_ptr<TWaitCursor> FWaitCursor;
     TAdbProgramChooser FChooseAdbProgram;
     bool FRefreshing = false;
+    bool FShutDown = false;
     int FArrivalAttempts = 0;
     bool FArrivalWaiting = false;
 };

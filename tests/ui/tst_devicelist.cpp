@@ -1,51 +1,33 @@
+#include "adb/adbcommand.h"
+#include "adb/commandrunner.h"
 #include "adb/ui/devicelist.h"
-#include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
+#include "app/alertmanager.h"
 #include "app/settings/config.h"
+#include "devicelistfixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-namespace {
+#include <memory>
 
-// Records what the device feature asks of its window.
-class FakeHost : public IDeviceListHost
-{
-public:
-    TConfig config;
-    QWidget parent;
-    bool capturing = false;
-    QList<bool> deviceActionCalls;
-    QList<bool> startCalls;
-    int clearExecuteCalls = 0;
-    int closeWindowCalls = 0;
-    QList<QStringList> alerts;
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/types.h>
+#endif
 
-    TConfig* Config() override { return &config; }
-    bool IsCapturing() const override { return capturing; }
-    void SetDeviceActionsEnabled(bool on) override { deviceActionCalls.append(on); }
-    void SetStartEnabled(bool on) override { startCalls.append(on); }
-    void ClearExecuteDeviceName() override { ++clearExecuteCalls; }
-    void CloseOpenWindows() override { ++closeWindowCalls; }
-    void ShowAlert(const QString& caption, const QString& text) override { alerts.append({caption, text}); }
-    QWidget* DialogParent() override { return &parent; }
-};
-
-// Fake bridge scripts (see tests/fakeadb/README.md).
-const QByteArray TwoDevices = "out List of devices attached\\r\\n\n"
-                              "out emulator-5554\\tdevice\\r\\n\n"
-                              "out R58M12345\\toffline\\r\\n\n"
-                              "out \\r\\n\n";
-const QByteArray HeaderOnly = "out List of devices attached\\r\\n\\r\\n\n";
-
-} // namespace
+using namespace DeviceListFixture;
 
 class TestDeviceList : public QObject
 {
@@ -64,8 +46,12 @@ private Q_SLOTS:
     void chosenProgramFolderBecomesAdbPath();
     void refreshSelectsFirstAgain();
     void triggerWhileRunningDoesNothing();
-    void timeLimitUsesLinesSoFarAndStopsChild();
+    void timeLimitUsesLinesSoFarLeavesChild();
     void floodIsAnError();
+    void stopWhileListing_data();
+    void stopWhileListing();
+    void locationDialog();
+    void adbDialogFolder();
     void arrivalRetries_data();
     void arrivalRetries();
     void timerGivesOneRefresh();
@@ -73,6 +59,7 @@ private Q_SLOTS:
 private:
     void SetScenario(const QByteArray& text);
     int Runs() const;
+    static qint64 ReadPid(const QString& path);
     void Refresh(TDeviceList& list);
 
     QTemporaryDir FDir;
@@ -115,6 +102,14 @@ int TestDeviceList::Runs() const
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return int(f.readAll().count('\n'));
+}
+
+qint64 TestDeviceList::ReadPid(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toLongLong();
 }
 
 void TestDeviceList::Refresh(TDeviceList& list)
@@ -323,7 +318,7 @@ void TestDeviceList::triggerWhileRunningDoesNothing()
     QCOMPARE(Runs(), 1);
 }
 
-void TestDeviceList::timeLimitUsesLinesSoFarAndStopsChild()
+void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
 {
     const QString pidFile = FDir.filePath(QStringLiteral("pid"));
     QFile::remove(pidFile);
@@ -331,19 +326,23 @@ void TestDeviceList::timeLimitUsesLinesSoFarAndStopsChild()
                 "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
                 "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n");
     TDeviceList list(FHost.get());
-    list.SetListingTimeLimit(700);
+    list.SetListingTimeLimit(1);
     Refresh(list);
 
     // The unfinished last line counts as a line.
     QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", ""}));
     QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
-    QFile f(pidFile);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray pid = f.readAll().trimmed();
-    QVERIFY(!pid.isEmpty());
+    QVERIFY(FHost->alerts.isEmpty());
+    const qint64 pid = ReadPid(pidFile);
+    QVERIFY(pid > 0);
 #ifdef Q_OS_LINUX
-    // Killed and reaped: the process entry goes away.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid)), 5000);
+    // Left to run on (a server the client was starting keeps starting); once
+    // it ends, the runner reaps it and no zombie stays behind.
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    QVERIFY(QFile::exists(proc));
+    QVERIFY(PendingReapCount() >= 1);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 5000);
 #endif
 }
 
@@ -354,11 +353,114 @@ void TestDeviceList::floodIsAnError()
     list.cxBarDeviceList()->SetItems({"kept"});
     Refresh(list);
 
-    QCOMPARE(FHost->alerts.size(), 1);
-    QCOMPARE(FHost->alerts[0].value(0), QString::fromUtf8("오류"));
+    QCOMPARE(FHost->alerts,
+             (QList<QStringList>{{QString::fromUtf8("오류"), TAlertManager::ErrorText(QStringLiteral(
+                                                                 "DSiExecuteAndCapture: Buffer full!"))}}));
     QCOMPARE(list.cxBarDeviceList()->Items(), QStringList{"kept"});
     QVERIFY(FHost->deviceActionCalls.isEmpty());
     QVERIFY(FHost->startCalls.isEmpty());
+}
+
+void TestDeviceList::stopWhileListing_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("window closes") << false;
+    QTest::newRow("feature destroyed") << true;
+}
+
+void TestDeviceList::stopWhileListing()
+{
+    QFETCH(bool, destroy);
+    // A worker that ignored the stop request would be given up after 5 s with this warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("did not stop")));
+    const QString pidFile = FDir.filePath(QStringLiteral("pid"));
+    QFile::remove(pidFile);
+    SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nsleep 8000\n" + TwoDevices);
+    auto list = std::make_unique<TDeviceList>(FHost.get());
+    list->SetListingTimeLimit(30);
+    QSignalSpy finished(list.get(), &TDeviceList::RefreshFinished);
+    list->actRefreshDevice->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 5000);
+    const qint64 pid = ReadPid(pidFile);
+    QVERIFY(pid > 0);
+
+    if (destroy) {
+        list.reset();
+    } else {
+        list->Shutdown();
+        QVERIFY(!list->IsRefreshing());
+        QVERIFY(!list->actRefreshDevice->isEnabled());
+        // Nothing starts any more.
+        list->actRefreshDeviceExecute();
+        list->RefreshDetectDevice();
+        list->StartTimer();
+        QVERIFY(!list->tmrDeviceList->isActive());
+    }
+#ifdef Q_OS_LINUX
+    // The bridge ends now; a listing still waiting for it would report its result.
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+#endif
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(FHost->Calls(), 0);
+    QCOMPARE(Runs(), 1);
+    if (list)
+        QCOMPARE(finished.size(), 0);
+}
+
+void TestDeviceList::locationDialog()
+{
+    QTemporaryDir empty;
+    FHost->config.AdbPath = empty.path() + QDir::separator();
+    SetScenario(TwoDevices);
+    TDeviceList list(FHost.get());
+    QString title, folder, fileName;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    // Answer the real dialog from inside its own loop.
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = FHost->parent.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        fileName = dialog->selectedFiles().value(0);
+        mode = dialog->fileMode();
+        dialog->selectFile(FFakeDir + QLatin1Char('/') + AdbCommands::ProgramFileName());
+        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+    });
+    poll.start();
+    Refresh(list);
+
+    QCOMPARE(title, QString::fromUtf8("adb.exe를 선택해 주세요."));
+    QCOMPARE(folder, QDir(TDeviceList::AdbDialogFolder()).absolutePath());
+    QCOMPARE(QFileInfo(fileName).fileName(), AdbCommands::ProgramFileName());
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(FFakeDir) + QDir::separator());
+    QVERIFY(list.tmrDeviceList->isActive());
+}
+
+void TestDeviceList::adbDialogFolder()
+{
+#ifdef Q_OS_LINUX
+    const QByteArray home = qgetenv("HOME");
+    const auto restore = qScopeGuard([home] { qputenv("HOME", home); });
+    QTemporaryDir fakeHome;
+    qputenv("HOME", fakeHome.path().toLocal8Bit());
+    const QString packaged = QStringLiteral("/usr/lib/android-sdk/platform-tools");
+    QCOMPARE(TDeviceList::AdbDialogFolder(), QFileInfo(packaged).isDir() ? packaged : fakeHome.path());
+
+    // The Android Studio SDK wins over everything else.
+    const QString studio = fakeHome.path() + QStringLiteral("/Android/Sdk/platform-tools");
+    QVERIFY(QDir().mkpath(studio));
+    QCOMPARE(TDeviceList::AdbDialogFolder(), studio);
+#else
+    QCOMPARE(TDeviceList::AdbDialogFolder(),
+             QStringLiteral("C:\\Program Files\\Android\\android-sdk\\platform-tools"));
+#endif
 }
 
 void TestDeviceList::arrivalRetries_data()
