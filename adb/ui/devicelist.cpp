@@ -211,6 +211,7 @@ void TDeviceList::FinishListing(const TDeviceListing& listing)
     FWaitCursor.reset();
     // The file dialog and the notice run events; the window may close meanwhile.
     const QPointer<TDeviceList> self(this);
+    FAskedForAdb = listing.error.isEmpty() && (!listing.started || listing.BridgeUnrunnable());
     try {
         if (!listing.error.isEmpty())
             FHost->ShowAlert(QString::fromUtf8("오류"), TAlertManager::ErrorText(listing.error));
@@ -305,7 +306,9 @@ void TDeviceList::ArrivalRefreshDone()
         return;
     FArrivalWaiting = false;
     const bool found = FDeviceChooser && FDeviceChooser->Count() > 0;
-    if (found || FArrivalAttempts >= ArrivalAttemptsMax) {
+    // Without a bridge that runs, another try would only ask for it again;
+    // the user's choice (or the next notice) brings the next listing.
+    if (found || FAskedForAdb || FArrivalAttempts >= ArrivalAttemptsMax) {
         FArrivalAttempts = 0;
         return;
     }

@@ -106,4 +106,6 @@ private:
     bool FShutDown = false;
     int FArrivalAttempts = 0;
     bool FArrivalWaiting = false;
+    // The last refresh found the bridge unrunnable and asked the user for it.
+    bool FAskedForAdb = false;
 };

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void adbDialogFolder();
     void arrivalRetries_data();
     void arrivalRetries();
+    void arrivalWithoutBridgeAsksOnce();
     void timerGivesOneRefresh();
 
 private:
@@ -494,6 +495,27 @@ void TestDeviceList::arrivalRetries()
     QVERIFY(!finished.wait(600));
     QCOMPARE(Runs(), runs);
     QCOMPARE(list.cxBarDeviceList()->Count(), deviceFromRun ? 2 : 0);
+}
+
+// A device plugged in while the bridge cannot run asks for it once, not six
+// times in a row.
+void TestDeviceList::arrivalWithoutBridgeAsksOnce()
+{
+    SetScenario("exit 0\n");
+    TDeviceList list(FHost.get());
+    list.SetArrivalRetryInterval(100);
+    int asked = 0;
+    list.SetAdbProgramChooser([&](QWidget*) {
+        ++asked;
+        return QString();
+    });
+    QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
+    list.RefreshDetectDevice();
+    QVERIFY(finished.wait(15000));
+    QVERIFY(!finished.wait(800));
+    QCOMPARE(asked, 1);
+    QCOMPARE(Runs(), 1);
+    QCOMPARE(FHost->alerts.size(), 1);
 }
 
 void TestDeviceList::timerGivesOneRefresh()
