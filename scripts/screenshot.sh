@@ -20,6 +20,20 @@ out emulator-5554\tdevice\r\n
 out R58M41ABCDE\tdevice\r\n
 out \r\n
 
+[shell ps]
+out USER      PID   PPID  VSIZE  RSS   WCHAN              PC  NAME\r\n
+out root      1     0     8904   788   SyS_epoll_ 0000000000000000 S /init\r\n
+out logd      151   1     18232  3252   SyS_rt_si 0000000000000000 S /system/bin/logd\r\n
+out root      250   1     1535208 61604 poll_sched 0000000000000000 S zygote\r\n
+out system    612   250   1735712 131480 SyS_epoll_ 0000000000000000 S system_server\r\n
+out u0_a23    801   250   1593452 89640 SyS_epoll_ 0000000000000000 S com.android.systemui\r\n
+out radio     950   250   1480020 52900 SyS_epoll_ 0000000000000000 S com.android.phone\r\n
+out u0_a61    4321  250   1450260 60320 SyS_epoll_ 0000000000000000 S com.example.app\r\n
+out u0_a62    4400  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.example.sync:remote\r\n
+out shell     5001  1     9048   1696  SyS_epoll_ 0000000000000000 S /system/bin/sh\r\n
+out u0_a70    5100  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.example.widget\r\n
+out u0_a71    5200  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.example.maps\r\n
+
 [logcat]
 file $WORK/log.txt
 tick forever 700 12-12 21:59:59.000 I/Heartbeat( 4321): tick {n} 정상 동작 중\r\n
