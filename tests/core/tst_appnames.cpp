@@ -2,18 +2,16 @@
 // coordinator that refreshes names through the fake bridge while records are
 // appended.
 
-#include "adb/adbcommand.h"
+#include "fakeadbfixture.h"
 #include "logcat/appnamelisting.h"
 #include "logcat/appnames.h"
 #include "logcat/appnametable.h"
 #include "logcat/recordstore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
@@ -82,32 +80,23 @@ private Q_SLOTS:
     void shutdownWhilePsHangs();
 
 private:
-    bool UseScenario(const QByteArray& text);
-    // Argument lists of the bridge runs so far, one compact JSON array each.
-    QList<QByteArray> Runs() const;
     void Setup(TAppNames& names) const;
-    QString TempPath(const QString& name) const { return m_tmp.filePath(name); }
 
-    QTemporaryDir m_tmp;
-    QString m_fakeDir;
-    QString m_argLog;
+    TFakeBridge m_bridge;
     QString m_pidFile;
 };
 
 void TestAppNames::initTestCase()
 {
-    QVERIFY(m_tmp.isValid());
-    m_fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFile::exists(QDir(m_fakeDir).filePath(AdbCommands::ProgramFileName())),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
-    m_argLog = TempPath(QStringLiteral("args.log"));
-    m_pidFile = TempPath(QStringLiteral("ps.pid"));
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(m_argLog));
+    QVERIFY(m_bridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    m_pidFile = m_bridge.FilePath(QStringLiteral("ps.pid"));
+    m_bridge.LogArguments();
 }
 
 void TestAppNames::init()
 {
-    QFile::remove(m_argLog);
+    m_bridge.ClearArgLog();
     QFile::remove(m_pidFile);
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not end in time")));
 }
@@ -115,38 +104,14 @@ void TestAppNames::init()
 void TestAppNames::cleanup()
 {
     // A fake left hanging by a test is ended here, by its own pid.
-    QFile f(m_pidFile);
-    if (f.open(QIODevice::ReadOnly)) {
-        const int pid = f.readAll().trimmed().toInt();
-        if (pid > 0)
-            ::kill(pid, SIGKILL);
-    }
-}
-
-bool TestAppNames::UseScenario(const QByteArray& text)
-{
-    const QString path = TempPath(QStringLiteral("scenario.txt"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-        return false;
-    f.close();
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
-    return true;
-}
-
-QList<QByteArray> TestAppNames::Runs() const
-{
-    QFile f(m_argLog);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> runs = f.readAll().split('\n');
-    runs.removeAll(QByteArray());
-    return runs;
+    const qint64 pid = TFakeBridge::ReadPid(m_pidFile);
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 void TestAppNames::Setup(TAppNames& names) const
 {
-    const QString dir = m_fakeDir + QLatin1Char('/');
+    const QString dir = TFakeBridge::AdbPath();
     names.SetAdbPathSource([dir] { return dir; });
     names.SetDeviceNameSource([] { return QStringLiteral("emulator-5554"); });
 }
@@ -278,7 +243,7 @@ void TestAppNames::lookupOutsideTable()
 {
     QFETCH(QString, table);
     QFETCH(int, pid);
-    QVERIFY(UseScenario("[shell ps]\n" + ScenarioOut(FullListing())));
+    QVERIFY(m_bridge.SetScenario("[shell ps]\n" + ScenarioOut(FullListing())));
     TAppNames names;
     Setup(names);
     if (table != QLatin1String("none"))
@@ -296,7 +261,7 @@ void TestAppNames::lookupOutsideTable()
 void TestAppNames::namesReachRecords()
 {
     // CR CR LF, as older devices print it: the empty lines between are skipped.
-    QVERIFY(UseScenario("[shell ps]\nsleep 200\n" + ScenarioOut(FullListing(), "\\r\\r\\n")));
+    QVERIFY(m_bridge.SetScenario("[shell ps]\nsleep 200\n" + ScenarioOut(FullListing(), "\\r\\r\\n")));
     TAppNames names;
     Setup(names);
     names.InitArrayAppList();
@@ -323,7 +288,7 @@ void TestAppNames::namesReachRecords()
     QVERIFY(!names.IsRefreshing());
     const QPointer<TAppNameThread> gone(refresh);
     QTRY_VERIFY(!gone); // frees itself
-    QCOMPARE(Runs(), QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])"});
+    QCOMPARE(m_bridge.ArgLogLines(), QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])"});
 
     // Later records get the names; a pid first seen now that the refresh
     // listed needs no refresh; one marked during it and not listed stays empty.
@@ -337,7 +302,7 @@ void TestAppNames::namesReachRecords()
     QCOMPARE(LastApp(store), QString());
     QVERIFY(!names.IsRefreshing());
     QCOMPARE(store.Field(TRecordIndex{0}, TLogField::App), QString()); // kept what it got
-    QCOMPARE(Runs().size(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
 
     // A recreated store has its own name ids: the cached ones must not leak in.
     store.CreateFieldList();
@@ -354,7 +319,7 @@ void TestAppNames::namesReachRecords()
     QVERIFY(store.AppendLogLine(Line(999, "new")));
     QVERIFY(names.IsRefreshing());
     QVERIFY(ended.wait(10000));
-    QCOMPARE(Runs().size(), 2);
+    QCOMPARE(m_bridge.Runs(), 2);
 
     // A new capture starts from an empty table.
     names.InitArrayAppList();
@@ -386,7 +351,7 @@ void TestAppNames::allProcessesFallback()
     QFETCH(QByteArray, psAll);
     QFETCH(QString, expected100);
     QFETCH(QString, expected9876);
-    QVERIFY(UseScenario(
+    QVERIFY(m_bridge.SetScenario(
         "[shell ps]\n" +
         ScenarioOut({ToyboxHeader, "shell         9870     1 10751200   3412 __do_sys_rt_sigsuspend 0 S sh",
                      "shell         9876  9870 10751200   3412 0                   0 R ps"}) +
@@ -398,15 +363,15 @@ void TestAppNames::allProcessesFallback()
     names.StartAppNameThread();
     QVERIFY(ended.wait(10000));
 
-    QCOMPARE(Runs(), (QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])",
-                                        R"(["-s","emulator-5554","shell","ps","-A"])"}));
+    QCOMPARE(m_bridge.ArgLogLines(), (QList<QByteArray>{R"(["-s","emulator-5554","shell","ps"])",
+                                                        R"(["-s","emulator-5554","shell","ps","-A"])"}));
     QCOMPARE(QString::fromUtf8(names.Table().AppName(100)), expected100);
     QCOMPARE(QString::fromUtf8(names.Table().AppName(9876)), expected9876);
 }
 
 void TestAppNames::shutdownWhilePsHangs()
 {
-    QVERIFY(UseScenario("[shell ps]\npidfile " + QFile::encodeName(m_pidFile) + "\nhang\n"));
+    QVERIFY(m_bridge.SetScenario("[shell ps]\npidfile " + QFile::encodeName(m_pidFile) + "\nhang\n"));
     TAppNames names;
     Setup(names);
     names.InitArrayAppList();
@@ -434,7 +399,7 @@ void TestAppNames::shutdownWhilePsHangs()
     QCoreApplication::processEvents();
     QCOMPARE(updated.count(), 0);
     QCOMPARE(ended.count(), 0);
-    QCOMPARE(Runs().size(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
     names.Shutdown(); // a second call is harmless
 }
 

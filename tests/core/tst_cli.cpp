@@ -1,11 +1,11 @@
 #include "adb/adbcommand.h"
+#include "fakeadbfixture.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -267,19 +267,14 @@ void TstCli::devices()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
 
-    const QString fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFileInfo(fakeDir + QStringLiteral("/adb")).isExecutable(),
-             "TESSAVIEW_FAKEADB_DIR (set by ctest)");
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString scenario = tmp.filePath(QStringLiteral("scenario.txt"));
-    QFile file(scenario);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(script);
-    file.close();
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    const QString fakeDir = TFakeBridge::Folder();
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    QVERIFY(bridge.WriteScenario(script));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), scenario);
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
     QStringList args{QStringLiteral("devices")};
     if (adbPath == QLatin1String("PATH"))
         env.insert(QStringLiteral("PATH"), fakeDir + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
@@ -346,35 +341,31 @@ void TstCli::capture()
     QFETCH(QByteArray, err);
     QFETCH(QString, logcatArgs);
 
-    const QString fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFileInfo(fakeDir + QStringLiteral("/adb")).isExecutable(), "TESSAVIEW_FAKEADB_DIR (set by ctest)");
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString scenario = tmp.filePath(QStringLiteral("scenario.txt"));
-    const QString argLog = tmp.filePath(QStringLiteral("args.log"));
-    QFile file(scenario);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[devices]\n" + devices +
-               "[shell ps]\n"
-               "out USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
-               "out u0_a61 4321 250 1450260 60320 SyS_epoll_ 0000000000000000 S com.example.my_app\\r\\n\n"
-               "out system 612 250 1735712 131480 SyS_epoll_ 0000000000000000 S system_server\\r\\n\n"
-               "[logcat]\n"
-               "out 01-02 10:00:00.000 I/MyApp( 4321): started\\r\\n\n"
-               "sleep 50\n"
-               "out 01-02 10:00:00.001 E/AM(  612): crash\\r\\n\n"
-               "out 01-02 10:00:00.002 D/New(  777): last line, no line end\n");
-    file.close();
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    const QString fakeDir = TFakeBridge::Folder();
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    QVERIFY(bridge.WriteScenario(
+        "[devices]\n" + devices +
+        "[shell ps]\n"
+        "out USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
+        "out u0_a61 4321 250 1450260 60320 SyS_epoll_ 0000000000000000 S com.example.my_app\\r\\n\n"
+        "out system 612 250 1735712 131480 SyS_epoll_ 0000000000000000 S system_server\\r\\n\n"
+        "[logcat]\n"
+        "out 01-02 10:00:00.000 I/MyApp( 4321): started\\r\\n\n"
+        "sleep 50\n"
+        "out 01-02 10:00:00.001 E/AM(  612): crash\\r\\n\n"
+        "out 01-02 10:00:00.002 D/New(  777): last line, no line end\n"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), scenario);
-    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), argLog);
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), bridge.ArgLogPath());
     const Run run = Start(QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), fakeDir} + args, {},
                           {}, env);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     QVERIFY2(run.err.startsWith(err), run.err.constData());
-    const QByteArray calls = ReadAll(argLog);
+    const QByteArray calls = ReadAll(bridge.ArgLogPath());
     if (logcatArgs.isEmpty())
         QVERIFY2(!calls.contains("logcat"), calls.constData());
     else

@@ -4,15 +4,13 @@
 
 #include "adb/adbcommand.h"
 #include "adb/commandrunner.h"
+#include "fakeadbfixture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -87,22 +85,17 @@ private Q_SLOTS:
     void workerThread();
 
 private:
-    QString Program() const { return m_fakeDir + QStringLiteral("/adb"); }
-    QString PidFile() const { return m_tmp.filePath(QStringLiteral("pid")); }
     void UseScenario(const QByteArray& script);
-    qint64 ReadPid() const;
+    qint64 ReadPid() const { return TFakeBridge::ReadPid(m_bridge.PidPath()); }
     TRun Run(int limit, int setSeconds = -1, bool withCallback = true);
 
-    QTemporaryDir m_tmp;
-    QString m_fakeDir;
+    TFakeBridge m_bridge;
 };
 
 void TestCommandRunner::initTestCase()
 {
-    QVERIFY(m_tmp.isValid());
-    m_fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFileInfo(Program()).isExecutable(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY(m_bridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
 }
 
 // Qt's warnings point at misuse across threads (timers, parents).
@@ -122,23 +115,9 @@ void TestCommandRunner::cleanup()
 // `PIDFILE` in a script becomes the test's pid file.
 void TestCommandRunner::UseScenario(const QByteArray& script)
 {
-    QFile::remove(PidFile());
-    const QString path = m_tmp.filePath(QStringLiteral("scenario.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QFile::remove(m_bridge.PidPath());
     QByteArray text = script;
-    text.replace("PIDFILE", QFile::encodeName(PidFile()));
-    file.write(text);
-    file.close();
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
-}
-
-qint64 TestCommandRunner::ReadPid() const
-{
-    QFile file(PidFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().toLongLong();
+    QVERIFY(m_bridge.SetScenario(text.replace("PIDFILE", QFile::encodeName(m_bridge.PidPath()))));
 }
 
 TRun TestCommandRunner::Run(int limit, int setSeconds, bool withCallback)
@@ -146,9 +125,9 @@ TRun TestCommandRunner::Run(int limit, int setSeconds, bool withCallback)
     TRun run;
     QElapsedTimer timer;
     timer.start();
-    run.result =
-        DSiExecuteAndCapture(Program(), {QStringLiteral("devices")}, run.output, QString(), run.exitCode,
-                             limit, withCallback ? Recorder(run, setSeconds) : TNewLineCallback());
+    run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {QStringLiteral("devices")}, run.output,
+                                      QString(), run.exitCode, limit,
+                                      withCallback ? Recorder(run, setSeconds) : TNewLineCallback());
     run.elapsedMs = timer.elapsed();
     return run;
 }
@@ -197,8 +176,8 @@ void TestCommandRunner::lines()
 
     TRun run;
     run.output = QStringList{"stale"};
-    run.result = DSiExecuteAndCapture(Program(), {QStringLiteral("devices")}, run.output, QString(),
-                                      run.exitCode, 10, Recorder(run));
+    run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {QStringLiteral("devices")}, run.output,
+                                      QString(), run.exitCode, 10, Recorder(run));
     QVERIFY(run.result != 0);
     QVERIFY(LastRunnerError().isEmpty());
     QCOMPARE(Lines(run.calls), callbackLines);
@@ -225,7 +204,7 @@ void TestCommandRunner::notStarted()
     run.output = QStringList{"keep"};
     run.exitCode = 1234;
     run.result =
-        DSiExecuteAndCapture(m_tmp.filePath(QStringLiteral("missing/adb")), {QStringLiteral("devices")},
+        DSiExecuteAndCapture(m_bridge.FilePath(QStringLiteral("missing/adb")), {QStringLiteral("devices")},
                              run.output, QString(), run.exitCode, 5, Recorder(run));
     QCOMPARE(run.result, 0u);
     QCOMPARE(run.output, QStringList{"keep"});
@@ -236,9 +215,9 @@ void TestCommandRunner::notStarted()
     // A working folder that does not exist keeps the child from starting too.
     QStringList output;
     quint32 exitCode = 7;
-    QCOMPARE(
-        DSiExecuteAndCapture(Program(), {}, output, m_tmp.filePath(QStringLiteral("nowhere")), exitCode, 5),
-        0u);
+    QCOMPARE(DSiExecuteAndCapture(TFakeBridge::Program(), {}, output,
+                                  m_bridge.FilePath(QStringLiteral("nowhere")), exitCode, 5),
+             0u);
     QVERIFY(!LastRunnerError().isEmpty());
     QCOMPARE(exitCode, 7u);
 
@@ -253,20 +232,19 @@ void TestCommandRunner::notStarted()
 // command overload starts in the program's folder.
 void TestCommandRunner::argumentsPassedAsGiven()
 {
-    const QString argLog = m_tmp.filePath(QStringLiteral("args.jsonl"));
-    QFile::remove(argLog);
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(argLog));
+    m_bridge.ClearArgLog();
+    m_bridge.LogArguments();
     UseScenario("out Success\\r\\n");
-    const TAdbCommand command = AdbCommands::Install(m_fakeDir, QStringLiteral("emulator 5554"),
+    const TAdbCommand command = AdbCommands::Install(TFakeBridge::Folder(), QStringLiteral("emulator 5554"),
                                                      QStringLiteral("/tmp/a \"b\"; $(x).apk"));
     QStringList output;
     quint32 exitCode = 99;
     QVERIFY(DSiExecuteAndCapture(command, output, exitCode) != 0);
-    qunsetenv("TESSAVIEW_FAKEADB_ARGLOG");
+    TFakeBridge::StopLoggingArguments();
     QCOMPARE(output, QStringList{"Success"});
     QCOMPARE(exitCode, 0u);
 
-    QFile log(argLog);
+    QFile log(m_bridge.ArgLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QJsonArray args = QJsonDocument::fromJson(log.readAll().trimmed()).array();
     QCOMPARE(args.toVariantList(), QVariant(command.arguments).toList());
@@ -356,8 +334,8 @@ void TestCommandRunner::bufferLimit()
     run.output = QStringList{"untouched"};
     bool thrown = false;
     try {
-        run.result = DSiExecuteAndCapture(Program(), {QStringLiteral("devices")}, run.output, QString(),
-                                          run.exitCode, 30, Recorder(run));
+        run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {QStringLiteral("devices")}, run.output,
+                                          QString(), run.exitCode, 30, Recorder(run));
     } catch (const ECaptureBufferFull& e) {
         thrown = true;
         QCOMPARE(QByteArray(e.what()), QByteArray("DSiExecuteAndCapture: Buffer full!"));
@@ -388,8 +366,8 @@ void TestCommandRunner::callbackExceptionPropagates()
         ++calls;
         throw std::runtime_error("callback failed");
     };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             DSiExecuteAndCapture(Program(), {}, output, QString(), exitCode, 30, failing));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, DSiExecuteAndCapture(TFakeBridge::Program(), {}, output,
+                                                                      QString(), exitCode, 30, failing));
     QCOMPARE(calls, 1);
     QCOMPARE(output, QStringList{"untouched"});
     QCOMPARE(exitCode, 5u);
@@ -409,11 +387,11 @@ void TestCommandRunner::workerThread()
     UseScenario("pidfile PIDFILE\nout one\\r\\ntwo\\r\\n\nhang\n");
     const int pendingBefore = PendingReapCount();
     TRun run;
-    std::unique_ptr<QThread> worker(QThread::create([&run, this] {
+    std::unique_ptr<QThread> worker(QThread::create([&run] {
         QElapsedTimer timer;
         timer.start();
         const TNewLineCallback record = Recorder(run);
-        run.result = DSiExecuteAndCapture(Program(), {}, run.output, QString(), run.exitCode, 60,
+        run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {}, run.output, QString(), run.exitCode, 60,
                                           [&record](const QString& line, int& seconds) {
                                               record(line, seconds);
                                               if (line == QLatin1String("two"))
@@ -440,8 +418,9 @@ void TestCommandRunner::workerThread()
     // A child that ends on its own while its worker is gone is reaped as well.
     UseScenario("out x\\r\\n\nsleep 1500\n");
     TRun late;
-    std::unique_ptr<QThread> second(QThread::create([&late, this] {
-        late.result = DSiExecuteAndCapture(Program(), {}, late.output, QString(), late.exitCode, 0);
+    std::unique_ptr<QThread> second(QThread::create([&late] {
+        late.result =
+            DSiExecuteAndCapture(TFakeBridge::Program(), {}, late.output, QString(), late.exitCode, 0);
     }));
     second->start();
     QVERIFY(second->wait(30000));

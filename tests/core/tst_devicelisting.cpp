@@ -1,10 +1,9 @@
 #include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
+#include "fakeadbfixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
@@ -26,21 +25,15 @@ private Q_SLOTS:
 private:
     void UseScenario(const QByteArray& script);
 
-    QTemporaryDir m_tmp;
+    TFakeBridge m_bridge;
 };
 
 void TestDeviceListing::UseScenario(const QByteArray& script)
 {
-    QVERIFY(m_tmp.isValid());
-    QVERIFY2(QFileInfo(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR") + QStringLiteral("/adb")).isExecutable(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
-    const QString path = m_tmp.filePath(QStringLiteral("scenario.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(m_bridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
     QByteArray text = script;
-    file.write(text.replace("PIDFILE", QFile::encodeName(m_tmp.filePath(QStringLiteral("pid")))));
-    file.close();
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
+    QVERIFY(m_bridge.SetScenario(text.replace("PIDFILE", QFile::encodeName(m_bridge.PidPath()))));
 }
 
 void TestDeviceListing::splitLines_data()
@@ -156,25 +149,24 @@ void TestDeviceListing::runListing()
     QFETCH(QStringList, serials);
     QFETCH(QString, error);
     UseScenario(script);
-    const QString argLog = m_tmp.filePath(QStringLiteral("args.jsonl"));
-    QFile::remove(argLog);
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(argLog));
-    const TDeviceListing listing = RunDeviceListing(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR"));
-    qunsetenv("TESSAVIEW_FAKEADB_ARGLOG");
+    m_bridge.ClearArgLog();
+    m_bridge.LogArguments();
+    const TDeviceListing listing = RunDeviceListing(TFakeBridge::Folder());
+    TFakeBridge::StopLoggingArguments();
 
     QVERIFY(listing.started);
     QCOMPARE(listing.lines, lines);
     QCOMPARE(listing.serials, serials);
     QCOMPARE(listing.error, error);
     QCOMPARE(listing.BridgeUnrunnable(), lines.isEmpty() && error.isEmpty());
-    QFile log(argLog);
+    QFile log(m_bridge.ArgLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), QByteArray("[\"devices\"]\n"));
 }
 
 void TestDeviceListing::runListingWithoutBridge()
 {
-    const TDeviceListing listing = RunDeviceListing(m_tmp.filePath(QStringLiteral("no-such-folder")));
+    const TDeviceListing listing = RunDeviceListing(m_bridge.FilePath(QStringLiteral("no-such-folder")));
     QVERIFY(!listing.started);
     QVERIFY(listing.lines.isEmpty());
     QVERIFY(listing.error.isEmpty());
@@ -190,15 +182,13 @@ void TestDeviceListing::runListingPastTimeLimit()
     const int pendingBefore = PendingReapCount();
     QElapsedTimer timer;
     timer.start();
-    const TDeviceListing listing = RunDeviceListing(qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR"), 1);
+    const TDeviceListing listing = RunDeviceListing(TFakeBridge::Folder(), 1);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(listing.serials, QStringList{"emulator-5554"});
     QVERIFY(listing.error.isEmpty());
     QVERIFY(!listing.BridgeUnrunnable());
 
-    QFile pidFile(m_tmp.filePath(QStringLiteral("pid")));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t pid = pid_t(pidFile.readAll().toLongLong());
+    const pid_t pid = pid_t(TFakeBridge::ReadPid(m_bridge.PidPath()));
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, SIGKILL), 0);
     QTRY_COMPARE(PendingReapCount(), pendingBefore);

@@ -2,14 +2,13 @@
 // order, and how the thread ends.
 
 #include "adb/adbcommand.h"
+#include "fakeadbfixture.h"
 #include "logcat/logcatthread.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -86,24 +85,20 @@ private:
                                          const QString& level = QStringLiteral("V"));
     // Runs a capture to its end; fails the test if it does not end in time.
     void RunToEnd(TLogcatThread& thread);
-    QString TempPath(const QString& name) const { return m_tmp.filePath(name); }
     static bool ProcessAlive(const QString& pidFile);
 
-    QTemporaryDir m_tmp;
-    QString m_fakeDir;
+    TFakeBridge m_bridge;
     QString m_floodFile;
     QList<QByteArray> m_floodLines;
 };
 
 void TestLogcatThread::initTestCase()
 {
-    QVERIFY(m_tmp.isValid());
-    m_fakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFile::exists(QDir(m_fakeDir).filePath(AdbCommands::ProgramFileName())),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY(m_bridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
 
     // About 3.4 MB of numbered lines: more than one read pass holds.
-    m_floodFile = TempPath(QStringLiteral("flood.txt"));
+    m_floodFile = m_bridge.FilePath(QStringLiteral("flood.txt"));
     QFile flood(m_floodFile);
     QVERIFY(flood.open(QIODevice::WriteOnly));
     for (int i = 0; i < 40000; ++i) {
@@ -117,26 +112,21 @@ void TestLogcatThread::initTestCase()
 
 void TestLogcatThread::init()
 {
-    qunsetenv("TESSAVIEW_FAKEADB_ARGLOG");
+    TFakeBridge::StopLoggingArguments();
 }
 
 std::unique_ptr<TLogcatThread> TestLogcatThread::Start(const QByteArray& body, FakeHost& host,
                                                        const QString& program, const QString& serial,
                                                        const QString& level)
 {
-    const QString scenario = TempPath(QStringLiteral("scenario.txt"));
-    QFile f(scenario);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_bridge.SetScenario("[logcat]\n" + body + "\n"))
         qFatal("cannot write the scenario");
-    f.write("[logcat]\n" + body + "\n");
-    f.close();
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(scenario));
 
-    TAdbCommand cmd = AdbCommands::Logcat(m_fakeDir, serial, level);
+    TAdbCommand cmd = AdbCommands::Logcat(TFakeBridge::Folder(), serial, level);
     if (!program.isEmpty())
         cmd.program = program;
-    auto thread =
-        std::make_unique<TLogcatThread>(&host, serial, level, cmd.program, cmd.arguments, m_fakeDir);
+    auto thread = std::make_unique<TLogcatThread>(&host, serial, level, cmd.program, cmd.arguments,
+                                                  TFakeBridge::Folder());
     thread->start();
     return thread;
 }
@@ -154,11 +144,10 @@ void TestLogcatThread::RunToEnd(TLogcatThread& thread)
 
 bool TestLogcatThread::ProcessAlive(const QString& pidFile)
 {
-    QFile f(pidFile);
-    if (!f.open(QIODevice::ReadOnly))
+    const qint64 pid = TFakeBridge::ReadPid(pidFile);
+    if (pid <= 0)
         qFatal("no pid file");
-    const QByteArray pid = f.readAll().trimmed();
-    return QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+    return QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
 void TestLogcatThread::lines_data()
@@ -247,15 +236,14 @@ void TestLogcatThread::handOverOrder()
 
 void TestLogcatThread::passesArgumentsWithoutShell()
 {
-    const QString argLog = TempPath(QStringLiteral("args.log"));
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(argLog));
+    m_bridge.LogArguments();
     FakeHost host;
     // Blanks, quotes and shell syntax stay inside one argument.
     const QString serial = QStringLiteral("odd serial; $(x) 'q'");
     auto thread = Start("out ok\\r\\n", host, QString(), serial, QStringLiteral("W"));
     RunToEnd(*thread);
 
-    QFile log(argLog);
+    QFile log(m_bridge.ArgLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QStringList args;
     for (const QJsonValue& v : QJsonDocument::fromJson(log.readAll()).array())
@@ -267,7 +255,7 @@ void TestLogcatThread::passesArgumentsWithoutShell()
 void TestLogcatThread::missingBridgeEndsAtOnce()
 {
     FakeHost host;
-    auto thread = Start("out never\\r\\n", host, TempPath(QStringLiteral("no-such-folder/adb")));
+    auto thread = Start("out never\\r\\n", host, m_bridge.FilePath(QStringLiteral("no-such-folder/adb")));
     RunToEnd(*thread);
     QVERIFY(host.calls.isEmpty());
 }
@@ -290,7 +278,7 @@ void TestLogcatThread::stop()
     QFETCH(QByteArray, scenario);
     QFETCH(QByteArray, lastLine);
 
-    const QString pidFile = TempPath(QStringLiteral("stop.pid"));
+    const QString pidFile = m_bridge.FilePath(QStringLiteral("stop.pid"));
     QFile::remove(pidFile);
     FakeHost host;
     auto thread = Start("pidfile " + QFile::encodeName(pidFile) + "\n" + scenario, host);
@@ -340,7 +328,7 @@ void TestLogcatThread::longBurstStillRepaints()
 
 void TestLogcatThread::detachWhileBlockedInHandOver()
 {
-    const QString pidFile = TempPath(QStringLiteral("detach.pid"));
+    const QString pidFile = m_bridge.FilePath(QStringLiteral("detach.pid"));
     QFile::remove(pidFile);
     FakeHost host;
     auto thread = Start("pidfile " + QFile::encodeName(pidFile) + "\ntick forever 2 line {n}\\r\\n", host);
@@ -362,7 +350,7 @@ void TestLogcatThread::detachWhileBlockedInHandOver()
 
 void TestLogcatThread::destroyWhileRunning()
 {
-    const QString pidFile = TempPath(QStringLiteral("destroy.pid"));
+    const QString pidFile = m_bridge.FilePath(QStringLiteral("destroy.pid"));
     QFile::remove(pidFile);
     FakeHost host;
     auto thread = Start("pidfile " + QFile::encodeName(pidFile) + "\ntick forever 2 line {n}\\r\\n", host);

@@ -8,9 +8,9 @@
 #include "adb/ui/deviceradiogroup.h"
 #include "app/mainform.h"
 #include "app/settings/config.h"
+#include "fakeadbfixture.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -48,32 +48,22 @@ inline const QByteArray OneDevice = "[devices]\n"
 inline const QByteArray NoDevice = "[devices]\n"
                                    "out List of devices attached\\r\\n\\r\\n\n";
 
-inline QString FakeAdbDir()
-{
-    return qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-}
-
 inline bool FakeAdbPresent()
 {
-    return QFile::exists(QDir(FakeAdbDir()).filePath(AdbCommands::ProgramFileName()));
+    return TFakeBridge::Present();
 }
 
 // Writes the scenario and points the fake bridge at it (children inherit it).
 inline bool UseScenario(const QString& path, const QByteArray& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return false;
-    file.close();
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", QFile::encodeName(path));
-    return true;
+    return TFakeBridge::UseScenarioFile(path, text);
 }
 
 // A main window that runs the fake bridge.
 inline std::unique_ptr<TMainForm> NewForm()
 {
     auto form = std::make_unique<TMainForm>();
-    form->Config()->AdbPath = FakeAdbDir() + QLatin1Char('/');
+    form->Config()->AdbPath = TFakeBridge::AdbPath();
     return form;
 }
 
@@ -90,17 +80,10 @@ inline bool ShowAndList(TMainForm& form)
     return finished.wait(5000);
 }
 
-// Number of `adb devices` runs the argument log holds.
-inline int DeviceListings(const QString& argLog)
+// Number of `adb devices` runs the bridge's argument log holds.
+inline int DeviceListings(const TFakeBridge& bridge)
 {
-    QFile file(argLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.trimmed() == R"(["devices"])")
-            ++n;
-    return n;
+    return int(bridge.ArgLogLines().count(R"(["devices"])"));
 }
 
 } // namespace MainFormFixture

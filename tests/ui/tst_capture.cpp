@@ -70,27 +70,24 @@ private:
     // manager gives it back to the main window when the notice goes, the
     // offscreen platform does not.
     static bool Reactivate(TMainForm& form);
-    int LogcatRuns() const;
-    QString PidFile() const { return m_tmp.filePath(QStringLiteral("logcat.pid")); }
+    int LogcatRuns() const { return int(m_bridge.ArgLogLines().count(LogcatArgs)); }
+    QString PidFile() const { return m_bridge.FilePath(QStringLiteral("logcat.pid")); }
     bool ChildGone() const;
 
-    QTemporaryDir m_tmp;
-    QString m_argLog;
+    TFakeBridge m_bridge;
 };
 
 void TestCapture::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
-    m_argLog = m_tmp.filePath(QStringLiteral("args.log"));
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", QFile::encodeName(m_argLog));
+    QVERIFY(m_bridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    m_bridge.LogArguments();
 }
 
 void TestCapture::init()
 {
-    QFile::remove(m_argLog);
+    m_bridge.ClearArgLog();
     QFile::remove(PidFile());
     // No capture thread may be left to outlive its window.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not end in time")));
@@ -104,8 +101,8 @@ void TestCapture::cleanup()
 
 bool TestCapture::UseLogcat(const QByteArray& logcat)
 {
-    return UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")),
-                       OneDevice + "[logcat]\npidfile " + QFile::encodeName(PidFile()) + '\n' + logcat);
+    return m_bridge.SetScenario(OneDevice + "[logcat]\npidfile " + QFile::encodeName(PidFile()) + '\n' +
+                                logcat);
 }
 
 bool TestCapture::StartCapture(TMainForm& form)
@@ -122,26 +119,15 @@ bool TestCapture::Reactivate(TMainForm& form)
     return QTest::qWaitForWindowActive(&form);
 }
 
-int TestCapture::LogcatRuns() const
-{
-    QFile file(m_argLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return int(file.readAll().count(LogcatArgs));
-}
-
 bool TestCapture::ChildGone() const
 {
-    QFile file(PidFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pid = file.readAll().trimmed();
-    return !pid.isEmpty() && !QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
+    const qint64 pid = TFakeBridge::ReadPid(PidFile());
+    return pid > 0 && !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
 void TestCapture::startWithoutDevice()
 {
-    QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), NoDevice));
+    QVERIFY(m_bridge.SetScenario(NoDevice));
     const auto form = NewForm();
     QVERIFY(ShowAndList(*form));
     QCOMPARE(form->DeviceList()->EditValue(), QString());
@@ -179,7 +165,7 @@ void TestCapture::startAndStop()
     QVERIFY(ShowAndList(*form));
     QVERIFY(form->Capture()->actStart->isEnabled());
     form->LogTable()->actAutoScroll->setChecked(false);
-    const int listings = DeviceListings(m_argLog);
+    const int listings = DeviceListings(m_bridge);
     QCOMPARE(listings, 1);
 
     QVERIFY(StartCapture(*form));
@@ -212,7 +198,7 @@ void TestCapture::startAndStop()
     QVERIFY(!form->Capture()->actStop->isEnabled());
     QVERIFY(ChildGone());
     // The end runs the device listing again.
-    QTRY_COMPARE(DeviceListings(m_argLog), listings + 1);
+    QTRY_COMPARE(DeviceListings(m_bridge), listings + 1);
     QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
     QVERIFY(form->Capture()->actStart->isEnabled());
     // What was received stays.
@@ -247,7 +233,7 @@ void TestCapture::endsByItself()
     QVERIFY(UseLogcat(logcat));
     const auto form = NewForm();
     QVERIFY(ShowAndList(*form));
-    const int listings = DeviceListings(m_argLog);
+    const int listings = DeviceListings(m_bridge);
 
     QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
     QVERIFY(StartCapture(*form));
@@ -270,7 +256,7 @@ void TestCapture::endsByItself()
     }
     // The serial stays after a capture that ended by itself.
     QCOMPARE(form->ExecuteDeviceName(), QStringLiteral("emulator-5554"));
-    QTRY_COMPARE(DeviceListings(m_argLog), listings + 1);
+    QTRY_COMPARE(DeviceListings(m_bridge), listings + 1);
     QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
 }
 
@@ -344,7 +330,7 @@ void TestCapture::closeWhileFlooding()
     QVERIFY(!appended.wait(200));
     QCOMPARE(appended.count(), batches);
     QCOMPARE(form->Store()->RecordCount(), records);
-    QCOMPARE(DeviceListings(m_argLog), 1);
+    QCOMPARE(DeviceListings(m_bridge), 1);
 }
 
 void TestCapture::captureEndsWhileClosing()
@@ -362,11 +348,11 @@ void TestCapture::captureEndsWhileClosing()
     QVERIFY(form->close());
     QVERIFY(!form->Capture()->IsCapturing());
     QVERIFY(!form->DeviceList()->IsRefreshing());
-    QCOMPARE(DeviceListings(m_argLog), 1);
+    QCOMPARE(DeviceListings(m_bridge), 1);
     // Neither does the start-up timer.
     QVERIFY(!form->DeviceList()->tmrDeviceList->isActive());
     QCoreApplication::processEvents();
-    QCOMPARE(DeviceListings(m_argLog), 1);
+    QCOMPARE(DeviceListings(m_bridge), 1);
 }
 
 void TestCapture::closeFromInsideHandOver_data()
@@ -510,12 +496,11 @@ void TestCapture::appColumnShowsNames()
         ps += "out root " + QByteArray::number(pid) + " 2 0 0 ffffffff 00000000 S kworker\\r\\n\n";
     // The first lines arrive before any name is known; the ticks go on until
     // the refresh has delivered.
-    QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")),
-                        OneDevice + ps +
-                            "[logcat]\n"
-                            "out 01-02 10:00:00.000 I/First(  100): one\\r\\n\n"
-                            "out 01-02 10:00:00.001 I/Second(  200): two\\r\\n\n"
-                            "tick forever 50 01-02 10:00:00.002 I/Tick(  200): tick {n}\\r\\n\n"));
+    QVERIFY(m_bridge.SetScenario(OneDevice + ps +
+                                 "[logcat]\n"
+                                 "out 01-02 10:00:00.000 I/First(  100): one\\r\\n\n"
+                                 "out 01-02 10:00:00.001 I/Second(  200): two\\r\\n\n"
+                                 "tick forever 50 01-02 10:00:00.002 I/Tick(  200): tick {n}\\r\\n\n"));
     const auto form = NewForm();
     QVERIFY(ShowAndList(*form));
     QVERIFY(StartCapture(*form));
@@ -535,9 +520,7 @@ void TestCapture::appColumnShowsNames()
     QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
     QTest::keyClick(form.get(), Qt::Key_F6);
     QVERIFY(ended.wait(5000));
-    QFile args(m_argLog);
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    QCOMPARE(args.readAll().count(R"(["-s","emulator-5554","shell","ps"])"), 1);
+    QCOMPARE(m_bridge.ArgLogLines().count(R"(["-s","emulator-5554","shell","ps"])"), 1);
 }
 
 int main(int argc, char** argv)

@@ -4,12 +4,10 @@
 #include "adb/ui/deviceradiogroup.h"
 #include "app/application.h"
 #include "devicelistfixture.h"
+#include "fakeadbfixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -66,41 +64,19 @@ private Q_SLOTS:
     void realListener();
 
 private:
-    void SetScenario(const QByteArray& text);
-    int Runs() const;
-
-    QTemporaryDir FDir;
-    QString FFakeDir;
+    TFakeBridge FBridge;
 };
 
 void TestDetectDeviceChange::initTestCase()
 {
-    QVERIFY(FDir.isValid());
-    FFakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFile::exists(FFakeDir + QStringLiteral("/adb")),
-             "TESSAVIEW_FAKEADB_DIR must hold the fake adb");
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", FDir.filePath(QStringLiteral("scenario.txt")).toLocal8Bit());
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", FDir.filePath(QStringLiteral("args.log")).toLocal8Bit());
+    QVERIFY(FBridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    FBridge.LogArguments();
 }
 
 void TestDetectDeviceChange::init()
 {
-    QFile::remove(FDir.filePath(QStringLiteral("args.log")));
-}
-
-void TestDetectDeviceChange::SetScenario(const QByteArray& text)
-{
-    QFile f(FDir.filePath(QStringLiteral("scenario.txt")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-int TestDetectDeviceChange::Runs() const
-{
-    QFile f(FDir.filePath(QStringLiteral("args.log")));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return int(f.readAll().count('\n'));
+    FBridge.ClearArgLog();
 }
 
 void TestDetectDeviceChange::eventCodes_data()
@@ -160,15 +136,15 @@ void TestDetectDeviceChange::listingsPerEvent()
     QFETCH(int, runs);
 
     FakeHost host;
-    host.config.AdbPath = FFakeDir + QDir::separator();
+    host.config.AdbPath = TFakeBridge::AdbPath();
     TDeviceList list(&host);
     list.SetArrivalRetryInterval(150);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
-    SetScenario(deviceFromRun == 1 ? TwoDevices : HeaderOnly);
+    QVERIFY(FBridge.SetScenario(deviceFromRun == 1 ? TwoDevices : HeaderOnly));
     // The bridge starts listing the device once the listing before it has ended.
     connect(&list, &TDeviceList::RefreshFinished, this, [&] {
         if (finished.size() + 1 == deviceFromRun)
-            SetScenario(TwoDevices);
+            QVERIFY(FBridge.SetScenario(TwoDevices));
     });
 
     TDetectDeviceChange::DispatchTo(&list, change);
@@ -177,7 +153,7 @@ void TestDetectDeviceChange::listingsPerEvent()
     // Nothing more follows.
     QVERIFY(!finished.wait(800));
     QCOMPARE(finished.size(), runs);
-    QCOMPARE(Runs(), runs);
+    QCOMPARE(FBridge.Runs(), runs);
     QCOMPARE(list.cxBarDeviceList()->Count(), runs > 0 && deviceFromRun > 0 ? 2 : 0);
 }
 

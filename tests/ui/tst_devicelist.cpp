@@ -5,6 +5,7 @@
 #include "app/alertmanager.h"
 #include "app/settings/config.h"
 #include "devicelistfixture.h"
+#include "fakeadbfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,59 +59,29 @@ private Q_SLOTS:
     void timerGivesOneRefresh();
 
 private:
-    void SetScenario(const QByteArray& text);
-    int Runs() const;
-    static qint64 ReadPid(const QString& path);
     void Refresh(TDeviceList& list);
 
-    QTemporaryDir FDir;
-    QString FFakeDir;
+    TFakeBridge FBridge;
     std::unique_ptr<FakeHost> FHost;
 };
 
 void TestDeviceList::initTestCase()
 {
-    QVERIFY(FDir.isValid());
-    FFakeDir = qEnvironmentVariable("TESSAVIEW_FAKEADB_DIR");
-    QVERIFY2(QFile::exists(FFakeDir + QStringLiteral("/adb")),
-             "TESSAVIEW_FAKEADB_DIR must hold the fake adb");
-    qputenv("TESSAVIEW_FAKEADB_SCENARIO", FDir.filePath(QStringLiteral("scenario.txt")).toLocal8Bit());
-    qputenv("TESSAVIEW_FAKEADB_ARGLOG", FDir.filePath(QStringLiteral("args.log")).toLocal8Bit());
+    QVERIFY(FBridge.IsValid());
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    FBridge.LogArguments();
 }
 
 void TestDeviceList::init()
 {
-    QFile::remove(FDir.filePath(QStringLiteral("args.log")));
+    FBridge.ClearArgLog();
     FHost = std::make_unique<FakeHost>();
-    FHost->config.AdbPath = FFakeDir + QDir::separator();
+    FHost->config.AdbPath = TFakeBridge::AdbPath();
 }
 
 void TestDeviceList::cleanup()
 {
     FHost.reset();
-}
-
-void TestDeviceList::SetScenario(const QByteArray& text)
-{
-    QFile f(FDir.filePath(QStringLiteral("scenario.txt")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-int TestDeviceList::Runs() const
-{
-    QFile f(FDir.filePath(QStringLiteral("args.log")));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return int(f.readAll().count('\n'));
-}
-
-qint64 TestDeviceList::ReadPid(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().trimmed().toLongLong();
 }
 
 void TestDeviceList::Refresh(TDeviceList& list)
@@ -157,10 +128,10 @@ void TestDeviceList::listing()
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     chooser->SetItems({"old-serial"});
     chooser->SetEditValue(QStringLiteral("old-serial"));
-    SetScenario(scenario);
+    QVERIFY(FBridge.SetScenario(scenario));
     Refresh(list);
 
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
     QCOMPARE(chooser->Items(), items);
     QCOMPARE(list.EditValue(), selected);
     if (!items.isEmpty()) {
@@ -191,7 +162,7 @@ void TestDeviceList::captureKeepsActionsAndSerial()
     TDeviceList list(FHost.get());
     list.cxBarDeviceList()->SetItems({"capture-serial", "other"});
     list.cxBarDeviceList()->SetEditValue(QStringLiteral("other"));
-    SetScenario(scenario);
+    QVERIFY(FBridge.SetScenario(scenario));
     Refresh(list);
 
     QCOMPARE(list.cxBarDeviceList()->Items(), items);
@@ -218,7 +189,7 @@ void TestDeviceList::bridgeCannotRun()
     if (missing)
         FHost->config.AdbPath = empty.path() + QDir::separator();
     else
-        SetScenario("exit 0\n");
+        QVERIFY(FBridge.SetScenario("exit 0\n"));
     const QString adbPath = FHost->config.AdbPath;
 
     TDeviceList list(FHost.get());
@@ -253,13 +224,14 @@ void TestDeviceList::chosenProgramFolderBecomesAdbPath()
 {
     QTemporaryDir empty;
     FHost->config.AdbPath = empty.path() + QDir::separator();
-    SetScenario(TwoDevices);
+    QVERIFY(FBridge.SetScenario(TwoDevices));
     TDeviceList list(FHost.get());
     // Whatever the chosen file is called, only its folder is kept.
-    list.SetAdbProgramChooser([this](QWidget*) { return FFakeDir + QStringLiteral("/adb-renamed"); });
+    list.SetAdbProgramChooser(
+        [](QWidget*) { return TFakeBridge::Folder() + QStringLiteral("/adb-renamed"); });
     Refresh(list);
 
-    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(FFakeDir) + QDir::separator());
+    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
     QVERIFY(list.tmrDeviceList->isActive());
     QVERIFY(list.cxBarDeviceList()->Items().isEmpty());
 
@@ -273,7 +245,7 @@ void TestDeviceList::chosenProgramFolderBecomesAdbPath()
 
 void TestDeviceList::refreshSelectsFirstAgain()
 {
-    SetScenario(TwoDevices);
+    QVERIFY(FBridge.SetScenario(TwoDevices));
     TDeviceList list(FHost.get());
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     QSignalSpy changed(chooser, &TDeviceRadioGroup::EditValueChanged);
@@ -298,7 +270,7 @@ void TestDeviceList::refreshSelectsFirstAgain()
 
 void TestDeviceList::triggerWhileRunningDoesNothing()
 {
-    SetScenario("sleep 1500\n" + TwoDevices);
+    QVERIFY(FBridge.SetScenario("sleep 1500\n" + TwoDevices));
     TDeviceList list(FHost.get());
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     list.actRefreshDevice->trigger();
@@ -311,21 +283,22 @@ void TestDeviceList::triggerWhileRunningDoesNothing()
     list.RefreshDetectDevice(); // waits for the running refresh, starts none
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
     QVERIFY(list.actRefreshDevice->isEnabled());
     QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
     // The arrival sequence saw a device and stops.
     QVERIFY(!finished.wait(300));
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
 }
 
 void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
 {
-    const QString pidFile = FDir.filePath(QStringLiteral("pid"));
+    const QString pidFile = FBridge.PidPath();
     QFile::remove(pidFile);
-    SetScenario("pidfile " + pidFile.toLocal8Bit() +
-                "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
-                "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n");
+    QVERIFY(
+        FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() +
+                            "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
+                            "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n"));
     TDeviceList list(FHost.get());
     list.SetListingTimeLimit(1);
     Refresh(list);
@@ -334,7 +307,7 @@ void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
     QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", ""}));
     QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
     QVERIFY(FHost->alerts.isEmpty());
-    const qint64 pid = ReadPid(pidFile);
+    const qint64 pid = TFakeBridge::ReadPid(pidFile);
     QVERIFY(pid > 0);
 #ifdef Q_OS_LINUX
     // Left to run on (a server the client was starting keeps starting); once
@@ -349,7 +322,7 @@ void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
 
 void TestDeviceList::floodIsAnError()
 {
-    SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n");
+    QVERIFY(FBridge.SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n"));
     TDeviceList list(FHost.get());
     list.cxBarDeviceList()->SetItems({"kept"});
     Refresh(list);
@@ -374,15 +347,15 @@ void TestDeviceList::stopWhileListing()
     QFETCH(bool, destroy);
     // A worker that ignored the stop request would be given up after 5 s with this warning.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not stop")));
-    const QString pidFile = FDir.filePath(QStringLiteral("pid"));
+    const QString pidFile = FBridge.PidPath();
     QFile::remove(pidFile);
-    SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nsleep 8000\n" + TwoDevices);
+    QVERIFY(FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nsleep 8000\n" + TwoDevices));
     auto list = std::make_unique<TDeviceList>(FHost.get());
     list->SetListingTimeLimit(30);
     QSignalSpy finished(list.get(), &TDeviceList::RefreshFinished);
     list->actRefreshDevice->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 5000);
-    const qint64 pid = ReadPid(pidFile);
+    const qint64 pid = TFakeBridge::ReadPid(pidFile);
     QVERIFY(pid > 0);
 
     if (destroy) {
@@ -405,7 +378,7 @@ void TestDeviceList::stopWhileListing()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(FHost->Calls(), 0);
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
     if (list)
         QCOMPARE(finished.size(), 0);
 }
@@ -414,7 +387,7 @@ void TestDeviceList::locationDialog()
 {
     QTemporaryDir empty;
     FHost->config.AdbPath = empty.path() + QDir::separator();
-    SetScenario(TwoDevices);
+    QVERIFY(FBridge.SetScenario(TwoDevices));
     TDeviceList list(FHost.get());
     QString title, folder, fileName;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
@@ -430,7 +403,7 @@ void TestDeviceList::locationDialog()
         folder = dialog->directory().absolutePath();
         fileName = dialog->selectedFiles().value(0);
         mode = dialog->fileMode();
-        dialog->selectFile(FFakeDir + QLatin1Char('/') + AdbCommands::ProgramFileName());
+        dialog->selectFile(TFakeBridge::Program());
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
     });
     poll.start();
@@ -440,7 +413,7 @@ void TestDeviceList::locationDialog()
     QCOMPARE(folder, QDir(TDeviceList::AdbDialogFolder()).absolutePath());
     QCOMPARE(QFileInfo(fileName).fileName(), AdbCommands::ProgramFileName());
     QCOMPARE(mode, QFileDialog::ExistingFile);
-    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(FFakeDir) + QDir::separator());
+    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
     QVERIFY(list.tmrDeviceList->isActive());
 }
 
@@ -478,22 +451,22 @@ void TestDeviceList::arrivalRetries()
     QFETCH(int, deviceFromRun);
     QFETCH(int, runs);
 
-    SetScenario(HeaderOnly);
+    QVERIFY(FBridge.SetScenario(HeaderOnly));
     TDeviceList list(FHost.get());
     list.SetArrivalRetryInterval(100);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     // Swap the bridge's answer once the listing before the device's has ended.
     connect(&list, &TDeviceList::RefreshFinished, this, [&] {
         if (finished.size() + 1 == deviceFromRun)
-            SetScenario(TwoDevices);
+            QVERIFY(FBridge.SetScenario(TwoDevices));
     });
     if (deviceFromRun == 1)
-        SetScenario(TwoDevices);
+        QVERIFY(FBridge.SetScenario(TwoDevices));
 
     list.RefreshDetectDevice();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), runs, 30000);
     QVERIFY(!finished.wait(600));
-    QCOMPARE(Runs(), runs);
+    QCOMPARE(FBridge.Runs(), runs);
     QCOMPARE(list.cxBarDeviceList()->Count(), deviceFromRun ? 2 : 0);
 }
 
@@ -501,7 +474,7 @@ void TestDeviceList::arrivalRetries()
 // times in a row.
 void TestDeviceList::arrivalWithoutBridgeAsksOnce()
 {
-    SetScenario("exit 0\n");
+    QVERIFY(FBridge.SetScenario("exit 0\n"));
     TDeviceList list(FHost.get());
     list.SetArrivalRetryInterval(100);
     int asked = 0;
@@ -514,13 +487,13 @@ void TestDeviceList::arrivalWithoutBridgeAsksOnce()
     QVERIFY(finished.wait(15000));
     QVERIFY(!finished.wait(800));
     QCOMPARE(asked, 1);
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
     QCOMPARE(FHost->alerts.size(), 1);
 }
 
 void TestDeviceList::timerGivesOneRefresh()
 {
-    SetScenario(TwoDevices);
+    QVERIFY(FBridge.SetScenario(TwoDevices));
     TDeviceList list(FHost.get());
     QVERIFY(!list.tmrDeviceList->isActive());
     QCOMPARE(list.tmrDeviceList->interval(), 1000);
@@ -529,7 +502,7 @@ void TestDeviceList::timerGivesOneRefresh()
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     QVERIFY(finished.wait(15000));
     QVERIFY(!finished.wait(1500));
-    QCOMPARE(Runs(), 1);
+    QCOMPARE(FBridge.Runs(), 1);
     QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
 }
 
