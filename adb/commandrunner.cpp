@@ -319,7 +319,7 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
         }
     }
 
-    output = SplitOutputLines(DecodeConsoleOutput(QByteArrayView(buffer.constData(), collected)));
+    output = SplitOutputLines(QByteArray::fromRawData(buffer.constData(), collected));
     exitCode = process.state() == QProcess::NotRunning ? quint32(process.exitCode()) : StillActiveExitCode;
     return pid;
 }

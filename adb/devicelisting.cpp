@@ -2,6 +2,7 @@
 
 #include "adb/adbcommand.h"
 #include "adb/commandrunner.h"
+#include "logcat/logparser.h"
 
 #include <exception>
 
@@ -29,27 +30,16 @@ QStringList SplitOutputLines(const QString& text)
     return lines;
 }
 
-QString TrimControl(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 QStringList ParseDeviceListing(const QStringList& lines)
 {
     static const QString Header = QStringLiteral("List of devices attached");
     QStringList serials;
     for (const QString& raw : lines) {
-        const QString line = TrimControl(raw);
+        const QString line = Trim(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('*')) || line.contains(Header))
             continue;
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        serials.append(tab < 0 ? QString() : TrimControl(line.left(tab)));
+        serials.append(tab < 0 ? QString() : Trim(line.left(tab)));
     }
     return serials;
 }

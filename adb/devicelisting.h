@@ -15,10 +15,6 @@ QStringList SplitOutputLines(const QByteArray& output);
 // The same cut for text that is already decoded.
 QStringList SplitOutputLines(const QString& text);
 
-// Removes leading and trailing characters with codes up to 32 (blanks and
-// control characters), and nothing else.
-QString TrimControl(const QString& text);
-
 // The device serials of a listing, in output order, one per device line.
 // Blank lines, the server's "*" notices and the "List of devices attached"
 // header give no entry. A device line's serial is the text before its first
