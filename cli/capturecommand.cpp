@@ -92,11 +92,6 @@ QString FromLocal(const std::string& text)
     return QString::fromLocal8Bit(text.c_str());
 }
 
-std::string ToLocal(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
 // Fills the name table with the processes already running, so the first
 // records of a busy device get their names too. Gives up after a while; the
 // capture's own refreshes go on from there.
@@ -135,11 +130,10 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
                 return UsageError("--level needs one of V D I W E F S");
         } else if (a.rfind("--level=", 0) == 0) {
             level = a.substr(8);
-        } else if (a == "--adb-path") {
-            if (!value(adbPathArg))
+        } else if (const EOptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
+                   taken != EOptionTaken::NotThisOption) {
+            if (taken == EOptionTaken::MissingValue)
                 return UsageError("--adb-path needs a folder");
-        } else if (a.rfind("--adb-path=", 0) == 0) {
-            adbPathArg = a.substr(11);
         } else if (a == "--json") {
             json = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -157,11 +151,10 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     const QString adbPath = FromLocal(adbPathArg);
 
     // The listing tells whether the bridge runs and which devices it sees.
-    const TDeviceListing listing = RunDeviceListing(adbPath);
-    if (!listing.error.isEmpty())
-        return CliError(ToLocal(listing.error), CliExit::Failure);
-    if (listing.BridgeUnrunnable())
-        return CliError(ToLocal(AdbUnrunnableMessage()), CliExit::Failure);
+    TDeviceListing listing;
+    int status = CliExit::Done;
+    if (!ListDevices(adbPath, listing, status))
+        return status;
     QString serial = FromLocal(serialArg);
     if (serial.isEmpty()) {
         for (const QString& listed : listing.serials) {

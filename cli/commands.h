@@ -26,9 +26,22 @@ int UsageError(const std::string& message);
 // Prints "tessaview-cli: MESSAGE" to stderr; returns `status`.
 int CliError(const std::string& message, int status);
 
-// The message for a bridge that cannot be run (no output at all), with a
-// hint at --adb-path; one line, without the "tessaview-cli: " prefix.
-QString AdbUnrunnableMessage();
+// Takes `--adb-path DIR` or `--adb-path=DIR` at args[i] (moving i past a
+// separate value). NotThisOption leaves everything alone; MissingValue means
+// the folder is missing.
+enum class EOptionTaken
+{
+    NotThisOption,
+    Taken,
+    MissingValue,
+};
+EOptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath);
+
+struct TDeviceListing;
+// Runs the device listing exactly as the program does. When the bridge fails
+// (a runner error, or it cannot be run at all) prints why to stderr and
+// returns false with `status` set.
+bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status);
 
 int RunParseCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);

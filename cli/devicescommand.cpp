@@ -20,8 +20,6 @@ void PrintLine(FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-} // namespace
-
 QString AdbUnrunnableMessage()
 {
     return QStringLiteral(
@@ -29,31 +27,60 @@ QString AdbUnrunnableMessage()
         .arg(AdbCommands::ProgramFileName());
 }
 
+} // namespace
+
+EOptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath)
+{
+    static const std::string Prefix = "--adb-path=";
+    const std::string& a = args[i];
+    if (a.rfind(Prefix, 0) == 0) {
+        adbPath = a.substr(Prefix.size());
+        return EOptionTaken::Taken;
+    }
+    if (a != "--adb-path")
+        return EOptionTaken::NotThisOption;
+    if (i + 1 >= args.size())
+        return EOptionTaken::MissingValue;
+    adbPath = args[++i];
+    return EOptionTaken::Taken;
+}
+
+bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status)
+{
+    // The working folder is the program's own folder, as in the window.
+    listing = RunDeviceListing(adbPath);
+    const QString failure = !listing.error.isEmpty()      ? listing.error
+                            : listing.BridgeUnrunnable() ? AdbUnrunnableMessage()
+                                                         : QString();
+    if (failure.isEmpty())
+        return true;
+    status = CliError(failure.toLocal8Bit().toStdString(), CliExit::Failure);
+    return false;
+}
+
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)
 {
     std::string adbPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--adb-path") {
-            if (i + 1 >= args.size())
-                return UsageError("--adb-path needs a folder");
-            adbPath = args[++i];
-        } else if (a.rfind("--adb-path=", 0) == 0) {
-            adbPath = a.substr(std::string("--adb-path=").size());
-        } else if (a.size() > 1 && a[0] == '-') {
-            return UsageError("unknown option '" + a + "'");
-        } else {
-            return UsageError("unexpected argument '" + a + "'");
+        switch (TakeAdbPathOption(args, i, adbPath)) {
+        case EOptionTaken::Taken:
+            continue;
+        case EOptionTaken::MissingValue:
+            return UsageError("--adb-path needs a folder");
+        case EOptionTaken::NotThisOption:
+            break;
         }
+        if (a.size() > 1 && a[0] == '-')
+            return UsageError("unknown option '" + a + "'");
+        return UsageError("unexpected argument '" + a + "'");
     }
 
-    // The working folder is the program's own folder, as in the window.
     QCoreApplication app(process.argc, process.argv);
-    const TDeviceListing listing = RunDeviceListing(QString::fromLocal8Bit(adbPath.c_str()));
-    if (!listing.error.isEmpty())
-        return CliError(listing.error.toLocal8Bit().toStdString(), CliExit::Failure);
-    if (listing.BridgeUnrunnable())
-        return CliError(AdbUnrunnableMessage().toLocal8Bit().toStdString(), CliExit::Failure);
+    TDeviceListing listing;
+    int status = CliExit::Done;
+    if (!ListDevices(QString::fromLocal8Bit(adbPath.c_str()), listing, status))
+        return status;
     for (const QString& serial : listing.serials)
         PrintLine(stdout, serial);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
