@@ -81,6 +81,8 @@ private Q_SLOTS:
 
 private:
     void Setup(TAppNames& names) const;
+    // Setup, a fresh table, and `store` opened with the names attached: a capture's start.
+    void StartCapture(TAppNames& names, TRecordStore& store) const;
 
     TFakeBridge m_bridge;
     QString m_pidFile;
@@ -114,6 +116,14 @@ void TestAppNames::Setup(TAppNames& names) const
     const QString dir = TFakeBridge::AdbPath();
     names.SetAdbPathSource([dir] { return dir; });
     names.SetDeviceNameSource([] { return QStringLiteral("emulator-5554"); });
+}
+
+void TestAppNames::StartCapture(TAppNames& names, TRecordStore& store) const
+{
+    Setup(names);
+    names.InitArrayAppList();
+    store.CreateFieldList();
+    store.SetAppLookup(&names);
 }
 
 void TestAppNames::listing_data()
@@ -263,11 +273,8 @@ void TestAppNames::namesReachRecords()
     // CR CR LF, as older devices print it: the empty lines between are skipped.
     QVERIFY(m_bridge.SetScenario("[shell ps]\nsleep 200\n" + ScenarioOut(FullListing(), "\\r\\r\\n")));
     TAppNames names;
-    Setup(names);
-    names.InitArrayAppList();
     TRecordStore store;
-    store.CreateFieldList();
-    store.SetAppLookup(&names);
+    StartCapture(names, store);
     QSignalSpy ended(&names, &TAppNames::RefreshEnded);
     QSignalSpy updated(&names, &TAppNames::NamesUpdated);
 
@@ -373,11 +380,8 @@ void TestAppNames::shutdownWhilePsHangs()
 {
     QVERIFY(m_bridge.SetScenario("[shell ps]\npidfile " + QFile::encodeName(m_pidFile) + "\nhang\n"));
     TAppNames names;
-    Setup(names);
-    names.InitArrayAppList();
     TRecordStore store;
-    store.CreateFieldList();
-    store.SetAppLookup(&names);
+    StartCapture(names, store);
     QSignalSpy updated(&names, &TAppNames::NamesUpdated);
     QSignalSpy ended(&names, &TAppNames::RefreshEnded);
 
