@@ -1,6 +1,7 @@
 #include "adb/commandrunner.h"
 
-#include "adb/devicelisting.h"
+#include "base/linecutter.h"
+#include "base/text.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,13 +17,6 @@
 #include <limits>
 #include <memory>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -149,50 +143,6 @@ struct TChildGuard
     }
 };
 
-// Cuts the byte stream for the per-line callback. Bytes are cut before they
-// are decoded, so a character split between two reads stays whole. The first
-// line end decides: CR LF only when it is CR LF (a lone CR or LF stays in the
-// line), every LF when it is a bare LF (a CR LF then counts as one end too).
-// Lines are handed over as they are, not trimmed.
-class TCallbackLineCutter
-{
-public:
-    template <typename Deliver> void Feed(QByteArrayView chunk, Deliver&& deliver)
-    {
-        qsizetype scan = m_pending.size();
-        m_pending.append(chunk.data(), chunk.size());
-        qsizetype lineStart = 0;
-        for (;;) {
-            const qsizetype lf = m_pending.indexOf('\n', scan);
-            if (lf < 0)
-                break;
-            scan = lf + 1;
-            const bool afterCr = lf > lineStart && m_pending[lf - 1] == '\r';
-            if (m_mode == Mode::Undecided)
-                m_mode = afterCr ? Mode::CrLf : Mode::Lf;
-            if (m_mode == Mode::CrLf && !afterCr)
-                continue;
-            const qsizetype end = afterCr ? lf - 1 : lf;
-            deliver(QByteArrayView(m_pending).sliced(lineStart, end - lineStart));
-            lineStart = lf + 1;
-        }
-        m_pending.remove(0, lineStart);
-    }
-
-    // The last fragment without a line end, if any; empties the cutter.
-    QByteArray TakePending() { return std::exchange(m_pending, QByteArray()); }
-
-private:
-    enum class Mode
-    {
-        Undecided,
-        CrLf,
-        Lf,
-    };
-    QByteArray m_pending;
-    Mode m_mode = Mode::Undecided;
-};
-
 bool StopRequested()
 {
     return QThread::currentThread()->isInterruptionRequested();
@@ -201,24 +151,6 @@ bool StopRequested()
 } // namespace
 
 ECaptureBufferFull::ECaptureBufferFull() : std::runtime_error("DSiExecuteAndCapture: Buffer full!") {}
-
-QString DecodeConsoleOutput(QByteArrayView bytes)
-{
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes = bytes.first(nul);
-#ifdef Q_OS_WIN
-    if (bytes.isEmpty())
-        return QString();
-    const int size = int(bytes.size());
-    const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
-    QString text(length, Qt::Uninitialized);
-    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), length);
-    return text;
-#else
-    return QString::fromUtf8(bytes);
-#endif
-}
 
 QString LastRunnerError()
 {
@@ -254,7 +186,7 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
 
     QByteArray buffer(CaptureBufferLimit, Qt::Uninitialized);
     qsizetype collected = 0;
-    TCallbackLineCutter cutter;
+    TLineCutter cutter;
 
     const auto deliverLine = [&](QByteArrayView bytes) {
         const qint64 now = clock.elapsed();
@@ -312,11 +244,10 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
     }
 
     if (onNewLine) {
-        const QByteArray rest = cutter.TakePending();
-        if (!rest.isEmpty()) {
+        cutter.Finish([&](QByteArrayView rest) {
             int zero = 0;
             onNewLine(DecodeConsoleOutput(rest), zero);
-        }
+        });
     }
 
     output = SplitOutputLines(QByteArray::fromRawData(buffer.constData(), collected));

@@ -43,10 +43,9 @@ constexpr qsizetype CaptureBufferLimit = 1024 * 1024;
 // asked to stop (requestInterruption).
 //
 // While waiting, each complete line goes to `onNewLine` (when given), cut from
-// the bytes before decoding, untrimmed. A stream's first line end decides how
-// it is cut for the callback: CR LF only when it is CR LF (a lone CR or LF
-// stays in the line), every LF when it is a bare LF (a CR before it goes). After
-// the loop a pending last fragment goes to the callback with 0 seconds left.
+// the bytes before decoding by TLineCutter (at every LF, a CR before it going
+// with it), untrimmed. After the loop a pending last fragment goes to the
+// callback with 0 seconds left.
 //
 // When the call returns, `output` holds the whole output, one entry per line,
 // where CR, LF and CR LF each end a line (anything a callback added to it is
@@ -70,9 +69,6 @@ quint32 DSiExecuteAndCapture(const TAdbCommand& command, QStringList& output, qu
 // Why the calling thread's last DSiExecuteAndCapture returned 0; empty after a
 // call that started its child.
 QString LastRunnerError();
-
-// Decodes captured console output up to its first NUL byte.
-QString DecodeConsoleOutput(QByteArrayView bytes);
 
 // Children left running at a time limit that have not ended yet (tests).
 int PendingReapCount();

@@ -6,15 +6,6 @@
 
 // Reading the output of `adb devices`. Pure functions, any thread.
 
-// Decodes captured child output as console text (DecodeConsoleOutput: stops
-// at the first NUL byte) and cuts it into lines. CR, LF and CR LF each end a
-// line; a line end at the very end adds no empty entry, so CR CR LF yields one
-// empty line between two.
-QStringList SplitOutputLines(const QByteArray& output);
-
-// The same cut for text that is already decoded.
-QStringList SplitOutputLines(const QString& text);
-
 // The device serials of a listing, in output order, one per device line.
 // Blank lines, the server's "*" notices and the "List of devices attached"
 // header give no entry. A device line's serial is the text before its first

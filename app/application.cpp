@@ -1,11 +1,21 @@
 #include "app/application.h"
 
+#include "shell/errorreport.h"
+
 #include <QMessageBox>
 #include <QScopedValueRollback>
 
 #include <exception>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FReporter(&DefaultReporter) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FReporter(&DefaultReporter)
+{
+    SetErrorReportHook([this](const QString& message) { ReportError(message); });
+}
+
+TApplication::~TApplication()
+{
+    SetErrorReportHook({});
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -14,7 +24,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& error) {
         ReportError(QString::fromUtf8(error.what()));
     } catch (...) {
-        ReportError(QStringLiteral("알 수 없는 오류가 발생하였습니다."));
+        ReportError(UnknownErrorText());
     }
     return false;
 }

@@ -14,7 +14,9 @@ class TApplication : public QApplication
 public:
     using TErrorReporter = std::function<void(const QString& message)>;
 
+    // Installs itself as the error-report hook (shell/errorreport.h).
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 

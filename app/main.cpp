@@ -1,7 +1,7 @@
-#include "app/appfont.h"
+#include "shell/appfont.h"
 #include "app/application.h"
 #include "app/mainform.h"
-#include "app/trace.h"
+#include "shell/trace.h"
 
 int main(int argc, char* argv[])
 {

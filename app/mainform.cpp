@@ -3,23 +3,24 @@
 #include "adb/ui/detectdevicechange.h"
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
-#include "app/alertmanager.h"
-#include "app/appfont.h"
-#include "app/glyphs.h"
+#include "shell/alertmanager.h"
+#include "shell/appfont.h"
+#include "shell/glyphs.h"
 #include "app/links.h"
-#include "app/localizer.h"
+#include "shell/localizer.h"
 #include "app/pendingcommands.h"
 #include "app/backstage.h"
-#include "app/command.h"
+#include "shell/command.h"
 #include "app/historypage.h"
 #include "app/ribbon.h"
 #include "app/ribbonbutton.h"
 #include "app/ribbongroup.h"
-#include "app/settings/config.h"
-#include "app/trace.h"
+#include "settings/config.h"
+#include "shell/trace.h"
 #include "app/version.h"
-#include "app/waitcursor.h"
+#include "shell/waitcursor.h"
 #include "app/workingset.h"
+#include "base/levelletter.h"
 #include "logcat/appnames.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
@@ -465,6 +466,26 @@ void TMainForm::ShowDataWindow()
                 SizeDataWindow(DesignedDataWindowWidth);
         });
     }
+}
+
+QString TMainForm::AdbPath() const
+{
+    return FConfig->AdbPath;
+}
+
+void TMainForm::SetAdbPath(const QString& folder)
+{
+    FConfig->AdbPath = folder;
+}
+
+QString TMainForm::CaptureLevel() const
+{
+    return FConfig->FilteringLogOutput;
+}
+
+void TMainForm::SetCaptureLevel(const QString& level)
+{
+    FConfig->FilteringLogOutput = ValidLevelLetter(level);
 }
 
 QString TMainForm::SelectedDevice() const

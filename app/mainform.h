@@ -34,7 +34,12 @@ public:
     ~TMainForm() override;
 
     // Shared state for the features.
-    TConfig* Config() override { return FConfig; }
+    TConfig* Config() { return FConfig; }
+    // ICaptureHost, IDeviceListHost: the settings the features read and write.
+    QString AdbPath() const override;
+    void SetAdbPath(const QString& folder) override;
+    QString CaptureLevel() const override;
+    void SetCaptureLevel(const QString& level) override;
     bool FormCreating() const override { return FFormCreating; }
     QString ExecuteDeviceName() const;
     ITextTarget* ActiveEditView() override { return nullptr; }

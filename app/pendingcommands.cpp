@@ -1,6 +1,6 @@
 #include "app/pendingcommands.h"
 
-#include "app/command.h"
+#include "shell/command.h"
 
 #include <QAction>
 

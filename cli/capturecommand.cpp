@@ -4,6 +4,7 @@
 
 #include "adb/adbcommand.h"
 #include "adb/devicelisting.h"
+#include "base/levelletter.h"
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/appnames.h"
@@ -82,11 +83,6 @@ private:
     TOutput m_out;
 };
 
-bool IsLevelLetter(const std::string& level)
-{
-    return level.size() == 1 && std::string("VDIWEFS").find(level[0]) != std::string::npos;
-}
-
 QString FromLocal(const std::string& text)
 {
     return QString::fromLocal8Bit(text.c_str());
@@ -144,7 +140,7 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     }
     for (char& c : level)
         c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (!IsLevelLetter(level))
+    if (!IsLevelLetter(QString::fromStdString(level)))
         return UsageError("--level needs one of V D I W E F S, not '" + level + "'");
 
     QCoreApplication app(process.argc, process.argv);

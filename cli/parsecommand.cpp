@@ -75,7 +75,7 @@ private:
     TRecordFormat m_format;
     TOutput& m_out;
     TRecordStore m_store;
-    TLineSplitter m_splitter{TLineSplitter::EolMode::Lf};
+    TLineSplitter m_splitter;
     TLogLines m_lines;
     QByteArray m_scratch;
 };

@@ -1,6 +1,6 @@
 #include "cli/recordprinter.h"
 
-#include "logcat/logparser.h"
+#include "base/text.h"
 #include "logcat/recordstore.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "adb/commandrunner.h"
 #include "logcat/appnamelisting.h"
-#include "logcat/logparser.h"
+#include "base/text.h"
 
 TAppNameThread::TAppNameThread(IAppNameThreadHost* mainForm, const QString& adbPath,
                                const QString& deviceName, QObject* parent)

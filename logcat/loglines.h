@@ -29,7 +29,6 @@ public:
         const Span& s = m_spans[size_t(i)];
         return QByteArrayView(m_data.constData() + s.offset, s.length);
     }
-    QString LineText(qsizetype i) const { return QString::fromUtf8(Line(i)); }
 
 private:
     struct Span

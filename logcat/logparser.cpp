@@ -1,48 +1,12 @@
 #include "logcat/logparser.h"
 
+#include "base/text.h"
 #include "logcat/logrecord.h"
 
 #include <cstring>
 #include <limits>
 
 namespace {
-
-bool IsTrimmed(uchar c)
-{
-    return c <= 32;
-}
-
-bool InRange(uchar c, uchar lo, uchar hi)
-{
-    return c >= lo && c <= hi;
-}
-
-// Byte length of the character that starts at p; a byte that begins no
-// well-formed UTF-8 sequence counts as one character of its own.
-inline qsizetype CharLength(const uchar* p, const uchar* end)
-{
-    const uchar b = p[0];
-    if (b < 0x80)
-        return 1;
-    const qsizetype avail = end - p;
-    if (b >= 0xC2 && b <= 0xDF)
-        return avail >= 2 && InRange(p[1], 0x80, 0xBF) ? 2 : 1;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (avail < 3)
-            return 1;
-        const uchar lo = b == 0xE0 ? 0xA0 : 0x80;
-        const uchar hi = b == 0xED ? 0x9F : 0xBF;
-        return InRange(p[1], lo, hi) && InRange(p[2], 0x80, 0xBF) ? 3 : 1;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (avail < 4)
-            return 1;
-        const uchar lo = b == 0xF0 ? 0x90 : 0x80;
-        const uchar hi = b == 0xF4 ? 0x8F : 0xBF;
-        return InRange(p[1], lo, hi) && InRange(p[2], 0x80, 0xBF) && InRange(p[3], 0x80, 0xBF) ? 4 : 1;
-    }
-    return 1;
-}
 
 // The first `maxChars` characters of `text`; `chars` receives how many were taken.
 QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* chars = nullptr)
@@ -55,7 +19,7 @@ QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* char
     const uchar* p = begin;
     qsizetype n = 0;
     while (p < end && n < maxChars) {
-        p += *p < 0x80 ? 1 : CharLength(p, end);
+        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
         ++n;
     }
     if (chars)
@@ -70,7 +34,7 @@ qsizetype SkipChars(QByteArrayView text, qsizetype from, qsizetype count)
     const auto* end = begin + text.size();
     const uchar* p = begin + from;
     while (p < end && count-- > 0)
-        p += *p < 0x80 ? 1 : CharLength(p, end);
+        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
     return p - begin;
 }
 
@@ -102,47 +66,6 @@ int ToIntDef(QByteArrayView text)
 }
 
 } // namespace
-
-qsizetype Utf8CharLength(const char* p, const char* end)
-{
-    return CharLength(reinterpret_cast<const uchar*>(p), reinterpret_cast<const uchar*>(end));
-}
-
-QByteArrayView TrimRight(QByteArrayView text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && IsTrimmed(uchar(text[n - 1])))
-        --n;
-    return text.first(n);
-}
-
-QByteArrayView Trim(QByteArrayView text)
-{
-    text = TrimRight(text);
-    qsizetype i = 0;
-    while (i < text.size() && IsTrimmed(uchar(text[i])))
-        ++i;
-    return text.sliced(i);
-}
-
-QString TrimRight(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1].unicode() <= 32)
-        --n;
-    return n == text.size() ? text : text.first(n);
-}
-
-QString Trim(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1].unicode() <= 32)
-        --n;
-    qsizetype i = 0;
-    while (i < n && text[i].unicode() <= 32)
-        ++i;
-    return i == 0 && n == text.size() ? text : text.sliced(i, n - i);
-}
 
 // Positions below are 1-based as in the description of the line format:
 // Find gives 0 when the character is missing, and Copy takes (position, count).
@@ -195,8 +118,7 @@ bool ParseLogLine(QByteArrayView line, TParsedLine& out)
         return true;
     }
 
-    const auto* ubegin = reinterpret_cast<const uchar*>(s);
-    const qsizetype second = CharLength(ubegin, ubegin + len); // byte offset of the 2nd character
+    const qsizetype second = Utf8CharLength(s, s + len); // byte offset of the 2nd character
     qsizetype b = 0;
     if (second >= len || s[second] != '/') {
         const qsizetype a = find(' ', 1);

@@ -25,13 +25,3 @@ struct TParsedLine
 // Returns false for an empty line, which makes no record. Never fails otherwise:
 // a line that fits no pattern still yields fields. Pure function, any thread.
 bool ParseLogLine(QByteArrayView line, TParsedLine& out);
-
-// Byte length of the UTF-8 character that starts at p (p < end); a byte that
-// begins no well-formed sequence counts as a character of one byte.
-qsizetype Utf8CharLength(const char* p, const char* end);
-
-// Trimming as the program does it: every character with a code of 32 or below.
-QByteArrayView TrimRight(QByteArrayView text);
-QByteArrayView Trim(QByteArrayView text);
-QString TrimRight(const QString& text);
-QString Trim(const QString& text);

@@ -65,7 +65,6 @@ public:
     // The pid-to-name lookup used while appending; nullptr = no name table.
     // Not owned.
     void SetAppLookup(IAppNameLookup* lookup) { m_appLookup = lookup; }
-    IAppNameLookup* AppLookup() const { return m_appLookup; }
     // Interns an application name (cut to 128 characters); returns its id (>0),
     // or 0 for an empty name. Ids stay valid until CreateFieldList.
     quint32 InternApp(QByteArrayView utf8Name);

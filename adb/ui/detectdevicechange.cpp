@@ -1,9 +1,8 @@
 #include "adb/ui/detectdevicechange.h"
 
 #include "adb/ui/devicechangetarget.h"
-#include "app/application.h"
+#include "shell/errorreport.h"
 
-#include <QCoreApplication>
 #include <QString>
 
 #include <cstring>
@@ -13,14 +12,6 @@ namespace {
 
 constexpr quintptr DbtDeviceArrival = 0x8000;
 constexpr quintptr DbtDeviceRemoveComplete = 0x8004;
-
-void ReportListenerError(const QString& message)
-{
-    if (auto* app = qobject_cast<TApplication*>(QCoreApplication::instance()))
-        app->ReportError(message);
-    else
-        qWarning("Device change: %s", qUtf8Printable(message));
-}
 
 } // namespace
 
@@ -35,9 +26,9 @@ void TDetectDeviceChange::DispatchTo(IDeviceChangeTarget* target, EDeviceChange 
         else
             target->RefreshDeviceOnce();
     } catch (const std::exception& error) {
-        ReportListenerError(QString::fromUtf8(error.what()));
+        ReportEscapedError(QString::fromUtf8(error.what()));
     } catch (...) {
-        ReportListenerError(QStringLiteral("알 수 없는 오류가 발생하였습니다."));
+        ReportEscapedError(UnknownErrorText());
     }
 }
 

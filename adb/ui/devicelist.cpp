@@ -4,11 +4,10 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
-#include "app/alertmanager.h"
-#include "app/command.h"
-#include "app/settings/config.h"
-#include "app/trace.h"
-#include "app/waitcursor.h"
+#include "shell/alertmanager.h"
+#include "shell/command.h"
+#include "shell/trace.h"
+#include "shell/waitcursor.h"
 
 #include <QAction>
 #include <QDir>
@@ -158,7 +157,7 @@ void TDeviceList::actRefreshDeviceExecute()
     actRefreshDevice->setEnabled(false);
     FWaitCursor = TWaitCursor::Show();
 
-    const QString adbPath = FHost->Config()->AdbPath;
+    const QString adbPath = FHost->AdbPath();
     const int timeLimit = FListingTimeLimit;
     // Written by the worker, read here once its finished signal arrives.
     auto result = std::make_shared<TDeviceListing>();
@@ -246,7 +245,7 @@ void TDeviceList::LocateAdb()
         return;
     // The folder only: the program's own name is always appended to it.
     const QString folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
-    FHost->Config()->AdbPath = folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+    FHost->SetAdbPath(folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator());
     tmrDeviceList->start();
 }
 

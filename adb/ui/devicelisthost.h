@@ -3,14 +3,16 @@
 #include <QString>
 
 class QWidget;
-class TConfig;
 
 // What the device feature needs from the window that hosts it. Main thread only.
 class IDeviceListHost
 {
 public:
     virtual ~IDeviceListHost() = default;
-    virtual TConfig* Config() = 0;
+    // The settings' AdbPath: empty, or a folder ending with the separator.
+    virtual QString AdbPath() const = 0;
+    // Stores the folder the user chose for the bridge program.
+    virtual void SetAdbPath(const QString& folder) = 0;
     // A log capture runs (the capture thread is set).
     virtual bool IsCapturing() const = 0;
     // Start, clear log, install, reinstall and uninstall, together.

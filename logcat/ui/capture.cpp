@@ -1,11 +1,11 @@
 #include "logcat/ui/capture.h"
 
 #include "adb/adbcommand.h"
-#include "app/command.h"
-#include "app/infoboxform.h"
-#include "app/settings/config.h"
-#include "app/trace.h"
-#include "app/waitcursor.h"
+#include "base/levelletter.h"
+#include "shell/command.h"
+#include "shell/infoboxform.h"
+#include "shell/trace.h"
+#include "shell/waitcursor.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capturehost.h"
 
@@ -66,7 +66,7 @@ QWidget* TCapture::CreateLevelChooser(QWidget* parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
     auto* group = new QButtonGroup(box);
-    const QString current = m_host->Config()->FilteringLogOutput;
+    const QString current = m_host->CaptureLevel();
     int i = 0;
     for (const LevelChoice& c : LevelChoices) {
         auto* radio = new QRadioButton(QString::fromLatin1(c.caption), box);
@@ -77,7 +77,7 @@ QWidget* TCapture::CreateLevelChooser(QWidget* parent)
         ++i;
     }
     connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
-        m_host->Config()->FilteringLogOutput = b->property("levelValue").toString();
+        m_host->SetCaptureLevel(b->property("levelValue").toString());
     });
     return box;
 }
@@ -104,9 +104,8 @@ void TCapture::actStartExecute()
     m_host->InitArrayAppList();
     FExecuteDeviceName = device;
 
-    TConfig* config = m_host->Config();
-    const QString level = config->FilteringLogOutput.isEmpty() ? QStringLiteral("V") : config->FilteringLogOutput;
-    const TAdbCommand cmd = AdbCommands::Logcat(config->AdbPath, FExecuteDeviceName, level);
+    const QString level = ValidLevelLetter(m_host->CaptureLevel());
+    const TAdbCommand cmd = AdbCommands::Logcat(m_host->AdbPath(), FExecuteDeviceName, level);
     auto* thread = new TLogcatThread(this, FExecuteDeviceName, level, cmd.program, cmd.arguments,
                                      AdbCommands::WorkingFolder(), this);
     // The thread is the context: if Shutdown deletes it first, the queued call goes with it.

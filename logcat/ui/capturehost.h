@@ -3,7 +3,6 @@
 #include <QString>
 
 class QWidget;
-class TConfig;
 class TRecordStore;
 
 // What the capture feature needs from the main window.
@@ -11,7 +10,11 @@ class ICaptureHost
 {
 public:
     virtual ~ICaptureHost() = default;
-    virtual TConfig* Config() = 0;
+    // The settings' AdbPath: empty, or a folder ending with the separator.
+    virtual QString AdbPath() const = 0;
+    // The settings' minimum capture level, one of V D I W E F S.
+    virtual QString CaptureLevel() const = 0;
+    virtual void SetCaptureLevel(const QString& level) = 0;
     virtual TRecordStore* Store() = 0;
     // Serial selected in the device chooser; empty when no device is listed.
     virtual QString SelectedDevice() const = 0;

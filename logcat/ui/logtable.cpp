@@ -1,9 +1,9 @@
 #include "logcat/ui/logtable.h"
 
-#include "app/command.h"
-#include "app/trace.h"
-#include "app/waitcursor.h"
-#include "logcat/logparser.h"
+#include "shell/command.h"
+#include "shell/trace.h"
+#include "shell/waitcursor.h"
+#include "base/text.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/logtablemodel.h"

@@ -1,6 +1,6 @@
 #include "logcat/ui/logtableview.h"
 
-#include "app/appfont.h"
+#include "shell/appfont.h"
 #include "logcat/logrecord.h"
 #include "logcat/ui/logtableindicator.h"
 

@@ -1,5 +1,6 @@
 #include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
+#include "base/linecutter.h"
 #include "fakeadbfixture.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "logcat/logparser.h"
 #include "logcat/recordstore.h"
 

@@ -4,7 +4,7 @@
 // records what the device feature asks of it, and fake bridge scripts.
 
 #include "adb/ui/devicelisthost.h"
-#include "app/settings/config.h"
+#include "settings/config.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,7 +31,8 @@ public:
                closeWindowCalls;
     }
 
-    TConfig* Config() override { return &config; }
+    QString AdbPath() const override { return config.AdbPath; }
+    void SetAdbPath(const QString& folder) override { config.AdbPath = folder; }
     bool IsCapturing() const override { return capturing; }
     void SetDeviceActionsEnabled(bool on) override { deviceActionCalls.append(on); }
     void SetStartEnabled(bool on) override { startCalls.append(on); }

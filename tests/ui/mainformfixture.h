@@ -7,7 +7,7 @@
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "app/mainform.h"
-#include "app/settings/config.h"
+#include "settings/config.h"
 #include "fakeadbfixture.h"
 
 #include <QByteArray>

@@ -5,8 +5,8 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
-#include "app/infoboxform.h"
-#include "app/trace.h"
+#include "shell/infoboxform.h"
+#include "shell/trace.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtable.h"

@@ -2,8 +2,8 @@
 #include "adb/commandrunner.h"
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
-#include "app/alertmanager.h"
-#include "app/settings/config.h"
+#include "shell/alertmanager.h"
+#include "settings/config.h"
 #include "devicelistfixture.h"
 #include "fakeadbfixture.h"
 

@@ -1,5 +1,5 @@
 #include "app/backstage.h"
-#include "app/glyphs.h"
+#include "shell/glyphs.h"
 #include "app/historypage.h"
 #include "app/ribbon.h"
 

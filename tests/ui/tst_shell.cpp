@@ -1,12 +1,12 @@
-#include "app/alertmanager.h"
-#include "app/alertwindow.h"
-#include "app/appfont.h"
+#include "shell/alertmanager.h"
+#include "shell/alertwindow.h"
+#include "shell/appfont.h"
 #include "app/application.h"
-#include "app/infoboxform.h"
-#include "app/localizer.h"
-#include "app/questions.h"
-#include "app/trace.h"
-#include "app/waitcursor.h"
+#include "shell/infoboxform.h"
+#include "shell/localizer.h"
+#include "shell/questions.h"
+#include "shell/trace.h"
+#include "shell/waitcursor.h"
 
 #include <QAbstractButton>
 #include <QCursor>

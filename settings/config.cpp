@@ -1,4 +1,6 @@
-#include "app/settings/config.h"
+#include "settings/config.h"
+
+#include "base/levelletter.h"
 
 namespace {
 
@@ -77,7 +79,11 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(TextProperty("SelectColumn", SelectColumn));
     t.push_back(TextProperty("ColumnWidth", ColumnWidth));
     t.push_back(TextProperty("AdbPath", AdbPath));
-    t.push_back(TextProperty("FilteringLogOutput", FilteringLogOutput));
+    // A stored level that is not a level letter would reach the bridge's
+    // filter spec; it falls back to V.
+    t.push_back({QStringLiteral("FilteringLogOutput"), TConfigKind::Text,
+                 [this] { return QVariant(FilteringLogOutput); },
+                 [this](const QVariant& v) { FilteringLogOutput = ValidLevelLetter(v.toString()); }, {}});
     t.push_back(BoolProperty("ExcludeSystemPackage", ExcludeSystemPackage));
     t.push_back({QStringLiteral("LastUpdateCheckDateTime"), TConfigKind::Float,
                  [this] { return QVariant(LastUpdateCheckDateTime); },

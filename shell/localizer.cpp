@@ -1,4 +1,4 @@
-#include "app/localizer.h"
+#include "shell/localizer.h"
 
 #include <QCoreApplication>
 #include <QDir>

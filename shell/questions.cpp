@@ -1,4 +1,4 @@
-#include "app/questions.h"
+#include "shell/questions.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/waitcursor.h"
+#include "shell/waitcursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>

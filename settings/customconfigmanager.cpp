@@ -1,4 +1,4 @@
-#include "app/settings/customconfigmanager.h"
+#include "settings/customconfigmanager.h"
 
 TCustomConfigManager::TCustomConfigManager(QObject* owner) : QObject(owner) {}
 

@@ -1,4 +1,4 @@
-#include "app/glyphs.h"
+#include "shell/glyphs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/busyindicator.h"
+#include "shell/busyindicator.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/alertwindow.h"
+#include "shell/alertwindow.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/appfont.h"
+#include "shell/appfont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "app/infoboxform.h"
+#include "shell/infoboxform.h"
 
-#include "app/busyindicator.h"
-#include "app/waitcursor.h"
+#include "shell/busyindicator.h"
+#include "shell/waitcursor.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "app/trace.h"
+#include "shell/trace.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
-#include "app/command.h"
+#include "shell/command.h"
 
-#include "app/glyphs.h"
+#include "shell/glyphs.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
-#include "app/alertwindow.h"
+#include "shell/alertwindow.h"
 
-#include "app/appfont.h"
+#include "shell/appfont.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

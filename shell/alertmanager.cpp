@@ -1,6 +1,6 @@
-#include "app/alertmanager.h"
+#include "shell/alertmanager.h"
 
-#include "app/alertwindow.h"
+#include "shell/alertwindow.h"
 
 #include <QApplication>
 #include <QScreen>

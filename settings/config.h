@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/customconfigmanager.h"
+#include "settings/customconfigmanager.h"
 
 #include <QByteArray>
 #include <QString>
