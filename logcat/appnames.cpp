@@ -2,7 +2,9 @@
 
 #include "logcat/appnamelisting.h"
 
-#include <QPointer>
+#include "base/workerthreads.h"
+
+#include <utility>
 
 namespace {
 
@@ -12,7 +14,7 @@ constexpr int ShutdownWaitMs = 3000;
 
 } // namespace
 
-TAppNames::TAppNames(QObject* parent) : QObject(parent) {}
+TAppNames::TAppNames(QObject* parent) : QObject(parent), m_threads(new TWorkerThreads(this)) {}
 
 TAppNames::~TAppNames()
 {
@@ -37,10 +39,8 @@ void TAppNames::DetachRunningThread()
 {
     // Its listing may be of another device, and the pids it would fill were
     // marked in the table that is going away; it ends and frees itself.
-    if (FAppNameThread) {
-        FAppNameThread->Detach();
-        FAppNameThread = nullptr;
-    }
+    if (FAppNameThread)
+        m_threads->Detach(std::exchange(FAppNameThread, nullptr));
 }
 
 quint32 TAppNames::LookupApp(int pid, TRecordStore& store)
@@ -69,17 +69,9 @@ void TAppNames::StartAppNameThread()
     if (m_shutdown || FAppNameThread)
         return;
     auto* thread = new TAppNameThread(this, m_adbPath ? m_adbPath() : QString(),
-                                      m_deviceName ? m_deviceName() : QString(), this);
-    // The thread is the context: if Shutdown deletes it first, the queued call
-    // goes with it; a thread left behind by Shutdown outlives this object.
-    const QPointer<TAppNames> self(this);
-    connect(thread, &QThread::finished, thread, [self, thread] {
-        if (self && self->FAppNameThread == thread)
-            self->OnAppNameThreadTerminate();
-        thread->deleteLater();
-    });
+                                      m_deviceName ? m_deviceName() : QString());
     FAppNameThread = thread;
-    thread->start();
+    m_threads->Start(thread, [this] { OnAppNameThreadTerminate(); });
 }
 
 void TAppNames::OnAppNameThreadTerminate()
@@ -103,16 +95,5 @@ void TAppNames::Shutdown()
         return;
     m_shutdown = true;
     FAppNameThread = nullptr;
-    const auto threads = findChildren<TAppNameThread*>(QString(), Qt::FindDirectChildrenOnly);
-    for (TAppNameThread* t : threads)
-        t->Detach();
-    for (TAppNameThread* t : threads) {
-        if (t->WaitDetached(ShutdownWaitMs)) {
-            delete t;
-        } else {
-            // Never destroy a running thread; it frees itself when it ends.
-            t->setParent(nullptr);
-            qWarning("name thread did not end in time");
-        }
-    }
+    m_threads->Shutdown(ShutdownWaitMs);
 }

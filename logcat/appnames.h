@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TWorkerThreads;
+
 // Application names for the records of a capture: owns the pid-to-name table
 // (`FArrAppList`) and the name thread (`FAppNameThread`, at most one), and
 // answers the record store's lookup. The first record of an unmarked pid
@@ -84,6 +86,7 @@ private:
     TStringSource m_adbPath;
     TStringSource m_deviceName;
     TBusyHook m_busy;
+    TWorkerThreads* m_threads;
     bool m_shutdown = false;
 
     // Store id per table name index, for the store generation it was made in.

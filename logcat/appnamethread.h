@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logcat/handoverthread.h"
+#include "base/handoverthread.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
+#include "base/workerthreads.h"
 #include "shell/alertmanager.h"
 #include "shell/command.h"
 #include "shell/trace.h"
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr int ArrivalAttemptsMax = 6;
-// The runner notices a stop request within one 100 ms poll; this is only a
-// guard against a worker that hangs somewhere else.
-constexpr int WorkerStopWaitMs = 5000;
 
 const char* const AdbErrorCaption = "adb.exe 실행오류";
 const char* const AdbErrorText = "adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.";
@@ -54,7 +52,8 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
                                      QStringLiteral("디바이스 리스트를 갱신합니다."), "refresh",
                                      QKeySequence(Qt::Key_F3))),
       tmrDeviceList(new QTimer(this)), FHost(host), FDeviceChooser(new TDeviceRadioGroup),
-      FArrivalTimer(new QTimer(this)), FChooseAdbProgram(ChooseAdbProgramWithDialog)
+      FArrivalTimer(new QTimer(this)), FWorkers(new TWorkerThreads(this)),
+      FChooseAdbProgram(ChooseAdbProgramWithDialog)
 {
     actRefreshDevice->setProperty("glyphOnly", true);
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
@@ -75,7 +74,7 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
 
 TDeviceList::~TDeviceList()
 {
-    StopWorker();
+    FWorkers->Shutdown();
     // Still ours when it never went onto a ribbon.
     if (FDeviceChooser && !FDeviceChooser->parent())
         delete FDeviceChooser.data();
@@ -120,10 +119,11 @@ void TDeviceList::Shutdown()
     FArrivalWaiting = false;
     actRefreshDevice->setEnabled(false);
     if (FWorker) {
-        StopWorker();
+        FWorker = nullptr;
         FWaitCursor.reset();
         FRefreshing = false;
     }
+    FWorkers->Shutdown();
 }
 
 void TDeviceList::SetAdbProgramChooser(TAdbProgramChooser chooser)
@@ -161,8 +161,7 @@ void TDeviceList::actRefreshDeviceExecute()
     const int timeLimit = FListingTimeLimit;
     // Written by the worker, read here once its finished signal arrives.
     auto result = std::make_shared<TDeviceListing>();
-    const quint64 listingId = ++FListingId;
-    FWorker = QThread::create([adbPath, timeLimit, result] {
+    QThread* worker = QThread::create([adbPath, timeLimit, result] {
         try {
             *result = RunDeviceListing(adbPath, timeLimit);
         } catch (const std::exception& error) {
@@ -172,37 +171,12 @@ void TDeviceList::actRefreshDeviceExecute()
             result->error = QString::fromUtf8(error.what());
         }
     });
-    FWorker->setObjectName(QStringLiteral("DeviceListing"));
-    connect(FWorker, &QThread::finished, this,
-            [this, listingId, result] { ListingDone(listingId, *result); });
-    FWorker->start();
-}
-
-void TDeviceList::ListingDone(quint64 listingId, const TDeviceListing& listing)
-{
-    // A listing that Shutdown stopped has nothing more to say.
-    if (listingId != FListingId || !FWorker)
-        return;
-    QThread* worker = std::exchange(FWorker, nullptr);
-    worker->wait();
-    delete worker;
-    FinishListing(listing);
-}
-
-void TDeviceList::StopWorker()
-{
-    if (!FWorker)
-        return;
-    QThread* worker = std::exchange(FWorker, nullptr);
-    ++FListingId;
-    worker->disconnect(this);
-    worker->requestInterruption();
-    if (worker->wait(WorkerStopWaitMs)) {
-        delete worker;
-        return;
-    }
-    qWarning("Device listing did not stop in time; it is left to end by itself");
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->setObjectName(QStringLiteral("DeviceListing"));
+    FWorker = worker;
+    FWorkers->Start(worker, [this, result] {
+        FWorker = nullptr;
+        FinishListing(*result);
+    });
 }
 
 void TDeviceList::FinishListing(const TDeviceListing& listing)

@@ -16,6 +16,7 @@ class QTimer;
 class QWidget;
 class TDeviceRadioGroup;
 class TWaitCursor;
+class TWorkerThreads;
 struct TDeviceListing;
 
 // The device feature: the device chooser, its refresh action and start-up
@@ -35,7 +36,7 @@ public:
     // goes. The chooser widget is created without a parent; put it on the
     // ribbon, which then owns it.
     explicit TDeviceList(IDeviceListHost* host, QObject* parent = nullptr);
-    // Stops a running listing and waits for its thread (about 100 ms).
+    // Stops a running listing and waits for its thread (the runner leaves within 100 ms).
     ~TDeviceList() override;
 
     // Glyph only on the ribbon (property "glyphOnly"), F3.
@@ -85,10 +86,8 @@ Q_SIGNALS:
     void RefreshFinished();
 
 private:
-    void ListingDone(quint64 listingId, const TDeviceListing& listing);
     void FinishListing(const TDeviceListing& listing);
     void EndRefresh();
-    void StopWorker();
     void LocateAdb();
     void ApplyListing(const QStringList& serials);
     void ArrivalAttempt();
@@ -97,8 +96,9 @@ private:
     IDeviceListHost* FHost;
     QPointer<TDeviceRadioGroup> FDeviceChooser;
     QTimer* FArrivalTimer;
+    TWorkerThreads* FWorkers;
+    // The running listing's thread, owned by FWorkers.
     QThread* FWorker = nullptr;
-    quint64 FListingId = 0;
     int FListingTimeLimit = -1;
     std::shared_ptr<TWaitCursor> FWaitCursor;
     TAdbProgramChooser FChooseAdbProgram;

@@ -2,6 +2,7 @@
 
 #include "adb/adbcommand.h"
 #include "base/levelletter.h"
+#include "base/workerthreads.h"
 #include "shell/command.h"
 #include "shell/infoboxform.h"
 #include "shell/trace.h"
@@ -15,6 +16,8 @@
 #include <QGridLayout>
 #include <QRadioButton>
 #include <QToolTip>
+
+#include <utility>
 
 namespace {
 
@@ -39,7 +42,8 @@ private:
 
 } // namespace
 
-TCapture::TCapture(ICaptureHost* host, QObject* parent) : QObject(parent), m_host(host)
+TCapture::TCapture(ICaptureHost* host, QObject* parent)
+    : QObject(parent), m_host(host), m_threads(new TWorkerThreads(this))
 {
     actStart = CreateCommand(this, "actStart", QStringLiteral("시작"), QStringLiteral("LOGCAT 캡처를 시작합니다."),
                              "start", QKeySequence(Qt::Key_F5));
@@ -96,26 +100,18 @@ void TCapture::actStartExecute()
 
     m_host->EnsureAutoScroll();
     actStart->setEnabled(false);
-    if (FLogCatThread) {
-        // An old capture still winding down must not write into the new store.
-        FLogCatThread->Detach();
-        FLogCatThread->requestInterruption();
-    }
+    // An old capture still winding down must not write into the new store.
+    if (FLogCatThread)
+        m_threads->Detach(std::exchange(FLogCatThread, nullptr));
     m_host->InitArrayAppList();
     FExecuteDeviceName = device;
 
     const QString level = ValidLevelLetter(m_host->CaptureLevel());
     const TAdbCommand cmd = AdbCommands::Logcat(m_host->AdbPath(), FExecuteDeviceName, level);
     auto* thread = new TLogcatThread(this, FExecuteDeviceName, level, cmd.program, cmd.arguments,
-                                     AdbCommands::WorkingFolder(), this);
-    // The thread is the context: if Shutdown deletes it first, the queued call goes with it.
-    connect(thread, &QThread::finished, thread, [this, thread] {
-        if (thread == FLogCatThread)
-            OnLogcatThreadTerminate();
-        thread->deleteLater();
-    });
+                                     AdbCommands::WorkingFolder());
     FLogCatThread = thread;
-    thread->start();
+    m_threads->Start(thread, [this] { OnLogcatThreadTerminate(); });
 
     actStop->setEnabled(true);
     Q_EMIT CaptureStarted(FExecuteDeviceName);
@@ -152,26 +148,8 @@ void TCapture::Shutdown()
         return;
     m_shutdown = true;
     FExecuteDeviceName.clear();
-    // Every thread still alive, the current one and any that is winding down.
-    const auto threads = findChildren<TLogcatThread*>(QString(), Qt::FindDirectChildrenOnly);
-    QList<TLogcatThread*> all = threads;
-    if (FLogCatThread && !all.contains(FLogCatThread))
-        all << FLogCatThread;
-    for (TLogcatThread* t : all) {
-        t->Detach();
-        t->requestInterruption();
-    }
-    for (TLogcatThread* t : all) {
-        if (t->WaitDetached(5000)) {
-            delete t;
-        } else {
-            // The child refused to die in time; leave the thread object to the
-            // process exit rather than destroy a running thread.
-            t->setParent(nullptr);
-            qWarning("capture thread did not end in time");
-        }
-    }
     FLogCatThread = nullptr;
+    m_threads->Shutdown();
     CloseInfoBox();
 }
 

@@ -10,6 +10,7 @@ class ICaptureHost;
 class QAction;
 class QButtonGroup;
 class QWidget;
+class TWorkerThreads;
 
 // The live capture: the Start and Stop commands, the capture thread while it
 // runs, and the main-thread side of every hand-over the thread makes. Main
@@ -64,6 +65,7 @@ private:
     ICaptureHost* m_host;
     TLogcatThread* FLogCatThread = nullptr;
     QString FExecuteDeviceName;
+    TWorkerThreads* m_threads;
     bool m_shutdown = false;
     int m_handOverDepth = 0;
 };

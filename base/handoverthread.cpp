@@ -1,4 +1,4 @@
-#include "logcat/handoverthread.h"
+#include "base/handoverthread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

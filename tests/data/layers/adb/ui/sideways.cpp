@@ -1,0 +1,4 @@
+// One feature's widgets using another feature's widgets.
+#include "logcat/ui/logtable.h"
+#include "adb/devicelisting.h"
+#include "shell/waitcursor.h"

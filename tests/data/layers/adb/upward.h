@@ -1,0 +1,3 @@
+// The bridge layer reaching up into the log layer.
+#include "logcat/logparser.h"
+#include "base/text.h"
