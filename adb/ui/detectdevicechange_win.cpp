@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <dbt.h>
+#include <initguid.h>
+#include <usbiodef.h>
+
 namespace {
 
 const wchar_t* const ListenerClassName = L"TessaviewDetectDeviceChange";
@@ -35,9 +39,12 @@ bool RegisterListenerClass(HINSTANCE instance)
 struct TDetectDeviceChange::TPlatform
 {
     HWND FWindowHandle = nullptr;
+    HDEVNOTIFY FUsbNotify = nullptr;
 
     ~TPlatform()
     {
+        if (FUsbNotify)
+            UnregisterDeviceNotification(FUsbNotify);
         if (FWindowHandle)
             DestroyWindow(FWindowHandle);
     }
@@ -60,6 +67,17 @@ TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* p
         return;
     }
     SetWindowLongPtrW(FPlatform->FWindowHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+    // The broadcast alone reports volumes and ports; an Android phone (a USB
+    // device interface) reaches a plain window only when it asks for that class.
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof(filter);
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = GUID_DEVINTERFACE_USB_DEVICE;
+    FPlatform->FUsbNotify =
+        RegisterDeviceNotificationW(FPlatform->FWindowHandle, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (!FPlatform->FUsbNotify)
+        qWarning("USB device notices are off: not registered (%lu)", GetLastError());
 }
 
 TDetectDeviceChange::~TDetectDeviceChange()

@@ -20,17 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QAction* StandIn(const QString& caption, QObject* parent)
-{
-    auto* action = new QAction(caption, parent);
-    MarkPending(action);
-    return action;
-}
-
-} // namespace
-
 TLogTable::TLogTable(TRecordStore* store, ILogTableHost* host, QObject* parent)
     : QObject(parent), m_store(store), m_host(host), m_model(new TLogTableModel(store, this))
 {
@@ -94,14 +83,6 @@ void TLogTable::CreateActions()
 
     // F2 and F4 work anywhere in the window that shows the table.
     m_view->addActions({actAutoScroll, actClearTableView, actDeleteSelectRow, actTableViewCopy});
-
-    m_pasteActions = {StandIn(QStringLiteral("에디터의 붙여넣기"), this),
-                      StandIn(QStringLiteral("에디터의 싱글라인으로 붙여넣기"), this)};
-    m_filterActions = {StandIn(QStringLiteral("필터 추가 - equal"), this),
-                       StandIn(QStringLiteral("필터 추가 - not equal"), this),
-                       StandIn(QStringLiteral("필터 추가 - like"), this),
-                       StandIn(QStringLiteral("필터 추가 - not like"), this)};
-    m_fileActions = {StandIn(QStringLiteral("열기"), this), StandIn(QStringLiteral("저장"), this)};
 }
 
 void TLogTable::BuildMenu()

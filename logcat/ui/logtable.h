@@ -46,8 +46,8 @@ public:
 
     // Hands in the context menu's commands owned by other features: the two
     // editor pastes, the four filter additions, load and save. Until then the
-    // menu shows disabled stand-ins with the same captions. A list of the wrong
-    // length leaves that group as it was. Actions are not owned.
+    // menu holds the table's own commands only. A list of the wrong length
+    // leaves that group as it was. Actions are not owned.
     void SetMenuActions(const QList<QAction*>& paste, const QList<QAction*>& filter,
                         const QList<QAction*>& file);
 

@@ -609,22 +609,17 @@ void TestLogTable::popupEnabling()
     QList<QAction*> file = {new QAction("open", this), new QAction("save", this)};
     file[1]->setEnabled(false);
 
-    // Before other features hand their commands in: stand-ins, in order, disabled.
-    QStringList captions;
-    for (QAction* a : f.table->TableViewMenu()->actions())
-        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(captions, QStringList({"복사", "에디터의 붙여넣기", "에디터의 싱글라인으로 붙여넣기", "-",
-                                    "필터 추가 - equal", "필터 추가 - not equal", "필터 추가 - like",
-                                    "필터 추가 - not like", "-", "레코드 삭제 (Del)", "-", "열기", "저장"}));
+    const auto captions = [&] {
+        QStringList list;
+        for (QAction* a : f.table->TableViewMenu()->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
     AppendBatch(f.store, 1, 3);
     f.SelectRows({0});
-    f.table->pmTableViewPopup();
-    const QList<QAction*> standIns = f.table->TableViewMenu()->actions();
-    QVERIFY(standIns[0]->isEnabled());
-    for (int i : {1, 2, 4, 5, 6, 7, 11, 12})
-        QVERIFY2(!standIns[i]->isEnabled(), qPrintable(standIns[i]->text()));
-
     f.table->SetMenuActions(paste, filter, file);
+    QCOMPARE(captions(), QStringList({"복사", "p1", "p2", "-", "f0", "f1", "f2", "f3", "-",
+                                      "레코드 삭제 (Del)", "-", "open", "save"}));
     paste[1]->setProperty("pending", true);
     auto states = [&] {
         QList<bool> s;

@@ -1,0 +1,158 @@
+#include "shell/trace.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TTraceRecord
+{
+    TTraceKind Kind;
+    std::string ClassName;
+    std::string Method;
+    bool operator==(const TTraceRecord&) const = default;
+};
+
+std::vector<TTraceRecord> traced;
+
+void RecordTrace(TTraceKind kind, const char* className, const char* method)
+{
+    traced.push_back({kind, className, method});
+}
+
+} // namespace
+
+class TTracedForm : public QObject
+{
+    Q_OBJECT
+public:
+    void FormCreate() { TRACE_METHOD(); }
+    void Renamed() { TRACE_SCOPE("FormShow"); }
+    void Failing()
+    {
+        TRACE_METHOD();
+        throw std::runtime_error("failed");
+    }
+    void Nested()
+    {
+        TRACE_METHOD();
+        FormCreate();
+    }
+    void SwitchedOnInside()
+    {
+        TRACE_METHOD();
+        TTrace::SetEnabled(true);
+    }
+};
+
+class TestTrace : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void traceOffSendsNothing();
+    void traceSendsEnterAndExit();
+    void traceSkipsExitOnException();
+};
+
+void TestTrace::cleanup()
+{
+    TTrace::SetEnabled(false);
+    TTrace::SetSink(nullptr);
+    traced.clear();
+}
+
+void TestTrace::traceOffSendsNothing()
+{
+    TTrace::SetSink(&RecordTrace);
+    QVERIFY(!TTrace::Enabled()); // off from the start
+    TTracedForm form;
+    form.FormCreate();
+    form.Renamed();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.Failing());
+    TTrace::EnterMethod("TTracedForm", "Direct");
+    QVERIFY(traced.empty());
+
+    // Switched on in the middle: no exit without its enter.
+    form.SwitchedOnInside();
+    QVERIFY(traced.empty());
+}
+
+void TestTrace::traceSendsEnterAndExit()
+{
+    TTrace::SetSink(&RecordTrace);
+    TTrace::SetEnabled(true);
+    TTracedForm form;
+    form.Nested();
+    form.Renamed();
+    const std::vector<TTraceRecord> expected = {
+        {TTraceKind::Enter, "TTracedForm", "Nested"},    {TTraceKind::Enter, "TTracedForm", "FormCreate"},
+        {TTraceKind::Exit, "TTracedForm", "FormCreate"}, {TTraceKind::Exit, "TTracedForm", "Nested"},
+        {TTraceKind::Enter, "TTracedForm", "FormShow"},  {TTraceKind::Exit, "TTracedForm", "FormShow"},
+    };
+    QVERIFY(traced == expected);
+
+    // The default sink writes to the trace category.
+    TTrace::SetSink(nullptr);
+    QLoggingCategory::setFilterRules(QStringLiteral("tessaview.trace.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg, "Enter TTracedForm.FormCreate");
+    QTest::ignoreMessage(QtDebugMsg, "Exit TTracedForm.FormCreate");
+    form.FormCreate();
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestTrace::traceSkipsExitOnException()
+{
+    TTrace::SetSink(&RecordTrace);
+    TTrace::SetEnabled(true);
+    TTracedForm form;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.Failing());
+    const std::vector<TTraceRecord> expected = {{TTraceKind::Enter, "TTracedForm", "Failing"}};
+    QVERIFY(traced == expected);
+
+    // A scope that ends normally while an exception is already unwinding
+    // (a destructor doing traced work) still sends its exit.
+    traced.clear();
+    struct TCleanup
+    {
+        TTracedForm* Form;
+        ~TCleanup() { Form->FormCreate(); }
+    };
+    try {
+        TCleanup cleanup{&form};
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    const std::vector<TTraceRecord> during = {{TTraceKind::Enter, "TTracedForm", "FormCreate"},
+                                              {TTraceKind::Exit, "TTracedForm", "FormCreate"}};
+    QVERIFY(traced == during);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestTrace test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_trace.moc"
