@@ -17,14 +17,16 @@ constexpr size_t OutputBuffer = size_t(1) << 20;
 
 struct TEscapeTable
 {
+    // Marks the bytes that may need more than a plain copy. 0xC2 leads the
+    // C1 controls (U+0080..U+009F), which some terminals act on (U+009B is CSI).
     bool tsv[256] = {};
-    bool json[256] = {}; // needs more than a plain copy
+    bool json[256] = {};
     TEscapeTable()
     {
-        for (const char c : {'\t', '\r', '\n', '\\'})
-            tsv[uchar(c)] = true;
-        for (int c = 0; c < 256; ++c)
-            json[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+        for (int c = 0; c < 256; ++c) {
+            tsv[c] = c < 0x20 || c == 0x7F || c == 0xC2 || c == '\\';
+            json[c] = c < 0x20 || c >= 0x7F || c == '"' || c == '\\';
+        }
     }
 };
 const TEscapeTable Escapes;
@@ -44,11 +46,11 @@ constexpr quint64 AnyEqual(quint64 x, char c)
 }
 constexpr quint64 TsvMask(quint64 x)
 {
-    return AnyBelow0x20(x) | AnyEqual(x, '\\');
+    return AnyBelow0x20(x) | AnyEqual(x, '\\') | AnyEqual(x, '\x7f') | AnyEqual(x, '\xc2');
 }
 constexpr quint64 JsonMask(quint64 x)
 {
-    return (x & Highs) | AnyBelow0x20(x) | AnyEqual(x, '\\') | AnyEqual(x, '"');
+    return (x & Highs) | AnyBelow0x20(x) | AnyEqual(x, '\\') | AnyEqual(x, '"') | AnyEqual(x, '\x7f');
 }
 
 // The first byte at or after p that the table marks, or end.
@@ -70,7 +72,31 @@ template <quint64 (*Mask)(quint64)> const char* SkipPlain(const char* p, const c
     }
 }
 
-// At most two output bytes per input byte.
+const char Hex[] = "0123456789abcdef";
+
+char* WriteHex(char* o, uchar c)
+{
+    o[0] = Hex[c >> 4];
+    o[1] = Hex[c & 15];
+    return o + 2;
+}
+
+// \u00XX: the character U+00XX.
+char* WriteU00(char* o, uchar c)
+{
+    std::memcpy(o, "\\u00", 4);
+    return WriteHex(o + 4, c);
+}
+
+// A C1 control, U+0080..U+009F, starts at p (*p is 0xC2).
+bool IsC1Control(const char* p, const char* end)
+{
+    return Utf8CharLength(p, end) == 2 && uchar(p[1]) < 0xA0;
+}
+
+// Control bytes and DEL become \xHH and C1 controls \u00HH, so a device's text
+// cannot drive a UTF-8 terminal or make grep call the output binary. Other bytes,
+// invalid UTF-8 included, are copied. At most four output bytes per input byte.
 char* EscapeTsv(char* o, QByteArrayView value)
 {
     const char* p = value.data();
@@ -82,8 +108,19 @@ char* EscapeTsv(char* o, QByteArrayView value)
         o += p - run;
         if (p == end)
             break;
+        const uchar c = uchar(*p);
+        if (c == 0xC2) {
+            if (IsC1Control(p, end)) {
+                o = WriteU00(o, uchar(p[1]));
+                p += 2;
+            } else {
+                *o++ = *p++;
+            }
+            continue;
+        }
         *o++ = '\\';
-        switch (*p++) {
+        ++p;
+        switch (c) {
         case '\t':
             *o++ = 't';
             break;
@@ -93,8 +130,12 @@ char* EscapeTsv(char* o, QByteArrayView value)
         case '\n':
             *o++ = 'n';
             break;
-        default:
+        case '\\':
             *o++ = '\\';
+            break;
+        default:
+            *o++ = 'x';
+            o = WriteHex(o, c);
             break;
         }
     }
@@ -102,10 +143,10 @@ char* EscapeTsv(char* o, QByteArrayView value)
 }
 
 // At most six output bytes per input byte (\u00XX); a byte that begins no
-// well-formed UTF-8 sequence becomes U+FFFD.
+// well-formed UTF-8 sequence becomes U+FFFD. DEL and the C1 controls are
+// escaped too, though JSON allows them raw: the output may reach a terminal.
 char* EscapeJson(char* o, QByteArrayView value)
 {
-    static const char Hex[] = "0123456789abcdef";
     const char* p = value.data();
     const char* const end = p + value.size();
     while (p < end) {
@@ -120,12 +161,17 @@ char* EscapeJson(char* o, QByteArrayView value)
             *o++ = '\\';
             *o++ = char(c);
             ++p;
-        } else if (c < 0x20) {
-            std::memcpy(o, "\\u00", 4);
-            o[4] = Hex[c >> 4];
-            o[5] = Hex[c & 15];
-            o += 6;
+        } else if (c >= '\b' && c <= '\r' && c != '\v') {
+            // JSON's short forms for BS, TAB, LF, FF and CR; VT has none.
+            *o++ = '\\';
+            *o++ = "btn\0fr"[c - '\b'];
             ++p;
+        } else if (c < 0x20 || c == 0x7F) {
+            o = WriteU00(o, c);
+            ++p;
+        } else if (c == 0xC2 && IsC1Control(p, end)) {
+            o = WriteU00(o, uchar(p[1]));
+            p += 2;
         } else {
             const qsizetype n = Utf8CharLength(p, end);
             if (n == 1) {
@@ -152,7 +198,7 @@ void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], TRec
     size_t bytes = 0;
     for (const QByteArrayView& value : values)
         bytes += size_t(value.size());
-    char* o = out.Reserve(bytes * (json ? 6 : 2) + 128);
+    char* o = out.Reserve(bytes * (json ? 6 : 4) + 128);
     if (json) {
         std::memcpy(o, "{\"recid\":", 9);
         o += 9;

@@ -39,9 +39,12 @@ private:
 enum class TRecordFormat
 {
     // recid, level, time, pid, app, tag, text separated by TAB; TAB, CR, LF
-    // and backslash inside a value written as \t \r \n \\.
+    // and backslash inside a value written as \t \r \n \\, every other
+    // control byte and DEL as \xHH, the C1 controls U+0080..U+009F as \u00HH.
+    // Other bytes are copied as they are.
     Tsv,
-    // One JSON object with those keys; invalid UTF-8 becomes U+FFFD.
+    // One JSON object with those keys; control characters, DEL and the C1
+    // controls escaped; invalid UTF-8 becomes U+FFFD.
     Json,
 };
 

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void tsvMatchesFixture();
     void json();
     void jsonEscapes();
+    void controlBytes_data();
+    void controlBytes();
     void numbersRunOverBatches();
     void errors_data();
     void errors();
@@ -157,6 +159,110 @@ void TstCli::jsonEscapes()
     QCOMPARE(record.value(QStringLiteral("tag")).toString(), QStringLiteral("T"));
     QCOMPARE(record.value(QStringLiteral("text")).toString(),
              QString::fromUtf8("a\x01\x1f\"q\"\\ \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd 한"));
+}
+
+namespace {
+
+// The input line of a record with level I, pid 1, no time, and what each
+// format prints for it, given the tag and text as each format writes them.
+QByteArray Line(const QByteArray& tag, const QByteArray& text)
+{
+    return "I/" + tag + "( 1): " + text;
+}
+QByteArray TsvLine(const QByteArray& tag, const QByteArray& text)
+{
+    return "1\tI\t\t1\t\t" + tag + '\t' + text + '\n';
+}
+QByteArray JsonLine(const QByteArray& tag, const QByteArray& text)
+{
+    return R"({"recid":1,"level":"I","time":"","pid":"1","app":"","tag":")" + tag + R"(","text":")" + text +
+           "\"}\n";
+}
+
+} // namespace
+
+void TstCli::controlBytes_data()
+{
+    QTest::addColumn<bool>("viaCapture");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("tsv");
+    QTest::addColumn<QByteArray>("json");
+
+    const auto row = [](const char* name, bool viaCapture, const QByteArray& tag, const QByteArray& text,
+                        const QByteArray& tsvTag, const QByteArray& tsvText, const QByteArray& jsonTag,
+                        const QByteArray& jsonText) {
+        QTest::newRow(name) << viaCapture << Line(tag, text) << TsvLine(tsvTag, tsvText)
+                            << JsonLine(jsonTag, jsonText);
+    };
+    // Values end in a printable character: trailing codes <= 32 are trimmed.
+    row("colour and window title", false, "T", "\x1b[31mred\x1b[0m \x1b]0;owned\x07 x", "T",
+        R"(\x1b[31mred\x1b[0m \x1b]0;owned\x07 x)", "T", R"(\u001b[31mred\u001b[0m \u001b]0;owned\u0007 x)");
+    row("NUL, BEL, DEL", false, "T", QByteArray("a\0b\x07z\x7fz", 7), "T", R"(a\x00b\x07z\x7fz)", "T",
+        R"(a\u0000b\u0007z\u007fz)");
+    row("other control bytes", false, "T", "a\x01\x08\x0b\x0c\x0e\x1fz", "T", R"(a\x01\x08\x0b\x0c\x0e\x1fz)",
+        "T", R"(a\u0001\b\u000b\f\u000e\u001fz)");
+    // U+009B is a one-character CSI; U+00A0 and up are text.
+    row("C1 controls", false, "T", "\xc2\x80 \xc2\x9bJ \xc2\x9f \xc2\xa0\xc2\xa9", "T",
+        "\\u0080 \\u009bJ \\u009f \xc2\xa0\xc2\xa9", "T", "\\u0080 \\u009bJ \\u009f \xc2\xa0\xc2\xa9");
+    // Far from the start, past the eight-byte fast path, at differing offsets.
+    row("inside long plain runs", false, "T", "0123456789\x01ghijklmnopqrstuvw\x7fxyz ghijklmnop\xc2\x9bz",
+        "T", R"(0123456789\x01ghijklmnopqrstuvw\x7fxyz ghijklmnop\u009bz)", "T",
+        R"(0123456789\u0001ghijklmnopqrstuvw\u007fxyz ghijklmnop\u009bz)");
+    // A broken sequence still never hides the control byte after it.
+    row("invalid UTF-8 before a control", false, "T", "a\xc2\x1bz\xe2\x82\x1bz\x9bz", "T",
+        "a\xc2\\x1bz\xe2\x82\\x1bz\x9bz", "T",
+        "a\xef\xbf\xbd\\u001bz\xef\xbf\xbd\xef\xbf\xbd\\u001bz\xef\xbf\xbdz");
+    row("Korean, backslash, quote", false, "T", "한국어 \\ \"q\"", "T", R"(한국어 \\ "q")", "T",
+        R"(한국어 \\ \"q\")");
+    row("TAB and ESC in the tag", false, "a\tb\x1bz", "x", R"(a\tb\x1bz)", "x", R"(a\tb\u001bz)", "x");
+    // A capture keeps a CR inside a line, and prints through its own record path.
+    row("capture: CR, ESC, C1", true, "T", "a\rb\x1b[2Jc\xc2\x9bz\\e", "T", R"(a\rb\x1b[2Jc\u009bz\\e)", "T",
+        R"(a\rb\u001b[2Jc\u009bz\\e)");
+}
+
+// A device's text never reaches the terminal raw: the exact output of both
+// formats, and no byte below 0x20 in TSV but the separators and the line end.
+void TstCli::controlBytes()
+{
+    QFETCH(bool, viaCapture);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, tsv);
+    QFETCH(QByteArray, json);
+
+    TFakeBridge bridge;
+    QProcessEnvironment env;
+    QStringList args{QStringLiteral("parse")};
+    if (viaCapture) {
+        QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+        QVERIFY(bridge.IsValid());
+        QByteArray escaped; // every byte as \xHH, so the scenario holds any
+        for (const char c : line)
+            escaped += "\\x" + QByteArray(1, c).toHex();
+        QVERIFY(bridge.WriteScenario("[devices]\nout List of devices attached\\nemu\\tdevice\\n\\n\n"
+                                     "[shell ps]\nout USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
+                                     "[logcat]\nout " +
+                                     escaped + "\\r\\n\n"));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
+        args = QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), TFakeBridge::Folder()};
+    }
+
+    const Run asTsv = Start(args, {}, line + '\n', env);
+    QCOMPARE(asTsv.exitCode, 0);
+    QCOMPARE(asTsv.out, tsv);
+    for (qsizetype i = 0; i < asTsv.out.size(); ++i) {
+        const uchar c = uchar(asTsv.out[i]);
+        QVERIFY2(c >= 0x20 || c == '\t' || (c == '\n' && i == asTsv.out.size() - 1),
+                 qPrintable(QStringLiteral("byte 0x%1 at %2").arg(c, 2, 16, QLatin1Char('0')).arg(i)));
+    }
+    QCOMPARE(asTsv.out.count('\t'), 6);
+
+    const Run asJson = Start(args << QStringLiteral("--json"), {}, line + '\n', env);
+    QCOMPARE(asJson.exitCode, 0);
+    QCOMPARE(asJson.out, json);
+    QJsonParseError error;
+    QJsonDocument::fromJson(asJson.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
 }
 
 // Records are printed in batches; their numbers still run 1..N over the input.
