@@ -52,7 +52,7 @@ void InstallInterruptHandlers()
 class TPrintingHost : public ILogcatHost
 {
 public:
-    TPrintingHost(TRecordStore& store, TRecordFormat format) : m_store(store), m_format(format), m_out(stdout, false)
+    TPrintingHost(TRecordStore& store, RecordFormat format) : m_store(store), m_format(format), m_out(stdout, false)
     {
     }
 
@@ -79,7 +79,7 @@ public:
 
 private:
     TRecordStore& m_store;
-    TRecordFormat m_format;
+    RecordFormat m_format;
     TOutput m_out;
 };
 
@@ -176,7 +176,7 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     store.SetAppLookup(&names);
     LoadFirstNames(names);
 
-    TPrintingHost host(store, json ? TRecordFormat::Json : TRecordFormat::Tsv);
+    TPrintingHost host(store, json ? RecordFormat::Json : RecordFormat::Tsv);
     const QString levelLetter = QString::fromLatin1(level.c_str());
     const TAdbCommand command = AdbCommands::Logcat(adbPath, serial, levelLetter);
     TLogcatThread thread(&host, serial, levelLetter, command.program, command.arguments,

@@ -28,7 +28,7 @@ constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reus
 class TParseCommand
 {
 public:
-    TParseCommand(TRecordFormat format, TOutput& out) : m_format(format), m_out(out)
+    TParseCommand(RecordFormat format, TOutput& out) : m_format(format), m_out(out)
     {
         m_store.CreateFieldList();
         m_lines.Reserve(BatchLines + 4096);
@@ -72,7 +72,7 @@ private:
         m_lines.Clear();
     }
 
-    TRecordFormat m_format;
+    RecordFormat m_format;
     TOutput& m_out;
     TRecordStore m_store;
     TLineSplitter m_splitter;
@@ -89,7 +89,7 @@ FILE* OpenInput(const std::string& path)
 #endif
 }
 
-int RunParse(TRecordFormat format, const std::string& path)
+int RunParse(RecordFormat format, const std::string& path)
 {
     const bool useStdin = path.empty() || path == "-";
     const std::string name = useStdin ? std::string("standard input") : path;
@@ -137,7 +137,7 @@ int RunParse(TRecordFormat format, const std::string& path)
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
-    TRecordFormat format = TRecordFormat::Tsv;
+    RecordFormat format = RecordFormat::Tsv;
     bool optionsEnded = false;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -145,7 +145,7 @@ int RunParseCommand(const std::vector<std::string>& args)
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
-            format = TRecordFormat::Json;
+            format = RecordFormat::Json;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {

@@ -191,10 +191,10 @@ constexpr TLogField PrintedFields[] = {TLogField::Level, TLogField::Time, TLogFi
                                        TLogField::App,   TLogField::Tag,  TLogField::Text};
 constexpr size_t FieldCount = std::size(PrintedFields);
 
-void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], TRecordFormat format,
+void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format,
                  TOutput& out)
 {
-    const bool json = format == TRecordFormat::Json;
+    const bool json = format == RecordFormat::Json;
     size_t bytes = 0;
     for (const QByteArrayView& value : values)
         bytes += size_t(value.size());
@@ -261,7 +261,7 @@ bool TOutput::Flush()
     return !m_failed;
 }
 
-void PrintRecord(const TRecordStore& store, TRecordIndex index, TRecordFormat format, TOutput& out)
+void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out)
 {
     QByteArrayView values[FieldCount];
     for (size_t i = 0; i < FieldCount; ++i)
@@ -269,7 +269,7 @@ void PrintRecord(const TRecordStore& store, TRecordIndex index, TRecordFormat fo
     WriteRecord(store.RecId(index), values, format, out);
 }
 
-void PrintRecord(const TLogRecord& record, TRecordFormat format, TOutput& out)
+void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
 {
     const QByteArray utf8[FieldCount] = {record.level.toUtf8(), record.time.toUtf8(), record.pid.toUtf8(),
                                          record.app.toUtf8(),   record.tag.toUtf8(),  record.text.toUtf8()};
@@ -279,7 +279,7 @@ void PrintRecord(const TLogRecord& record, TRecordFormat format, TOutput& out)
     WriteRecord(record.recid, values, format, out);
 }
 
-void PrintRecords(const TRecordStore& store, TRecordFormat format, TOutput& out)
+void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out)
 {
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
         PrintRecord(store, TRecordIndex{quint32(r)}, format, out);

@@ -36,7 +36,7 @@ private:
     bool m_flushEachRecord = false;
 };
 
-enum class TRecordFormat
+enum class RecordFormat
 {
     // recid, level, time, pid, app, tag, text separated by TAB; TAB, CR, LF
     // and backslash inside a value written as \t \r \n \\, every other
@@ -49,7 +49,7 @@ enum class TRecordFormat
 };
 
 // Writes one record as one line ending in LF. O(record size).
-void PrintRecord(const TRecordStore& store, TRecordIndex index, TRecordFormat format, TOutput& out);
-void PrintRecord(const TLogRecord& record, TRecordFormat format, TOutput& out);
+void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out);
+void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out);
 // Every record of the store, in order.
-void PrintRecords(const TRecordStore& store, TRecordFormat format, TOutput& out);
+void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out);

@@ -35,32 +35,32 @@ template <typename InSet> QStringView NextWord(QStringView line, qsizetype& p, I
     return line.sliced(start, p - start);
 }
 
-enum class TPid
+enum class PidRead
 {
     NotANumber,
     OutOfRange,
     Valid
 };
 
-TPid ReadPid(QStringView word, int& pid)
+PidRead ReadPid(QStringView word, int& pid)
 {
     if (word.isEmpty())
-        return TPid::NotANumber;
+        return PidRead::NotANumber;
     qint64 value = 0;
     bool tooLarge = false;
     for (const QChar ch : word) {
         const char16_t c = ch.unicode();
         if (c < u'0' || c > u'9')
-            return TPid::NotANumber;
+            return PidRead::NotANumber;
         if (!tooLarge) {
             value = value * 10 + (c - u'0');
             tooLarge = value >= TAppNameTable::PidCount;
         }
     }
     if (tooLarge)
-        return TPid::OutOfRange;
+        return PidRead::OutOfRange;
     pid = int(value);
-    return TPid::Valid;
+    return PidRead::Valid;
 }
 
 } // namespace
@@ -87,13 +87,13 @@ TApplyResult ApplyProcessListing(const QStringList& lines, TAppNameTable& table)
         const TProcessLine fields = ScanProcessLine(lines[i]);
         int pid = 0;
         switch (ReadPid(fields.pidWord, pid)) {
-        case TPid::NotANumber:
+        case PidRead::NotANumber:
             // An error line of adb, say: the rest is not a listing either.
             result.stoppedAt = int(i);
             return result;
-        case TPid::OutOfRange:
+        case PidRead::OutOfRange:
             continue;
-        case TPid::Valid:
+        case PidRead::Valid:
             if (table.Assign(pid, fields.name.toUtf8()))
                 ++result.assigned;
             break;

@@ -10,13 +10,13 @@ const QStringList WindowStateNames{QStringLiteral("wsNormal"), QStringLiteral("w
 
 TConfigProperty IntProperty(const char* name, qint32& field)
 {
-    return {QString::fromLatin1(name), TConfigKind::Integer, [&field] { return QVariant(field); },
+    return {QString::fromLatin1(name), ConfigKind::Integer, [&field] { return QVariant(field); },
             [&field](const QVariant& v) { field = v.toInt(); }, {}};
 }
 
 TConfigProperty BoolProperty(const char* name, bool& field)
 {
-    return {QString::fromLatin1(name), TConfigKind::Enumeration,
+    return {QString::fromLatin1(name), ConfigKind::Enumeration,
             [&field] { return QVariant(BoolNames[field ? 1 : 0]); },
             [&field](const QVariant& v) {
                 // Accept the value name in any case, or a real Boolean.
@@ -30,7 +30,7 @@ TConfigProperty BoolProperty(const char* name, bool& field)
 
 TConfigProperty TextProperty(const char* name, QString& field)
 {
-    return {QString::fromLatin1(name), TConfigKind::Text, [&field] { return QVariant(field); },
+    return {QString::fromLatin1(name), ConfigKind::Text, [&field] { return QVariant(field); },
             [&field](const QVariant& v) { field = v.toString(); }, {}};
 }
 
@@ -47,12 +47,12 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(IntProperty("Left", Left));
     t.push_back(IntProperty("Width", Width));
     t.push_back(IntProperty("Height", Height));
-    t.push_back({QStringLiteral("WindowState"), TConfigKind::Enumeration,
+    t.push_back({QStringLiteral("WindowState"), ConfigKind::Enumeration,
                  [this] { return QVariant(WindowStateNames[int(WindowState)]); },
                  [this](const QVariant& v) {
                      const qsizetype i = WindowStateNames.indexOf(v.toString());
                      if (i >= 0)
-                         WindowState = TWindowState(i);
+                         WindowState = FormState(i);
                  },
                  WindowStateNames});
     t.push_back(BoolProperty("AutoScroll", AutoScroll));
@@ -73,7 +73,7 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(IntProperty("DockSite_Width", DockSite_Width));
     t.push_back(IntProperty("FilterControl_Width", FilterControl_Width));
     t.push_back(IntProperty("SourceEditor_Height", SourceEditor_Height));
-    t.push_back({QStringLiteral("FilterString"), TConfigKind::Text8,
+    t.push_back({QStringLiteral("FilterString"), ConfigKind::Text8,
                  [this] { return QVariant(QString::fromLatin1(FilterString)); },
                  [this](const QVariant& v) { FilterString = v.toString().toLatin1(); }, {}});
     t.push_back(TextProperty("SelectColumn", SelectColumn));
@@ -81,11 +81,11 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(TextProperty("AdbPath", AdbPath));
     // A stored level that is not a level letter would reach the bridge's
     // filter spec; it falls back to V.
-    t.push_back({QStringLiteral("FilteringLogOutput"), TConfigKind::Text,
+    t.push_back({QStringLiteral("FilteringLogOutput"), ConfigKind::Text,
                  [this] { return QVariant(FilteringLogOutput); },
                  [this](const QVariant& v) { FilteringLogOutput = ValidLevelLetter(v.toString()); }, {}});
     t.push_back(BoolProperty("ExcludeSystemPackage", ExcludeSystemPackage));
-    t.push_back({QStringLiteral("LastUpdateCheckDateTime"), TConfigKind::Float,
+    t.push_back({QStringLiteral("LastUpdateCheckDateTime"), ConfigKind::Float,
                  [this] { return QVariant(LastUpdateCheckDateTime); },
                  [this](const QVariant& v) {
                      bool ok = false;

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-enum class TWindowState
+enum class FormState
 {
     wsNormal,
     wsMinimized,
@@ -26,7 +26,7 @@ public:
     qint32 Left = 0;
     qint32 Width = 0;
     qint32 Height = 0;
-    TWindowState WindowState = TWindowState::wsNormal;
+    FormState WindowState = FormState::wsNormal;
     bool AutoScroll = false;
     bool CellAutoHeight = false;
     bool ColumnAutoWidth = true;

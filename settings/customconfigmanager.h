@@ -9,7 +9,7 @@
 #include <vector>
 
 // Kind of a persisted property, as the settings store writes and reads it.
-enum class TConfigKind
+enum class ConfigKind
 {
     Integer,     // 32-bit signed
     Enumeration, // Boolean and WindowState: stored by value name
@@ -23,7 +23,7 @@ enum class TConfigKind
 struct TConfigProperty
 {
     QString name;
-    TConfigKind kind;
+    ConfigKind kind;
     std::function<QVariant()> get;
     std::function<void(const QVariant&)> set;
     QStringList valueNames; // enumerations only, in ordinal order

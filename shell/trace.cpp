@@ -6,9 +6,9 @@ Q_LOGGING_CATEGORY(lcTrace, "tessaview.trace")
 
 namespace {
 
-void DefaultSink(TTraceKind kind, const char* className, const char* method)
+void DefaultSink(TraceKind kind, const char* className, const char* method)
 {
-    qCDebug(lcTrace, "%s %s.%s", kind == TTraceKind::Enter ? "Enter" : "Exit", className, method);
+    qCDebug(lcTrace, "%s %s.%s", kind == TraceKind::Enter ? "Enter" : "Exit", className, method);
 }
 
 std::atomic<TTrace::TSink> sink{&DefaultSink};
@@ -18,13 +18,13 @@ std::atomic<TTrace::TSink> sink{&DefaultSink};
 void TTrace::EnterMethod(const char* className, const char* method)
 {
     if (Enabled())
-        Send(TTraceKind::Enter, className, method);
+        Send(TraceKind::Enter, className, method);
 }
 
 void TTrace::ExitMethod(const char* className, const char* method)
 {
     if (Enabled())
-        Send(TTraceKind::Exit, className, method);
+        Send(TraceKind::Exit, className, method);
 }
 
 TTrace::TSink TTrace::SetSink(TSink newSink) noexcept
@@ -32,7 +32,7 @@ TTrace::TSink TTrace::SetSink(TSink newSink) noexcept
     return sink.exchange(newSink != nullptr ? newSink : &DefaultSink);
 }
 
-void TTrace::Send(TTraceKind kind, const char* className, const char* method)
+void TTrace::Send(TraceKind kind, const char* className, const char* method)
 {
     sink.load()(kind, className, method);
 }

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-enum class TTraceKind
+enum class TraceKind
 {
     Enter,
     Exit,
@@ -20,7 +20,7 @@ enum class TTraceKind
 class TTrace
 {
 public:
-    using TSink = void (*)(TTraceKind kind, const char* className, const char* method);
+    using TSink = void (*)(TraceKind kind, const char* className, const char* method);
 
     static bool Enabled() noexcept { return FEnabled.load(std::memory_order_relaxed); }
     static void SetEnabled(bool enabled) noexcept { FEnabled.store(enabled, std::memory_order_relaxed); }
@@ -33,7 +33,7 @@ public:
     static TSink SetSink(TSink sink) noexcept;
 
 private:
-    static void Send(TTraceKind kind, const char* className, const char* method);
+    static void Send(TraceKind kind, const char* className, const char* method);
 
     static inline std::atomic<bool> FEnabled{false};
 };

@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QThread>
 
-IWaitCursor TWaitCursor::Show()
+std::shared_ptr<IWaitCursor> TWaitCursor::Show()
 {
-    return IWaitCursor(new TWaitCursor());
+    return std::shared_ptr<IWaitCursor>(new TWaitCursor());
 }
 
 TWaitCursor::TWaitCursor()
@@ -16,12 +16,12 @@ TWaitCursor::TWaitCursor()
         return;
     Q_ASSERT(QThread::currentThread() == qGuiApp->thread());
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    FPushed = true;
+    m_pushed = true;
 }
 
 TWaitCursor::~TWaitCursor()
 {
-    if (FPushed && qGuiApp != nullptr)
+    if (m_pushed && qGuiApp != nullptr)
         QGuiApplication::restoreOverrideCursor();
 }
 

@@ -2,28 +2,31 @@
 
 #include <memory>
 
-class TWaitCursor;
-
-// A handle to a shown wait cursor. The cursor goes back to what it was when the
-// last copy of the handle is released, also when an exception unwinds the scope.
-using IWaitCursor = std::shared_ptr<TWaitCursor>;
+// A shown wait cursor, handed out reference-counted: the cursor goes back to
+// what it was when the last reference is released, also when an exception
+// unwinds the scope.
+class IWaitCursor
+{
+public:
+    virtual ~IWaitCursor() = default;
+};
 
 // Scoped hourglass. Main thread only. Nested uses stack: each one pushes an
 // override cursor and its release pops it, so they restore in reverse order.
 // Without a QGuiApplication (core tools, tests without a GUI) it does nothing.
-class TWaitCursor
+class TWaitCursor final : public IWaitCursor
 {
 public:
-    [[nodiscard]] static IWaitCursor Show();
+    [[nodiscard]] static std::shared_ptr<IWaitCursor> Show();
 
-    ~TWaitCursor();
+    ~TWaitCursor() override;
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 
 private:
     TWaitCursor();
 
-    bool FPushed = false;
+    bool m_pushed = false;
 };
 
 // Lets the events that are already queued run once (paints, timers, queued

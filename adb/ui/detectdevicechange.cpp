@@ -15,13 +15,13 @@ constexpr quintptr DbtDeviceRemoveComplete = 0x8004;
 
 } // namespace
 
-void TDetectDeviceChange::DispatchTo(IDeviceChangeTarget* target, EDeviceChange change)
+void TDetectDeviceChange::DispatchTo(IDeviceChangeTarget* target, DeviceChange change)
 {
-    if (change == EDeviceChange::Other || !target)
+    if (change == DeviceChange::Other || !target)
         return;
     // Called from a window procedure or a socket notifier: nothing may escape.
     try {
-        if (change == EDeviceChange::Arrival)
+        if (change == DeviceChange::Arrival)
             target->RefreshDetectDevice();
         else
             target->RefreshDeviceOnce();
@@ -32,25 +32,25 @@ void TDetectDeviceChange::DispatchTo(IDeviceChangeTarget* target, EDeviceChange 
     }
 }
 
-EDeviceChange TDetectDeviceChange::FromDeviceBroadcast(quintptr eventCode)
+DeviceChange TDetectDeviceChange::FromDeviceBroadcast(quintptr eventCode)
 {
     switch (eventCode) {
     case DbtDeviceArrival:
-        return EDeviceChange::Arrival;
+        return DeviceChange::Arrival;
     case DbtDeviceRemoveComplete:
-        return EDeviceChange::Removal;
+        return DeviceChange::Removal;
     default:
-        return EDeviceChange::Other;
+        return DeviceChange::Other;
     }
 }
 
-EDeviceChange TDetectDeviceChange::FromUdevAction(const char* action)
+DeviceChange TDetectDeviceChange::FromUdevAction(const char* action)
 {
     if (!action)
-        return EDeviceChange::Other;
+        return DeviceChange::Other;
     if (std::strcmp(action, "add") == 0)
-        return EDeviceChange::Arrival;
+        return DeviceChange::Arrival;
     if (std::strcmp(action, "remove") == 0)
-        return EDeviceChange::Removal;
-    return EDeviceChange::Other;
+        return DeviceChange::Removal;
+    return DeviceChange::Other;
 }

@@ -6,7 +6,7 @@
 
 class IDeviceChangeTarget;
 
-enum class EDeviceChange
+enum class DeviceChange
 {
     Arrival,
     Removal,
@@ -30,17 +30,17 @@ public:
     bool IsListening() const;
 
     // Hands one event to the listener's target (see DispatchTo).
-    void Dispatch(EDeviceChange change) { DispatchTo(FTarget, change); }
+    void Dispatch(DeviceChange change) { DispatchTo(FTarget, change); }
 
     // Arrival → RefreshDetectDevice, removal → one refresh, anything else is
     // ignored. An error the target raises goes to the application's error
     // display and ends there, so the caller stays in service.
-    static void DispatchTo(IDeviceChangeTarget* target, EDeviceChange change);
+    static void DispatchTo(IDeviceChangeTarget* target, DeviceChange change);
 
     // The event of a WM_DEVICECHANGE code (DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE).
-    static EDeviceChange FromDeviceBroadcast(quintptr eventCode);
+    static DeviceChange FromDeviceBroadcast(quintptr eventCode);
     // The event of a udev action ("add", "remove"); null gives Other.
-    static EDeviceChange FromUdevAction(const char* action);
+    static DeviceChange FromUdevAction(const char* action);
 
 private:
     struct TPlatform;

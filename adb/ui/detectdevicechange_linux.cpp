@@ -65,7 +65,7 @@ TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* p
         udev_device* device = udev_monitor_receive_device(FPlatform->monitor);
         if (!device)
             return;
-        const EDeviceChange change = FromUdevAction(udev_device_get_action(device));
+        const DeviceChange change = FromUdevAction(udev_device_get_action(device));
         udev_device_unref(device);
         Dispatch(change);
     });

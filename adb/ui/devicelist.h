@@ -15,7 +15,7 @@ class QThread;
 class QTimer;
 class QWidget;
 class TDeviceRadioGroup;
-class TWaitCursor;
+class IWaitCursor;
 class TWorkerThreads;
 struct TDeviceListing;
 
@@ -100,7 +100,7 @@ private:
     // The running listing's thread, owned by FWorkers.
     QThread* FWorker = nullptr;
     int FListingTimeLimit = -1;
-    std::shared_ptr<TWaitCursor> FWaitCursor;
+    std::shared_ptr<IWaitCursor> FWaitCursor;
     TAdbProgramChooser FChooseAdbProgram;
     bool FRefreshing = false;
     bool FShutDown = false;

@@ -90,7 +90,7 @@ void TCapture::actStartExecute()
 {
     TRACE_SCOPE("actStartExecute");
     m_host->Store()->CreateFieldList();
-    IWaitCursor wait = TWaitCursor::Show();
+    const auto wait = TWaitCursor::Show();
     ProcessPendingMessages();
     m_host->ActivateTablePane();
 
@@ -121,7 +121,7 @@ void TCapture::actStartExecute()
 void TCapture::actStopExecute()
 {
     TRACE_SCOPE("actStopExecute");
-    IWaitCursor wait = TWaitCursor::Show();
+    const auto wait = TWaitCursor::Show();
     ProcessPendingMessages();
     actStop->setEnabled(false);
     FExecuteDeviceName.clear();

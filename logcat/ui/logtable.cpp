@@ -171,7 +171,7 @@ void TLogTable::actAutoScrollExecute()
 void TLogTable::actClearTableViewExecute()
 {
     TRACE_SCOPE("actClearTableViewExecute");
-    const IWaitCursor wait = TWaitCursor::Show();
+    const auto wait = TWaitCursor::Show();
     if (m_store->IsOpen())
         m_store->RemoveAll();
 }
@@ -182,7 +182,7 @@ void TLogTable::actDeleteSelectRowExecute()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    const IWaitCursor wait = TWaitCursor::Show();
+    const auto wait = TWaitCursor::Show();
     std::vector<TRecordIndex> records;
     records.reserve(rows.size());
     for (int row : rows)
@@ -206,7 +206,7 @@ void TLogTable::actDeleteSelectRowExecute()
 void TLogTable::actTableViewCopyExecute()
 {
     TRACE_SCOPE("actTableViewCopyExecute");
-    const IWaitCursor wait = TWaitCursor::Show();
+    const auto wait = TWaitCursor::Show();
     const QString text = SelectionText();
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);

@@ -20,7 +20,7 @@ void TestConfig::defaults()
     QCOMPARE(c.Left, 0);
     QCOMPARE(c.Width, 0);
     QCOMPARE(c.Height, 0);
-    QCOMPARE(c.WindowState, TWindowState::wsNormal);
+    QCOMPARE(c.WindowState, FormState::wsNormal);
     QVERIFY(c.ColumnAutoWidth && c.Delimiter_Checked && c.UrlEncode_Checked && c.ExcludeSystemPackage);
     QVERIFY(!c.AutoScroll && !c.CellAutoHeight && !c.ShowDataWindow && !c.ShowBrowser &&
             !c.ShowFilterControl && !c.UrlDecode_Checked && !c.WordWrap_Checked);
@@ -57,15 +57,15 @@ void TestConfig::propertyTableOrderAndKinds()
         for (const auto& p : table)
             if (p.name == name)
                 return p.kind;
-        return TConfigKind::Text;
+        return ConfigKind::Text;
     };
-    QCOMPARE(kindOf("Tag"), TConfigKind::Integer);
-    QCOMPARE(kindOf("FilterControl_Width"), TConfigKind::Integer);
-    QCOMPARE(kindOf("WindowState"), TConfigKind::Enumeration);
-    QCOMPARE(kindOf("AutoScroll"), TConfigKind::Enumeration);
-    QCOMPARE(kindOf("LastUpdateCheckDateTime"), TConfigKind::Float);
-    QCOMPARE(kindOf("FilterString"), TConfigKind::Text8);
-    QCOMPARE(kindOf("AdbPath"), TConfigKind::Text);
+    QCOMPARE(kindOf("Tag"), ConfigKind::Integer);
+    QCOMPARE(kindOf("FilterControl_Width"), ConfigKind::Integer);
+    QCOMPARE(kindOf("WindowState"), ConfigKind::Enumeration);
+    QCOMPARE(kindOf("AutoScroll"), ConfigKind::Enumeration);
+    QCOMPARE(kindOf("LastUpdateCheckDateTime"), ConfigKind::Float);
+    QCOMPARE(kindOf("FilterString"), ConfigKind::Text8);
+    QCOMPARE(kindOf("AdbPath"), ConfigKind::Text);
 }
 
 void TestConfig::propertyTableReadsAndWritesFields()
@@ -89,7 +89,7 @@ void TestConfig::propertyTableReadsAndWritesFields()
     find("FilterString").set(QStringLiteral("Hex:0A1B"));
     find("LastUpdateCheckDateTime").set(45000.5);
     find("Name").set(QStringLiteral("Other"));
-    QCOMPARE(c.WindowState, TWindowState::wsMaximized);
+    QCOMPARE(c.WindowState, FormState::wsMaximized);
     QVERIFY(c.AutoScroll);
     QCOMPARE(c.FilterControl_Width, 150);
     QCOMPARE(c.AdbPath, QStringLiteral("/opt/android sdk/platform-tools/"));
@@ -99,7 +99,7 @@ void TestConfig::propertyTableReadsAndWritesFields()
 
     // An unknown enumeration name leaves the value alone.
     find("WindowState").set(QStringLiteral("wsBogus"));
-    QCOMPARE(c.WindowState, TWindowState::wsMaximized);
+    QCOMPARE(c.WindowState, FormState::wsMaximized);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -23,7 +23,7 @@ namespace {
 
 struct TTraceRecord
 {
-    TTraceKind Kind;
+    TraceKind Kind;
     std::string ClassName;
     std::string Method;
     bool operator==(const TTraceRecord&) const = default;
@@ -31,7 +31,7 @@ struct TTraceRecord
 
 std::vector<TTraceRecord> traced;
 
-void RecordTrace(TTraceKind kind, const char* className, const char* method)
+void RecordTrace(TraceKind kind, const char* className, const char* method)
 {
     traced.push_back({kind, className, method});
 }
@@ -104,9 +104,9 @@ void TestTrace::traceSendsEnterAndExit()
     form.Nested();
     form.Renamed();
     const std::vector<TTraceRecord> expected = {
-        {TTraceKind::Enter, "TTracedForm", "Nested"},    {TTraceKind::Enter, "TTracedForm", "FormCreate"},
-        {TTraceKind::Exit, "TTracedForm", "FormCreate"}, {TTraceKind::Exit, "TTracedForm", "Nested"},
-        {TTraceKind::Enter, "TTracedForm", "FormShow"},  {TTraceKind::Exit, "TTracedForm", "FormShow"},
+        {TraceKind::Enter, "TTracedForm", "Nested"},    {TraceKind::Enter, "TTracedForm", "FormCreate"},
+        {TraceKind::Exit, "TTracedForm", "FormCreate"}, {TraceKind::Exit, "TTracedForm", "Nested"},
+        {TraceKind::Enter, "TTracedForm", "FormShow"},  {TraceKind::Exit, "TTracedForm", "FormShow"},
     };
     QVERIFY(traced == expected);
 
@@ -125,7 +125,7 @@ void TestTrace::traceSkipsExitOnException()
     TTrace::SetEnabled(true);
     TTracedForm form;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.Failing());
-    const std::vector<TTraceRecord> expected = {{TTraceKind::Enter, "TTracedForm", "Failing"}};
+    const std::vector<TTraceRecord> expected = {{TraceKind::Enter, "TTracedForm", "Failing"}};
     QVERIFY(traced == expected);
 
     // A scope that ends normally while an exception is already unwinding
@@ -141,8 +141,8 @@ void TestTrace::traceSkipsExitOnException()
         throw std::runtime_error("unwinding");
     } catch (const std::runtime_error&) {
     }
-    const std::vector<TTraceRecord> during = {{TTraceKind::Enter, "TTracedForm", "FormCreate"},
-                                              {TTraceKind::Exit, "TTracedForm", "FormCreate"}};
+    const std::vector<TTraceRecord> during = {{TraceKind::Enter, "TTracedForm", "FormCreate"},
+                                              {TraceKind::Exit, "TTracedForm", "FormCreate"}};
     QVERIFY(traced == during);
 }
 

@@ -50,14 +50,14 @@ void TestWaitCursor::waitCursorNestsAndRestores()
 {
     QGuiApplication::setOverrideCursor(Qt::CrossCursor);
     {
-        IWaitCursor outer = TWaitCursor::Show();
+        auto outer = TWaitCursor::Show();
         QCOMPARE(OverrideShape(), Qt::WaitCursor);
         // Something in between changes the cursor, then a nested wait starts.
         QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
-        IWaitCursor inner = TWaitCursor::Show();
+        auto inner = TWaitCursor::Show();
         QCOMPARE(OverrideShape(), Qt::WaitCursor);
 
-        IWaitCursor copy = inner;
+        auto copy = inner;
         inner.reset();
         QCOMPARE(OverrideShape(), Qt::WaitCursor); // a copy still holds it
         copy.reset();
@@ -74,8 +74,8 @@ void TestWaitCursor::waitCursorRestoresOnException()
 {
     bool caught = false;
     try {
-        IWaitCursor outer = TWaitCursor::Show();
-        IWaitCursor inner = TWaitCursor::Show();
+        auto outer = TWaitCursor::Show();
+        auto inner = TWaitCursor::Show();
         throw std::runtime_error("left early");
     } catch (const std::runtime_error&) {
         caught = true;

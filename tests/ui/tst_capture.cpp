@@ -30,9 +30,9 @@ const QByteArray LogcatArgs = R"(["-s","emulator-5554","logcat","-v","time","*:V
 
 std::atomic<int> formDestroyRuns{0};
 
-void CountFormDestroy(TTraceKind kind, const char*, const char* method)
+void CountFormDestroy(TraceKind kind, const char*, const char* method)
 {
-    if (kind == TTraceKind::Enter && qstrcmp(method, "FormDestroy") == 0)
+    if (kind == TraceKind::Enter && qstrcmp(method, "FormDestroy") == 0)
         ++formDestroyRuns;
 }
 

@@ -84,23 +84,23 @@ void TestDetectDeviceChange::eventCodes_data()
     QTest::addColumn<bool>("udev");
     QTest::addColumn<quintptr>("code");
     QTest::addColumn<QByteArray>("action");
-    QTest::addColumn<EDeviceChange>("change");
+    QTest::addColumn<DeviceChange>("change");
 
-    QTest::newRow("DBT_DEVICEARRIVAL") << false << quintptr(0x8000) << QByteArray() << EDeviceChange::Arrival;
+    QTest::newRow("DBT_DEVICEARRIVAL") << false << quintptr(0x8000) << QByteArray() << DeviceChange::Arrival;
     QTest::newRow("DBT_DEVICEREMOVECOMPLETE")
-        << false << quintptr(0x8004) << QByteArray() << EDeviceChange::Removal;
+        << false << quintptr(0x8004) << QByteArray() << DeviceChange::Removal;
     QTest::newRow("DBT_DEVICEQUERYREMOVE")
-        << false << quintptr(0x8001) << QByteArray() << EDeviceChange::Other;
+        << false << quintptr(0x8001) << QByteArray() << DeviceChange::Other;
     QTest::newRow("DBT_DEVICEREMOVEPENDING")
-        << false << quintptr(0x8003) << QByteArray() << EDeviceChange::Other;
+        << false << quintptr(0x8003) << QByteArray() << DeviceChange::Other;
     QTest::newRow("DBT_DEVNODES_CHANGED")
-        << false << quintptr(0x0007) << QByteArray() << EDeviceChange::Other;
-    QTest::newRow("add") << true << quintptr(0) << QByteArray("add") << EDeviceChange::Arrival;
-    QTest::newRow("remove") << true << quintptr(0) << QByteArray("remove") << EDeviceChange::Removal;
-    QTest::newRow("bind") << true << quintptr(0) << QByteArray("bind") << EDeviceChange::Other;
-    QTest::newRow("change") << true << quintptr(0) << QByteArray("change") << EDeviceChange::Other;
-    QTest::newRow("added") << true << quintptr(0) << QByteArray("added") << EDeviceChange::Other;
-    QTest::newRow("no action") << true << quintptr(0) << QByteArray() << EDeviceChange::Other;
+        << false << quintptr(0x0007) << QByteArray() << DeviceChange::Other;
+    QTest::newRow("add") << true << quintptr(0) << QByteArray("add") << DeviceChange::Arrival;
+    QTest::newRow("remove") << true << quintptr(0) << QByteArray("remove") << DeviceChange::Removal;
+    QTest::newRow("bind") << true << quintptr(0) << QByteArray("bind") << DeviceChange::Other;
+    QTest::newRow("change") << true << quintptr(0) << QByteArray("change") << DeviceChange::Other;
+    QTest::newRow("added") << true << quintptr(0) << QByteArray("added") << DeviceChange::Other;
+    QTest::newRow("no action") << true << quintptr(0) << QByteArray() << DeviceChange::Other;
 }
 
 void TestDetectDeviceChange::eventCodes()
@@ -108,7 +108,7 @@ void TestDetectDeviceChange::eventCodes()
     QFETCH(bool, udev);
     QFETCH(quintptr, code);
     QFETCH(QByteArray, action);
-    QFETCH(EDeviceChange, change);
+    QFETCH(DeviceChange, change);
     if (udev)
         QCOMPARE(TDetectDeviceChange::FromUdevAction(action.isNull() ? nullptr : action.constData()), change);
     else
@@ -117,21 +117,21 @@ void TestDetectDeviceChange::eventCodes()
 
 void TestDetectDeviceChange::listingsPerEvent_data()
 {
-    QTest::addColumn<EDeviceChange>("change");
+    QTest::addColumn<DeviceChange>("change");
     QTest::addColumn<int>("deviceFromRun"); // 0: the bridge never lists a device
     QTest::addColumn<int>("runs");
 
-    QTest::newRow("arrival, device on the third listing") << EDeviceChange::Arrival << 3 << 3;
-    QTest::newRow("arrival, no device ever") << EDeviceChange::Arrival << 0 << 6;
-    QTest::newRow("arrival, device at once") << EDeviceChange::Arrival << 1 << 1;
-    QTest::newRow("removal, no device left") << EDeviceChange::Removal << 0 << 1;
-    QTest::newRow("removal, a device left") << EDeviceChange::Removal << 1 << 1;
-    QTest::newRow("other event") << EDeviceChange::Other << 1 << 0;
+    QTest::newRow("arrival, device on the third listing") << DeviceChange::Arrival << 3 << 3;
+    QTest::newRow("arrival, no device ever") << DeviceChange::Arrival << 0 << 6;
+    QTest::newRow("arrival, device at once") << DeviceChange::Arrival << 1 << 1;
+    QTest::newRow("removal, no device left") << DeviceChange::Removal << 0 << 1;
+    QTest::newRow("removal, a device left") << DeviceChange::Removal << 1 << 1;
+    QTest::newRow("other event") << DeviceChange::Other << 1 << 0;
 }
 
 void TestDetectDeviceChange::listingsPerEvent()
 {
-    QFETCH(EDeviceChange, change);
+    QFETCH(DeviceChange, change);
     QFETCH(int, deviceFromRun);
     QFETCH(int, runs);
 
@@ -165,7 +165,7 @@ void TestDetectDeviceChange::targetErrorIsReported()
     const auto previous = app->SetErrorReporter([&reports](const QString& message) { reports << message; });
     const auto restore = qScopeGuard([app, previous] { app->SetErrorReporter(previous); });
 
-    for (EDeviceChange change : {EDeviceChange::Arrival, EDeviceChange::Removal}) {
+    for (DeviceChange change : {DeviceChange::Arrival, DeviceChange::Removal}) {
         reports.clear();
         CountingTarget target;
         target.throwOnCall = 1;
@@ -173,8 +173,8 @@ void TestDetectDeviceChange::targetErrorIsReported()
         QCOMPARE(reports, QStringList{QStringLiteral("target failed")});
         // Still in service: the next events reach the target.
         TDetectDeviceChange::DispatchTo(&target, change);
-        TDetectDeviceChange::DispatchTo(&target, EDeviceChange::Other);
-        const bool arrival = change == EDeviceChange::Arrival;
+        TDetectDeviceChange::DispatchTo(&target, DeviceChange::Other);
+        const bool arrival = change == DeviceChange::Arrival;
         QCOMPARE(target.arrivals, arrival ? 2 : 0);
         QCOMPARE(target.refreshes, arrival ? 0 : 2);
         QCOMPARE(reports.size(), 1);
