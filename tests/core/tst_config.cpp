@@ -9,6 +9,8 @@ private Q_SLOTS:
     void defaults();
     void propertyTableOrderAndKinds();
     void propertyTableReadsAndWritesFields();
+    void storedLevelFallsBackToVerbose_data();
+    void storedLevelFallsBackToVerbose();
 };
 
 void TestConfig::defaults()
@@ -100,6 +102,34 @@ void TestConfig::propertyTableReadsAndWritesFields()
     // An unknown enumeration name leaves the value alone.
     find("WindowState").set(QStringLiteral("wsBogus"));
     QCOMPARE(c.WindowState, FormState::wsMaximized);
+}
+
+void TestConfig::storedLevelFallsBackToVerbose_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("level");
+    for (const char* letter : {"V", "D", "I", "W", "E", "F", "S"})
+        QTest::newRow(letter) << QString::fromLatin1(letter) << QString::fromLatin1(letter);
+    // The level ends up in the bridge's filter spec (`*:<level>`): anything but
+    // one level letter must not reach it.
+    QTest::newRow("empty") << QString() << QStringLiteral("V");
+    QTest::newRow("lower case") << QStringLiteral("w") << QStringLiteral("V");
+    QTest::newRow("two letters") << QStringLiteral("WE") << QStringLiteral("V");
+    QTest::newRow("another spec") << QStringLiteral("E *:V") << QStringLiteral("V");
+    QTest::newRow("an option") << QStringLiteral("-c") << QStringLiteral("V");
+    QTest::newRow("not a level") << QStringLiteral("X") << QStringLiteral("V");
+}
+
+void TestConfig::storedLevelFallsBackToVerbose()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, level);
+    TConfig c;
+    c.FilteringLogOutput = QStringLiteral("E");
+    for (TConfigProperty& p : c.Properties())
+        if (p.name == QLatin1String("FilteringLogOutput"))
+            p.set(stored);
+    QCOMPARE(c.FilteringLogOutput, level);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void errorInStartIsReported();
     void errorInHandOverIsReported();
     void appColumnShowsNames();
+    void levelReachesTheBridgeChecked_data();
+    void levelReachesTheBridgeChecked();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -521,6 +523,32 @@ void TestCapture::appColumnShowsNames()
     QTest::keyClick(form.get(), Qt::Key_F6);
     QVERIFY(ended.wait(5000));
     QCOMPARE(m_bridge.ArgLogLines().count(R"(["-s","emulator-5554","shell","ps"])"), 1);
+}
+
+void TestCapture::levelReachesTheBridgeChecked_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QByteArray>("filterSpec");
+    QTest::newRow("warning") << QStringLiteral("W") << QByteArray("*:W");
+    // A level edited into the settings by hand must not add to the filter spec.
+    QTest::newRow("spec smuggled in") << QStringLiteral("S *:V") << QByteArray("*:V");
+    QTest::newRow("empty") << QString() << QByteArray("*:V");
+}
+
+void TestCapture::levelReachesTheBridgeChecked()
+{
+    QFETCH(QString, level);
+    QFETCH(QByteArray, filterSpec);
+    QVERIFY(UseLogcat("out 01-02 10:00:00.000 I/First( 100): one\\r\\n\nhang\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    form->Config()->FilteringLogOutput = level;
+    QVERIFY(StartCapture(*form));
+    QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 1);
+    const QByteArray expected = R"(["-s","emulator-5554","logcat","-v","time",")" + filterSpec + R"("])";
+    QVERIFY2(m_bridge.ArgLogLines().contains(expected), m_bridge.ArgLogLines().join('\n').constData());
+    form->Capture()->actStop->trigger();
+    QTRY_VERIFY(!form->Capture()->IsCapturing());
 }
 
 int main(int argc, char** argv)
