@@ -81,23 +81,26 @@ void TstLineSplitter::split_data()
     using L = QList<QByteArray>;
     QTest::newRow("CR LF stream, trailing blanks trimmed")
         << QByteArray("A\r\nB \t\r\n\r\nC\r\n") << L{"A", "B", "", "C"} << L{};
-    QTest::newRow("LF stream, empty lines kept") << QByteArray("A\nB\n\n\nC\n") << L{"A", "B", "", "", "C"}
-                                                 << L{};
+    QTest::newRow("LF stream, empty lines kept")
+        << QByteArray("A\nB\n\n\nC\n") << L{"A", "B", "", "", "C"} << L{};
     QTest::newRow("CR inside a line stays") << QByteArray("A\rB\r\nC\rD\n") << L{"A\rB", "C\rD"} << L{};
     QTest::newRow("CR CR LF ends one line") << QByteArray("p\r\r\nq\r\n") << L{"p", "q"} << L{};
     // A first line ending CR CR LF once kept every later LF inside one line.
-    QTest::newRow("mixed line ends")
-        << QByteArray("12-13 10:00:00.123 I/Tag( 123): first\r\r\n"
-                      "12-13 10:00:00.124 I/Tag( 123): lf one\n"
-                      "12-13 10:00:00.125 I/Tag( 123): lf two\n"
-                      "12-13 10:00:00.126 W/Tag( 123): crlf\r\n"
-                      "12-13 10:00:00.127 E/Tag( 123): lf three\n"
-                      "12-13 10:00:00.128 E/Tag( 123): lf four\n")
-        << L{"12-13 10:00:00.123 I/Tag( 123): first",  "12-13 10:00:00.124 I/Tag( 123): lf one",
-             "12-13 10:00:00.125 I/Tag( 123): lf two", "12-13 10:00:00.126 W/Tag( 123): crlf",
-             "12-13 10:00:00.127 E/Tag( 123): lf three", "12-13 10:00:00.128 E/Tag( 123): lf four"}
-        << L{};
-    QTest::newRow("UTF-8 kept whole") << QByteArray("한글 로그\r\n\xea\xb8\x80\n") << L{"한글 로그", "글"} << L{};
+    QTest::newRow("mixed line ends") << QByteArray("12-13 10:00:00.123 I/Tag( 123): first\r\r\n"
+                                                   "12-13 10:00:00.124 I/Tag( 123): lf one\n"
+                                                   "12-13 10:00:00.125 I/Tag( 123): lf two\n"
+                                                   "12-13 10:00:00.126 W/Tag( 123): crlf\r\n"
+                                                   "12-13 10:00:00.127 E/Tag( 123): lf three\n"
+                                                   "12-13 10:00:00.128 E/Tag( 123): lf four\n")
+                                     << L{"12-13 10:00:00.123 I/Tag( 123): first",
+                                          "12-13 10:00:00.124 I/Tag( 123): lf one",
+                                          "12-13 10:00:00.125 I/Tag( 123): lf two",
+                                          "12-13 10:00:00.126 W/Tag( 123): crlf",
+                                          "12-13 10:00:00.127 E/Tag( 123): lf three",
+                                          "12-13 10:00:00.128 E/Tag( 123): lf four"}
+                                     << L{};
+    QTest::newRow("UTF-8 kept whole")
+        << QByteArray("한글 로그\r\n\xea\xb8\x80\n") << L{"한글 로그", "글"} << L{};
     QTest::newRow("NUL inside kept, at the end trimmed")
         << Lit("\0X\0Y\0\r\nZ\n") << L{Lit("\0X\0Y"), "Z"} << L{};
     QTest::newRow("LF first byte") << QByteArray("\nA\r\n") << L{"", "A"} << L{};
