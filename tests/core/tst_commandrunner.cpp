@@ -180,7 +180,7 @@ void TestCommandRunner::lines()
     run.output = QStringList{"stale"};
     // A limit far beyond any run: a line handed over while the child runs has
     // seconds left; only the fragment after the loop gets 0.
-    const int limit = 3600;
+    const int limit = 60;
     run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {QStringLiteral("devices")}, run.output,
                                       QString(), run.exitCode, limit, Recorder(run));
     QVERIFY(run.result != 0);
