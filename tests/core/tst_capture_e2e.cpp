@@ -1,6 +1,6 @@
 // A capture through the real adb client and server, from the fake device of
 // tests/fakedevice (a private server on its own port, a fake emulator that
-// streams a 41-line sample log and then holds the stream open).
+// streams a log file and then holds the stream open).
 
 #include "adb/adbcommand.h"
 #include "fakedevicefixture.h"
@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void captureSampleThroughRealAdb();
+    void mixedLineEndsThroughRealAdb();
 
 private:
     TFakeDevice m_device;
@@ -130,6 +132,87 @@ void TestCaptureE2e::captureSampleThroughRealAdb()
             service = line;
     QVERIFY2(service.contains("-v") && service.contains("time") && service.contains("*:V"),
              service.constData());
+}
+
+// A device whose app message ends in CR prints CR CR LF for that line and LF
+// or CR LF for the others. Every line must still become its own record: once
+// a first line ending CR CR LF made the capture pile all later lines into one.
+void TestCaptureE2e::mixedLineEndsThroughRealAdb()
+{
+    // Each line with the line end the device prints after it.
+    const QList<std::pair<QByteArray, QByteArray>> printed = {
+        {"12-13 10:00:00.123 I/Tag( 123): msg ends in CR", "\r\r\n"},
+        {"12-13 10:00:00.124 D/Tag( 123): lf one", "\n"},
+        {"12-13 10:00:00.125 D/Other( 456): lf two", "\n"},
+        {"12-13 10:00:00.126 W/Tag( 123): crlf line", "\r\n"},
+        {"12-13 10:00:00.127 E/Other( 456): lf three", "\n"},
+        {"12-13 10:00:00.128 I/Tag( 123): lf four", "\n"},
+        {"12-13 10:00:00.129 V/Tag( 123): lf five", "\n"},
+    };
+    QByteArray log;
+    QList<QByteArray> bodies;
+    for (const auto& [body, end] : printed) {
+        log += body + end;
+        bodies << body;
+    }
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString logPath = folder.filePath(QStringLiteral("mixed.log"));
+    {
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(log), log.size());
+    }
+
+    QByteArray output;
+    QVERIFY2(
+        m_device.Start({QStringLiteral("--logcat"), logPath, QStringLiteral("--eol"), QStringLiteral("keep")},
+                       &output),
+        output.constData());
+    const QString serial = m_device.Serial();
+
+    // The bridge passes the file's line ends on unchanged; otherwise this
+    // test would not see the mixed stream at all.
+    QProcess dump;
+    dump.start(QStringLiteral("adb"), {QStringLiteral("-s"), serial, QStringLiteral("logcat"),
+                                       QStringLiteral("-d"), QStringLiteral("-v"), QStringLiteral("time")});
+    QVERIFY(dump.waitForFinished(30000));
+    QCOMPARE(dump.readAllStandardOutput(), log);
+
+    StoreHost host;
+    host.store.CreateFieldList();
+    const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
+    TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
+                         m_device.StatePath());
+    QSignalSpy finished(&thread, &QThread::finished);
+    thread.start();
+
+    // The stream stays open: the lines were cut as they arrived, not handed
+    // over when the capture ended.
+    QTRY_COMPARE_WITH_TIMEOUT(host.lines.size(), bodies.size(), 30000);
+    QVERIFY(thread.isRunning());
+    QCOMPARE(host.lines, bodies);
+
+    // Stopping hands over no further line (nothing was pending).
+    thread.requestInterruption();
+    QVERIFY(finished.wait(10000) || thread.isFinished());
+    QVERIFY(thread.wait(5000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(host.lines, bodies);
+
+    QCOMPARE(host.store.RecordCount(), bodies.size());
+    const TLogRecord first = host.store.Record(TRecordIndex{0});
+    QCOMPARE(first.level, QStringLiteral("I"));
+    QCOMPARE(first.tag, QStringLiteral("Tag"));
+    QCOMPARE(first.text, QStringLiteral("msg ends in CR"));
+    const TLogRecord crlf = host.store.Record(TRecordIndex{3});
+    QCOMPARE(crlf.level, QStringLiteral("W"));
+    QCOMPARE(crlf.text, QStringLiteral("crlf line"));
+    const TLogRecord last = host.store.Record(TRecordIndex{quint32(bodies.size() - 1)});
+    QCOMPARE(last.time, QStringLiteral("12-13 10:00:00.129"));
+    QCOMPARE(last.pid, QStringLiteral("123"));
+    QCOMPARE(last.text, QStringLiteral("lf five"));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureE2e)

@@ -148,8 +148,10 @@ void TestCommandRunner::lines_data()
                              << QStringList{"x", "y"} << 0;
     QTest::newRow("cr cr lf") << QByteArray(R"(out p\r\r\nq\r\n)") << QStringList{"p\r", "q"} << false
                               << QStringList{"p", "", "q"} << 0;
-    QTest::newRow("lf inside a crlf stream") << QByteArray(R"(out a\r\nb\nc\r\n)") << QStringList{"a", "b\nc"}
-                                             << false << QStringList{"a", "b", "c"} << 0;
+    // Every LF ends a line for the callback, whatever the first line end was.
+    QTest::newRow("mixed, first line cr cr lf")
+        << QByteArray(R"(out p\r\r\nb\nc\r\nd\n)") << QStringList{"p\r", "b", "c", "d"} << false
+        << QStringList{"p", "", "b", "c", "d"} << 0;
     QTest::newRow("crlf inside an lf stream") << QByteArray(R"(out x\ny\r\nz)") << QStringList{"x", "y", "z"}
                                               << true << QStringList{"x", "y", "z"} << 0;
     QTest::newRow("character split across writes")
@@ -176,8 +178,11 @@ void TestCommandRunner::lines()
 
     TRun run;
     run.output = QStringList{"stale"};
+    // A limit far beyond any run: a line handed over while the child runs has
+    // seconds left; only the fragment after the loop gets 0.
+    const int limit = 60;
     run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {QStringLiteral("devices")}, run.output,
-                                      QString(), run.exitCode, 10, Recorder(run));
+                                      QString(), run.exitCode, limit, Recorder(run));
     QVERIFY(run.result != 0);
     QVERIFY(LastRunnerError().isEmpty());
     QCOMPARE(Lines(run.calls), callbackLines);
@@ -189,7 +194,7 @@ void TestCommandRunner::lines()
         if (fragment)
             QCOMPARE(seconds, 0);
         else
-            QVERIFY2(seconds >= 0 && seconds <= 10, qPrintable(QString::number(seconds)));
+            QVERIFY2(seconds > 0 && seconds <= limit, qPrintable(QString::number(seconds)));
     }
 
     // Without a callback the output list is the same.

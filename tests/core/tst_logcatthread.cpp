@@ -163,8 +163,9 @@ void TestLogcatThread::lines_data()
         << QByteArray("out one\\r\\ntw\nsleep 100\nout o\\r\\nthree\\r\\n")
         << QList<QByteArray>{"one", "two", "three"};
     QTest::newRow("CR CR LF") << QByteArray("out a\\r\\r\\nb\\r\\r\\n") << QList<QByteArray>{"a", "b"};
-    QTest::newRow("bare LF and CR inside a CR LF stream stay")
-        << QByteArray("out a\\r\\nb\\nc\\r\\nd\\re\\r\\n") << QList<QByteArray>{"a", "b\nc", "d\re"};
+    // A first line ending CR CR LF once kept every later bare LF inside one line.
+    QTest::newRow("every LF ends a line, a CR inside stays")
+        << QByteArray("out a\\r\\r\\nb\\nc\\r\\nd\\re\\n") << QList<QByteArray>{"a", "b", "c", "d\re"};
     QTest::newRow("LF-only stream") << QByteArray("out a\\nb\\r\\nc\\n\\nd")
                                     << QList<QByteArray>{"a", "b", "c", "", "d"};
     // U+C548 is EC 95 88; the sleep puts the halves into different reads.
