@@ -7,7 +7,7 @@
 
 #include <exception>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), FReporter(&DefaultReporter)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), m_reporter(&DefaultReporter)
 {
     SetErrorReportHook([this](const QString& message) { ReportError(message); });
 }
@@ -31,20 +31,20 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 TApplication::TErrorReporter TApplication::SetErrorReporter(TErrorReporter reporter)
 {
-    TErrorReporter previous = std::move(FReporter);
-    FReporter = reporter ? std::move(reporter) : TErrorReporter(&DefaultReporter);
+    TErrorReporter previous = std::move(m_reporter);
+    m_reporter = reporter ? std::move(reporter) : TErrorReporter(&DefaultReporter);
     return previous;
 }
 
 void TApplication::ReportError(const QString& message)
 {
-    if (FReporting) {
+    if (m_reporting) {
         qWarning("Error while an error report is shown: %s", qUtf8Printable(message));
         return;
     }
-    QScopedValueRollback<bool> guard(FReporting, true);
+    QScopedValueRollback<bool> guard(m_reporting, true);
     try {
-        FReporter(message);
+        m_reporter(message);
     } catch (...) {
         // A failing report must not turn into a second escaped error.
         qWarning("Error report failed: %s", qUtf8Printable(message));

@@ -33,6 +33,6 @@ public:
 private:
     static void DefaultReporter(const QString& message);
 
-    TErrorReporter FReporter;
-    bool FReporting = false;
+    TErrorReporter m_reporter;
+    bool m_reporting = false;
 };

@@ -77,22 +77,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // stored values into it is a step of FormCreate.
     FConfig = new TConfig(this);
     cdsSource = new TRecordStore(this);
-    FAlerts = new TAlertManager(this);
-    FLocalizer = new TLocalizer(this);
-    FPending = new TPendingCommands(this);
-    FLogTable = new TLogTable(cdsSource, this, this);
-    FCapture = new TCapture(this, this);
-    FAppNames = new TAppNames(this);
-    FAppNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
-    FAppNames->SetDeviceNameSource([this] { return FCapture->ExecuteDeviceName(); });
-    FAppNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
-    FDeviceList = new TDeviceList(this, this);
+    m_alerts = new TAlertManager(this);
+    m_localizer = new TLocalizer(this);
+    m_pending = new TPendingCommands(this);
+    m_logTable = new TLogTable(cdsSource, this, this);
+    m_capture = new TCapture(this, this);
+    m_appNames = new TAppNames(this);
+    m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
+    m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
+    m_appNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
+    m_deviceList = new TDeviceList(this, this);
 
     CreateActions();
     CreatePanes();
     BuildRibbon();
-    auto pending = [this](const char* name) { return FPending->Action(QString::fromLatin1(name)); };
-    FLogTable->SetMenuActions(
+    auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
+    m_logTable->SetMenuActions(
         {pending("actCopyTableViewToSourceEditor"), pending("actCopyTableViewToSourceEditor_SingleLine")},
         {pending("actEqualsFilter"), pending("actNotEqualFilter"), pending("actLikeFilter"),
          pending("actNotLikeFilter")},
@@ -103,8 +103,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     connect(tmrProcessWorkingSetSize, &QTimer::timeout, this, &TMainForm::tmrProcessWorkingSetSizeTimer);
     tmrProcessWorkingSetSize->start();
 
-    connect(FAlerts, &TAlertManager::beforeShow, this, [] { ProcessPendingMessages(); });
-    connect(FAlerts, &TAlertManager::shown, this, [] { ProcessPendingMessages(); });
+    connect(m_alerts, &TAlertManager::beforeShow, this, [] { ProcessPendingMessages(); });
+    connect(m_alerts, &TAlertManager::shown, this, [] { ProcessPendingMessages(); });
 
     FormCreate();
 }
@@ -113,9 +113,9 @@ TMainForm::~TMainForm()
 {
     // Normally done by closeEvent; a window deleted without being closed
     // must still not leave a capture thread calling into it.
-    if (!FDestroyed) {
-        FCapture->Shutdown();
-        FAppNames->Shutdown();
+    if (!m_destroyed) {
+        m_capture->Shutdown();
+        m_appNames->Shutdown();
         FormDestroy();
     }
 }
@@ -126,11 +126,11 @@ void TMainForm::FormCreate()
     setWindowTitle(QStringLiteral("Tessaview") + QStringLiteral("( v") + GetFileVersionString() +
                    QStringLiteral(" )"));
     FFormCreating = true;
-    FCapture->ClearExecuteDeviceName();
-    FRibbon->SetCurrentTab(0);
-    FLocalizer->Activate(TLocalizer::KoreanLocale);
+    m_capture->ClearExecuteDeviceName();
+    m_ribbon->SetCurrentTab(0);
+    m_localizer->Activate(TLocalizer::KoreanLocale);
     // Settings keep their defaults until they are stored between runs.
-    FLogTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
     PlaceWindow();
 }
 
@@ -144,11 +144,11 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     TRACE_SCOPE("FormShow");
-    for (QAction* a : {FCapture->actStart, FCapture->actStop})
+    for (QAction* a : {m_capture->actStart, m_capture->actStop})
         a->setEnabled(false);
     SetDeviceActionsEnabled(false);
-    FDetectDeviceChange = new TDetectDeviceChange(FDeviceList, this);
-    FDeviceList->StartTimer();
+    FDetectDeviceChange = new TDetectDeviceChange(m_deviceList, this);
+    m_deviceList->StartTimer();
     FFormCreating = false;
 }
 
@@ -196,9 +196,9 @@ void TMainForm::CreateActions()
 
     // Every command's shortcut works wherever the focus is in the window.
     addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
-                actRightDataWindow, FCapture->actStart, FCapture->actStop, FLogTable->actAutoScroll,
-                FLogTable->actClearTableView, FDeviceList->actRefreshDevice});
-    addActions(FPending->Actions());
+                actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
+                m_logTable->actClearTableView, m_deviceList->actRefreshDevice});
+    addActions(m_pending->Actions());
 }
 
 void TMainForm::CreatePanes()
@@ -212,7 +212,7 @@ void TMainForm::CreatePanes()
     dxDockPanelTableView->setObjectName(QStringLiteral("dxDockPanelTableView"));
     // The log table can be moved and floated but never closed.
     dxDockPanelTableView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    dxDockPanelTableView->setWidget(FLogTable->Widget());
+    dxDockPanelTableView->setWidget(m_logTable->Widget());
     // Without the closable feature only the caption button is gone; a close
     // request (Alt+F4 on the floating pane, close()) is refused here.
     dxDockPanelTableView->installEventFilter(this);
@@ -244,48 +244,48 @@ void TMainForm::CreatePanes()
 
 void TMainForm::BuildRibbon()
 {
-    FRibbon = new TRibbon(this);
-    FRibbon->SetApplicationButtonText(QStringLiteral("Tessaview"));
-    setMenuWidget(FRibbon);
+    m_ribbon = new TRibbon(this);
+    m_ribbon->SetApplicationButtonText(QStringLiteral("Tessaview"));
+    setMenuWidget(m_ribbon);
 
     auto* backstage = new TBackstage;
     backstage->AddPage(QStringLiteral("History"), new THistoryPage);
     backstage->SetPageVisible(backstage->AddPage(QStringLiteral("환경설정"), new QWidget), false);
-    FRibbon->SetBackstage(backstage);
+    m_ribbon->SetBackstage(backstage);
 
-    const int home = FRibbon->AddTab(QStringLiteral("  홈  "));
-    const int about = FRibbon->AddTab(QStringLiteral("About"));
-    auto pending = [this](const char* name) { return FPending->Action(QString::fromLatin1(name)); };
+    const int home = m_ribbon->AddTab(QStringLiteral("  홈  "));
+    const int about = m_ribbon->AddTab(QStringLiteral("About"));
+    auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
 
-    TRibbonGroup* device = FRibbon->AddGroup(home, QStringLiteral("디바이스"));
-    device->AddWidget(FDeviceList->cxBarDeviceList());
-    device->AddSmallButtons({FDeviceList->actRefreshDevice}, false);
+    TRibbonGroup* device = m_ribbon->AddGroup(home, QStringLiteral("디바이스"));
+    device->AddWidget(m_deviceList->cxBarDeviceList());
+    device->AddSmallButtons({m_deviceList->actRefreshDevice}, false);
     device->AddSmallButtons({pending("actInstallApk"), pending("actUninstallApk")});
     device->AddSmallButtons({pending("actClearLogcat"), pending("actReinstallApk")});
 
-    TRibbonGroup* run = FRibbon->AddGroup(home, QStringLiteral("동작"));
+    TRibbonGroup* run = m_ribbon->AddGroup(home, QStringLiteral("동작"));
     // The level chooser belongs to the group but stays hidden: captures run
     // with the saved level.
-    QWidget* levels = FCapture->CreateLevelChooser(run);
+    QWidget* levels = m_capture->CreateLevelChooser(run);
     levels->hide();
-    run->AddLargeButton(FCapture->actStart);
-    run->AddLargeButton(FCapture->actStop);
+    run->AddLargeButton(m_capture->actStart);
+    run->AddLargeButton(m_capture->actStop);
 
-    TRibbonGroup* options = FRibbon->AddGroup(home, QStringLiteral("옵션"));
+    TRibbonGroup* options = m_ribbon->AddGroup(home, QStringLiteral("옵션"));
     options->AddLargeButton(actShowTableView);
     options->AddLargeButton(actShowWebBrowser);
     options->AddLargeButton(actShowDataWindow);
     options->AddSmallButtons({actLeftDataWindow, actRightDataWindow});
     options->AddSmallButtons(
-        {FLogTable->actAutoScroll, pending("actColumnAutoWidth"), pending("actCellAutoHeight")});
+        {m_logTable->actAutoScroll, pending("actColumnAutoWidth"), pending("actCellAutoHeight")});
 
-    TRibbonGroup* grid = FRibbon->AddGroup(home, QStringLiteral("그리드"));
+    TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
     grid->AddLargeButton(pending("actLoadTableView"));
     grid->AddLargeButton(pending("actSaveTableView"));
     grid->AddLargeButton(pending("actShowFilterWindow"));
-    grid->AddSmallButtons({CreateColumnChooser(), pending("actCustomApplyBestFit"), FLogTable->actClearTableView});
+    grid->AddSmallButtons({CreateColumnChooser(), pending("actCustomApplyBestFit"), m_logTable->actClearTableView});
 
-    TRibbonGroup* system = FRibbon->AddGroup(home, QStringLiteral("시스템"));
+    TRibbonGroup* system = m_ribbon->AddGroup(home, QStringLiteral("시스템"));
     auto* themeMenu = new QMenu(this);
     auto* theme = CreateCommand(this, "actTheme", QStringLiteral("테마"),
                              QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
@@ -295,12 +295,12 @@ void TMainForm::BuildRibbon()
     exitMenu->addAction(pending("actDeleteRegistry"));
     system->AddLargeButton(actExit, exitMenu);
 
-    TRibbonGroup* links = FRibbon->AddGroup(about, QStringLiteral("링크"));
+    TRibbonGroup* links = m_ribbon->AddGroup(about, QStringLiteral("링크"));
     auto* cafe = CreateCommand(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"), QStringLiteral("네이버 카페"), "cafe");
     connect(cafe, &QAction::triggered, this, &TMainForm::dxBarGotoCafeClick);
     links->AddLargeButton(cafe);
 
-    TRibbonGroup* drivers = FRibbon->AddGroup(about, QStringLiteral("드라이버 다운로드 링크"));
+    TRibbonGroup* drivers = m_ribbon->AddGroup(about, QStringLiteral("드라이버 다운로드 링크"));
     QList<QAction*> driverActions;
     for (const TDriverLink& link : Links::DriverPages()) {
         auto* a = new QAction(TGlyphs::Icon(QStringLiteral("driver")), link.maker, this);
@@ -379,9 +379,9 @@ void TMainForm::SetDataWindowWidth(int width)
         dxDockPanelData->resize(width, dxDockPanelData->height());
     } else {
         dxDockPanelData->show();
-        FDataWindowSized = true;
+        m_dataWindowSized = true;
         QTimer::singleShot(0, this, [this, width] {
-            if (!FDestroyed)
+            if (!m_destroyed)
                 SizeDataWindow(width);
         });
     }
@@ -444,25 +444,25 @@ void TMainForm::tmrProcessWorkingSetSizeTimer()
 
 bool TMainForm::IsCapturing() const
 {
-    return FCapture->IsCapturing();
+    return m_capture->IsCapturing();
 }
 
 QString TMainForm::ExecuteDeviceName() const
 {
-    return FCapture->ExecuteDeviceName();
+    return m_capture->ExecuteDeviceName();
 }
 
 void TMainForm::ShowDataWindow()
 {
-    const bool firstShow = !FDataWindowSized;
+    const bool firstShow = !m_dataWindowSized;
     dxDockPanelData->show();
     dxDockPanelData->raise();
     // A hidden dock cannot take a size; the designed width applies when it first appears.
     if (firstShow && !dxDockPanelData->isFloating()) {
-        FDataWindowSized = true;
+        m_dataWindowSized = true;
         // The dock layout places a newly shown pane on the next pass; size it after that.
         QTimer::singleShot(0, this, [this] {
-            if (!FDestroyed)
+            if (!m_destroyed)
                 SizeDataWindow(DesignedDataWindowWidth);
         });
     }
@@ -490,7 +490,7 @@ void TMainForm::SetCaptureLevel(const QString& level)
 
 QString TMainForm::SelectedDevice() const
 {
-    return FDeviceList->EditValue();
+    return m_deviceList->EditValue();
 }
 
 void TMainForm::ActivateTablePane()
@@ -501,61 +501,61 @@ void TMainForm::ActivateTablePane()
 
 void TMainForm::InitArrayAppList()
 {
-    FAppNames->InitArrayAppList();
-    cdsSource->SetAppLookup(FAppNames);
+    m_appNames->InitArrayAppList();
+    cdsSource->SetAppLookup(m_appNames);
 }
 
 void TMainForm::RefreshDevices()
 {
     // A capture that ends while the window closes starts no listing that would
     // report to a closed window.
-    if (FClosing)
+    if (m_closing)
         return;
-    FDeviceList->actRefreshDevice->trigger();
+    m_deviceList->actRefreshDevice->trigger();
 }
 
 void TMainForm::TableView_BeginUpdate()
 {
-    FLogTable->TableView_BeginUpdate();
+    m_logTable->TableView_BeginUpdate();
 }
 
 void TMainForm::TableView_EndUpdate()
 {
-    FLogTable->TableView_EndUpdate();
+    m_logTable->TableView_EndUpdate();
 }
 
 void TMainForm::TableView_AutoScroll()
 {
-    FLogTable->TableView_AutoScroll();
+    m_logTable->TableView_AutoScroll();
 }
 
 void TMainForm::EnsureAutoScroll()
 {
-    if (!FLogTable->actAutoScroll->isChecked())
-        FLogTable->actAutoScroll->setChecked(true);
+    if (!m_logTable->actAutoScroll->isChecked())
+        m_logTable->actAutoScroll->setChecked(true);
 }
 
 void TMainForm::SetDeviceActionsEnabled(bool on)
 {
-    FCapture->actStart->setEnabled(on);
+    m_capture->actStart->setEnabled(on);
     for (const char* name : {"actClearLogcat", "actInstallApk", "actReinstallApk", "actUninstallApk"})
-        if (QAction* a = FPending->Action(QString::fromLatin1(name)))
+        if (QAction* a = m_pending->Action(QString::fromLatin1(name)))
             SetCommandEnabled(a, on);
 }
 
 void TMainForm::SetStartEnabled(bool on)
 {
-    FCapture->actStart->setEnabled(on);
+    m_capture->actStart->setEnabled(on);
 }
 
 void TMainForm::ClearExecuteDeviceName()
 {
-    FCapture->ClearExecuteDeviceName();
+    m_capture->ClearExecuteDeviceName();
 }
 
 void TMainForm::ShowAlert(const QString& caption, const QString& text)
 {
-    FAlerts->Show(caption, text);
+    m_alerts->Show(caption, text);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -577,16 +577,16 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A close that arrives while a capture hand-over is running on this
     // thread's stack is taken up again once that hand-over has returned.
-    if (FCapture->InHandOver()) {
+    if (m_capture->InHandOver()) {
         event->ignore();
         QTimer::singleShot(50, this, &QWidget::close);
         return;
     }
-    FClosing = true;
+    m_closing = true;
     FormCloseQuery();
     // From here no capture thread calls into the window any more.
-    FCapture->Shutdown();
-    FAppNames->Shutdown();
+    m_capture->Shutdown();
+    m_appNames->Shutdown();
     FormDestroy();
     event->accept();
 }
@@ -594,19 +594,19 @@ void TMainForm::closeEvent(QCloseEvent* event)
 bool TMainForm::FormCloseQuery()
 {
     TRACE_SCOPE("FormCloseQuery");
-    if (FCapture->LogCatThread())
-        FCapture->actStopExecute();
+    if (m_capture->LogCatThread())
+        m_capture->actStopExecute();
     return true;
 }
 
 void TMainForm::FormDestroy()
 {
     TRACE_SCOPE("FormDestroy");
-    FDestroyed = true;
+    m_destroyed = true;
     tmrProcessWorkingSetSize->stop();
     delete FDetectDeviceChange;
     FDetectDeviceChange = nullptr;
-    FDeviceList->Shutdown();
+    m_deviceList->Shutdown();
     if (FConfig)
-        FConfig->AutoScroll = FLogTable->actAutoScroll->isChecked();
+        FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
 }

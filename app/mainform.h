@@ -45,12 +45,12 @@ public:
     ITextTarget* ActiveEditView() override { return nullptr; }
 
     // Features, for tests and the screenshot run.
-    TCapture* Capture() const { return FCapture; }
-    TAppNames* AppNames() const { return FAppNames; }
-    TLogTable* LogTable() const { return FLogTable; }
-    TDeviceList* DeviceList() const { return FDeviceList; }
-    TAlertManager* Alerts() const { return FAlerts; }
-    TRibbon* Ribbon() const { return FRibbon; }
+    TCapture* Capture() const { return m_capture; }
+    TAppNames* AppNames() const { return m_appNames; }
+    TLogTable* LogTable() const { return m_logTable; }
+    TDeviceList* DeviceList() const { return m_deviceList; }
+    TAlertManager* Alerts() const { return m_alerts; }
+    TRibbon* Ribbon() const { return m_ribbon; }
     QDockWidget* DataPane() const { return dxDockPanelData; }
     QDockWidget* TablePane() const { return dxDockPanelTableView; }
     QDockWidget* BrowserPane() const { return dxDockPanelBrowser; }
@@ -117,21 +117,21 @@ private:
     void tmrProcessWorkingSetSizeTimer();
 
     bool FFormCreating = true;
-    bool FDestroyed = false;
-    bool FClosing = false;
-    bool FDataWindowSized = false;
+    bool m_destroyed = false;
+    bool m_closing = false;
+    bool m_dataWindowSized = false;
     TConfig* FConfig = nullptr;
     TRecordStore* cdsSource = nullptr;
-    TLocalizer* FLocalizer = nullptr;
-    TAlertManager* FAlerts = nullptr;
-    TPendingCommands* FPending = nullptr;
-    TLogTable* FLogTable = nullptr;
-    TCapture* FCapture = nullptr;
-    TAppNames* FAppNames = nullptr;
-    TDeviceList* FDeviceList = nullptr;
+    TLocalizer* m_localizer = nullptr;
+    TAlertManager* m_alerts = nullptr;
+    TPendingCommands* m_pending = nullptr;
+    TLogTable* m_logTable = nullptr;
+    TCapture* m_capture = nullptr;
+    TAppNames* m_appNames = nullptr;
+    TDeviceList* m_deviceList = nullptr;
     // USB hot-plug notices; from the first show until FormDestroy.
     TDetectDeviceChange* FDetectDeviceChange = nullptr;
-    TRibbon* FRibbon = nullptr;
+    TRibbon* m_ribbon = nullptr;
     QDockWidget* dxDockPanelData = nullptr;
     QDockWidget* dxDockPanelTableView = nullptr;
     QDockWidget* dxDockPanelBrowser = nullptr;

@@ -239,7 +239,7 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     result.residentDelta = ResidentBytes() - before;
     result.refreshed = names.IsRefreshing();
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
-        if (!store.FieldUtf8(TRecordIndex{quint32(r)}, TLogField::App).isEmpty())
+        if (!store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
             ++result.named;
     return result;
 }

@@ -187,8 +187,8 @@ char* EscapeJson(char* o, QByteArrayView value)
     return o;
 }
 
-constexpr TLogField PrintedFields[] = {TLogField::Level, TLogField::Time, TLogField::Pid,
-                                       TLogField::App,   TLogField::Tag,  TLogField::Text};
+constexpr LogField PrintedFields[] = {LogField::Level, LogField::Time, LogField::Pid,
+                                       LogField::App,   LogField::Tag,  LogField::Text};
 constexpr size_t FieldCount = std::size(PrintedFields);
 
 void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format,

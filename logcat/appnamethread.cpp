@@ -6,7 +6,7 @@
 
 TAppNameThread::TAppNameThread(IAppNameThreadHost* mainForm, const QString& adbPath,
                                const QString& deviceName, QObject* parent)
-    : THandOverThread(parent), FMainForm(mainForm), FAdbPath(adbPath), FDeviceName(deviceName)
+    : THandOverThread(parent), FMainForm(mainForm), m_adbPath(adbPath), FDeviceName(deviceName)
 {
 }
 
@@ -18,8 +18,8 @@ TAppNameThread::~TAppNameThread()
 bool TAppNameThread::RunListing(bool all, QStringList& list)
 {
     list.clear();
-    const TAdbCommand cmd = all ? AdbCommands::ListAllProcesses(FAdbPath, FDeviceName)
-                                : AdbCommands::ListProcesses(FAdbPath, FDeviceName);
+    const TAdbCommand cmd = all ? AdbCommands::ListAllProcesses(m_adbPath, FDeviceName)
+                                : AdbCommands::ListProcesses(m_adbPath, FDeviceName);
     quint32 exitCode = 0;
     try {
         return DSiExecuteAndCapture(cmd, list, exitCode, [&list](const QString& line, int&) {

@@ -46,7 +46,7 @@ private:
     bool RunListing(bool all, QStringList& list);
 
     IAppNameThreadHost* FMainForm;
-    QString FAdbPath;
+    QString m_adbPath;
     QString FDeviceName;
     QStringList StrList;
 };

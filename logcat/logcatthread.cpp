@@ -17,7 +17,7 @@ TLogcatThread::TLogcatThread(ILogcatHost* mainForm, const QString& deviceName, c
                              const QString& program, const QStringList& arguments, const QString& workingDir,
                              QObject* parent)
     : THandOverThread(parent), FMainForm(mainForm), FDeviceName(deviceName), FFiltering(filtering),
-      FProgram(program), FArguments(arguments), FWorkingDir(workingDir)
+      m_program(program), m_arguments(arguments), m_workingDir(workingDir)
 {
     FLogList.Reserve(ReservedLines);
 }
@@ -46,7 +46,7 @@ void TLogcatThread::HandOverLines()
 void TLogcatThread::OpenBracket()
 {
     FBeginUpdate = true;
-    FBurstTimer.start();
+    m_burstTimer.start();
     HandOver(&ILogcatHost::TableView_BeginUpdate);
 }
 
@@ -73,9 +73,9 @@ void TLogcatThread::ExecuteAndCapture()
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!FWorkingDir.isEmpty())
-        process.setWorkingDirectory(FWorkingDir);
-    process.start(FProgram, FArguments, QIODevice::ReadOnly);
+    if (!m_workingDir.isEmpty())
+        process.setWorkingDirectory(m_workingDir);
+    process.start(m_program, m_arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return; // no bridge: end without output; the end handler takes over
 
@@ -117,7 +117,7 @@ void TLogcatThread::ExecuteAndCapture()
                 HandOver(&ILogcatHost::TableView_AutoScroll);
             }
             // The rows go on screen now; the loading notice has done its job.
-            if (FBeginUpdate && FBurstTimer.elapsed() >= MaxBurstMs)
+            if (FBeginUpdate && m_burstTimer.elapsed() >= MaxBurstMs)
                 EndBurst();
         }
 

@@ -83,11 +83,11 @@ private:
     TLogLines FLogList;
     QString FDeviceName;
     QString FFiltering;
-    QString FProgram;
-    QStringList FArguments;
-    QString FWorkingDir;
+    QString m_program;
+    QStringList m_arguments;
+    QString m_workingDir;
     bool FFirstLoading = true;
     bool FBeginUpdate = false;
-    QElapsedTimer FBurstTimer; // since the bracket was opened
+    QElapsedTimer m_burstTimer; // since the bracket was opened
     bool FShowInfobox = false;
 };

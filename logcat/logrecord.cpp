@@ -1,15 +1,15 @@
 #include "logcat/logrecord.h"
 
-const char* LogFieldName(TLogField field)
+const char* LogFieldName(LogField field)
 {
     switch (field) {
-    case TLogField::RecId: return "recid";
-    case TLogField::Level: return "level";
-    case TLogField::Time: return "time";
-    case TLogField::Pid: return "pid";
-    case TLogField::App: return "app";
-    case TLogField::Tag: return "tag";
-    case TLogField::Text: return "text";
+    case LogField::RecId: return "recid";
+    case LogField::Level: return "level";
+    case LogField::Time: return "time";
+    case LogField::Pid: return "pid";
+    case LogField::App: return "app";
+    case LogField::Tag: return "tag";
+    case LogField::Text: return "text";
     }
     return "";
 }

@@ -4,7 +4,7 @@
 
 // The seven fields of a log record, in their order. Column indexes of the
 // table model follow this order.
-enum class TLogField : int
+enum class LogField : int
 {
     RecId = 0,
     Level,
@@ -17,7 +17,7 @@ enum class TLogField : int
 constexpr int LogFieldCount = 7;
 
 // Lower-case field names as the table, the filters and the file writer use them.
-const char* LogFieldName(TLogField field);
+const char* LogFieldName(LogField field);
 
 // Cuts applied when a value is stored, in characters.
 namespace LogFieldCut {

@@ -471,40 +471,40 @@ quint32 TRecordStore::RecId(TRecordIndex r) const
     return d->At(r.value).recid;
 }
 
-QByteArrayView TRecordStore::FieldUtf8(TRecordIndex r, TLogField field) const
+QByteArrayView TRecordStore::FieldUtf8(TRecordIndex r, LogField field) const
 {
     const Slot& s = d->At(r.value);
     const char* p = d->Bytes(s);
     switch (field) {
-    case TLogField::RecId:
+    case LogField::RecId:
         return {};
-    case TLogField::Time:
+    case LogField::Time:
         return QByteArrayView(p, s.TimeLength());
-    case TLogField::Level:
+    case LogField::Level:
         return QByteArrayView(p + s.TimeLength(), s.LevelLength());
-    case TLogField::Pid:
+    case LogField::Pid:
         return QByteArrayView(p + s.TimeLength() + s.LevelLength(), s.PidLength());
-    case TLogField::Tag:
+    case LogField::Tag:
         return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength(), s.TagLength());
-    case TLogField::Text:
+    case LogField::Text:
         return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength() + s.TagLength(),
                               s.textLength);
-    case TLogField::App:
+    case LogField::App:
         return QByteArrayView(d->names[s.app]);
     }
     return {};
 }
 
-QString TRecordStore::Field(TRecordIndex r, TLogField field) const
+QString TRecordStore::Field(TRecordIndex r, LogField field) const
 {
-    if (field == TLogField::RecId)
+    if (field == LogField::RecId)
         return QString::number(RecId(r));
     return QString::fromUtf8(FieldUtf8(r, field));
 }
 
 QChar TRecordStore::LevelLetter(TRecordIndex r) const
 {
-    const QByteArrayView level = FieldUtf8(r, TLogField::Level);
+    const QByteArrayView level = FieldUtf8(r, LogField::Level);
     if (level.isEmpty())
         return QChar();
     if (uchar(level[0]) < 0x80)
@@ -516,12 +516,12 @@ TLogRecord TRecordStore::Record(TRecordIndex r) const
 {
     TLogRecord rec;
     rec.recid = RecId(r);
-    rec.level = Field(r, TLogField::Level);
-    rec.time = Field(r, TLogField::Time);
-    rec.pid = Field(r, TLogField::Pid);
-    rec.app = Field(r, TLogField::App);
-    rec.tag = Field(r, TLogField::Tag);
-    rec.text = Field(r, TLogField::Text);
+    rec.level = Field(r, LogField::Level);
+    rec.time = Field(r, LogField::Time);
+    rec.pid = Field(r, LogField::Pid);
+    rec.app = Field(r, LogField::App);
+    rec.tag = Field(r, LogField::Tag);
+    rec.text = Field(r, LogField::Text);
     return rec;
 }
 

@@ -86,8 +86,8 @@ public:
     // Record access, by record index. O(1).
     qsizetype RecordCount() const;
     quint32 RecId(TRecordIndex r) const;
-    QString Field(TRecordIndex r, TLogField field) const;
-    QByteArrayView FieldUtf8(TRecordIndex r, TLogField field) const; // not for RecId
+    QString Field(TRecordIndex r, LogField field) const;
+    QByteArrayView FieldUtf8(TRecordIndex r, LogField field) const; // not for RecId
     QChar LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty
     TLogRecord Record(TRecordIndex r) const;
 

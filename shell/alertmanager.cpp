@@ -10,8 +10,8 @@ TAlertManager::TAlertManager(QObject* parent) : QObject(parent) {}
 
 TAlertManager::~TAlertManager()
 {
-    const QList<QPointer<TAlertWindow>> windows = FWindows;
-    FWindows.clear();
+    const QList<QPointer<TAlertWindow>> windows = m_windows;
+    m_windows.clear();
     for (const QPointer<TAlertWindow>& window : windows)
         delete window.data();
 }
@@ -31,9 +31,9 @@ TAlertWindow* TAlertManager::Show(const QString& caption, const QString& text, c
     const QIcon icon =
         image.isNull() ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation) : image;
     auto* window = new TAlertWindow(
-        caption, text, icon.pixmap(TAlertWindow::ImageSize, TAlertWindow::ImageSize), FDisplayTime);
+        caption, text, icon.pixmap(TAlertWindow::ImageSize, TAlertWindow::ImageSize), m_displayTime);
     connect(window, &TAlertWindow::closed, this, &TAlertManager::WindowClosed);
-    FWindows.append(window);
+    m_windows.append(window);
     Reflow();
 
     QPointer<TAlertWindow> guard(window);
@@ -48,7 +48,7 @@ TAlertWindow* TAlertManager::Show(const QString& caption, const QString& text, c
 QList<TAlertWindow*> TAlertManager::Windows() const
 {
     QList<TAlertWindow*> open;
-    for (const QPointer<TAlertWindow>& window : FWindows) {
+    for (const QPointer<TAlertWindow>& window : m_windows) {
         if (!window.isNull())
             open.append(window.data());
     }
@@ -57,14 +57,14 @@ QList<TAlertWindow*> TAlertManager::Windows() const
 
 void TAlertManager::WindowClosed(TAlertWindow* window)
 {
-    FWindows.removeAll(window);
+    m_windows.removeAll(window);
     Reflow();
 }
 
 void TAlertManager::Reflow()
 {
-    FWindows.removeAll(nullptr);
-    QScreen* screen = FScreen != nullptr ? FScreen.data() : QGuiApplication::primaryScreen();
+    m_windows.removeAll(nullptr);
+    QScreen* screen = m_screen != nullptr ? m_screen.data() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
     const QRect area = screen->availableGeometry();
@@ -75,7 +75,7 @@ void TAlertManager::Reflow()
     int columnWidth = 0;
     // Oldest at the bottom, newer ones above; when a column is full the next
     // one starts to its left.
-    for (const QPointer<TAlertWindow>& window : FWindows) {
+    for (const QPointer<TAlertWindow>& window : m_windows) {
         const QSize size = window->size();
         if (y - size.height() < top && columnWidth > 0) {
             right -= columnWidth + Gap;

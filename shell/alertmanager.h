@@ -31,12 +31,12 @@ public:
     TAlertWindow* ShowError(const QString& message);
     static QString ErrorText(const QString& message);
 
-    int DisplayTime() const { return FDisplayTime; }
+    int DisplayTime() const { return m_displayTime; }
     // Applies to notices shown from now on.
-    void SetDisplayTime(int milliseconds) { FDisplayTime = milliseconds; }
+    void SetDisplayTime(int milliseconds) { m_displayTime = milliseconds; }
 
     // The screen the notices appear on; null (the default) means the primary screen.
-    void SetScreen(QScreen* screen) { FScreen = screen; }
+    void SetScreen(QScreen* screen) { m_screen = screen; }
 
     // Open notices, oldest first.
     QList<TAlertWindow*> Windows() const;
@@ -49,7 +49,7 @@ private:
     void WindowClosed(TAlertWindow* window);
     void Reflow();
 
-    QList<QPointer<TAlertWindow>> FWindows;
-    QPointer<QScreen> FScreen;
-    int FDisplayTime = DefaultDisplayTime;
+    QList<QPointer<TAlertWindow>> m_windows;
+    QPointer<QScreen> m_screen;
+    int m_displayTime = DefaultDisplayTime;
 };

@@ -48,7 +48,7 @@ QToolButton* CaptionButton(QWidget* parent, const QString& glyph, const QString&
 TAlertWindow::TAlertWindow(const QString& caption, const QString& text, const QPixmap& image, int displayTime)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      FCaption(caption), FText(text), FDisplayTime(displayTime)
+      m_caption(caption), m_text(text), m_displayTime(displayTime)
 {
     setObjectName(QStringLiteral("AlertWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,19 +86,19 @@ TAlertWindow::TAlertWindow(const QString& caption, const QString& text, const QP
     textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     textLabel->setContentsMargins(0, 0, TextRightPadding, 0);
 
-    FMenuButton = CaptionButton(this, QStringLiteral("▾"), QStringLiteral("메뉴"));
-    FMenuButton->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(FMenuButton);
+    m_menuButton = CaptionButton(this, QStringLiteral("▾"), QStringLiteral("메뉴"));
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_menuButton);
     menu->addAction(QStringLiteral("닫기"), this, &QWidget::close);
-    FMenuButton->setMenu(menu);
-    FCloseButton = CaptionButton(this, QStringLiteral("×"), QStringLiteral("닫기"));
-    connect(FCloseButton, &QToolButton::clicked, this, &QWidget::close);
+    m_menuButton->setMenu(menu);
+    m_closeButton = CaptionButton(this, QStringLiteral("×"), QStringLiteral("닫기"));
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
 
     auto* captionRow = new QHBoxLayout;
     captionRow->setSpacing(2);
     captionRow->addWidget(captionLabel, 1, Qt::AlignVCenter);
-    captionRow->addWidget(FMenuButton, 0, Qt::AlignTop);
-    captionRow->addWidget(FCloseButton, 0, Qt::AlignTop);
+    captionRow->addWidget(m_menuButton, 0, Qt::AlignTop);
+    captionRow->addWidget(m_closeButton, 0, Qt::AlignTop);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 8, 8, 12);
@@ -111,26 +111,26 @@ TAlertWindow::TAlertWindow(const QString& caption, const QString& text, const QP
 
     // The window fits its text: as wide as the longest line (or the caption with
     // its buttons), wrapped beyond a readable maximum.
-    const int buttons = FMenuButton->width() + FCloseButton->width() + 2 * captionRow->spacing();
+    const int buttons = m_menuButton->width() + m_closeButton->width() + 2 * captionRow->spacing();
     const int wanted = qMax(WidestLine(textLabel->fontMetrics(), shown),
                             QFontMetrics(captionFont).horizontalAdvance(caption) + buttons);
     textLabel->setFixedWidth(qBound(MinTextWidth, wanted + 2, MaxTextWidth) + TextRightPadding);
     adjustSize();
 
-    FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, &QWidget::close);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QWidget::close);
 }
 
 void TAlertWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!underMouse())
-        FTimer.start(FDisplayTime);
+        m_timer.start(m_displayTime);
 }
 
 void TAlertWindow::closeEvent(QCloseEvent* event)
 {
-    FTimer.stop();
+    m_timer.stop();
     QWidget::closeEvent(event);
     if (event->isAccepted())
         Q_EMIT closed(this);
@@ -139,14 +139,14 @@ void TAlertWindow::closeEvent(QCloseEvent* event)
 void TAlertWindow::enterEvent(QEnterEvent* event)
 {
     // Someone is reading it: keep it until the mouse leaves.
-    FTimer.stop();
+    m_timer.stop();
     QWidget::enterEvent(event);
 }
 
 void TAlertWindow::leaveEvent(QEvent* event)
 {
     if (isVisible())
-        FTimer.start(FDisplayTime);
+        m_timer.start(m_displayTime);
     QWidget::leaveEvent(event);
 }
 

@@ -20,10 +20,10 @@ public:
 
     TAlertWindow(const QString& caption, const QString& text, const QPixmap& image, int displayTime);
 
-    QString Caption() const { return FCaption; }
-    QString Text() const { return FText; }
-    int DisplayTime() const { return FDisplayTime; }
-    bool IsTimerRunning() const { return FTimer.isActive(); }
+    QString Caption() const { return m_caption; }
+    QString Text() const { return m_text; }
+    int DisplayTime() const { return m_displayTime; }
+    bool IsTimerRunning() const { return m_timer.isActive(); }
 
 Q_SIGNALS:
     void closed(TAlertWindow* window);
@@ -36,10 +36,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString FCaption;
-    QString FText;
-    int FDisplayTime;
-    QTimer FTimer;
-    QToolButton* FMenuButton = nullptr;
-    QToolButton* FCloseButton = nullptr;
+    QString m_caption;
+    QString m_text;
+    int m_displayTime;
+    QTimer m_timer;
+    QToolButton* m_menuButton = nullptr;
+    QToolButton* m_closeButton = nullptr;
 };

@@ -8,9 +8,9 @@ TBusyIndicator::TBusyIndicator(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    FTimer.setInterval(90);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-        FStep = (FStep + 1) % DotCount;
+    m_timer.setInterval(90);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % DotCount;
         update();
     });
 }
@@ -27,7 +27,7 @@ void TBusyIndicator::paintEvent(QPaintEvent*)
     QColor colour = palette().color(QPalette::Highlight);
     for (int i = 0; i < DotCount; ++i) {
         // The head of the ring is the current step; dots behind it fade out.
-        const int age = (FStep - i + DotCount) % DotCount;
+        const int age = (m_step - i + DotCount) % DotCount;
         colour.setAlphaF(1.0 - age * 0.11);
         painter.setBrush(colour);
         const qreal angle = 2 * M_PI * i / DotCount - M_PI / 2;
@@ -39,11 +39,11 @@ void TBusyIndicator::paintEvent(QPaintEvent*)
 void TBusyIndicator::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    FTimer.start();
+    m_timer.start();
 }
 
 void TBusyIndicator::hideEvent(QHideEvent* event)
 {
-    FTimer.stop();
+    m_timer.stop();
     QWidget::hideEvent(event);
 }

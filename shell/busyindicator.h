@@ -20,6 +20,6 @@ protected:
 private:
     static constexpr int DotCount = 8;
 
-    QTimer FTimer;
-    int FStep = 0;
+    QTimer m_timer;
+    int m_step = 0;
 };

@@ -34,36 +34,36 @@ TInfoboxForm::TInfoboxForm(QWidget* owner)
         setFont(owner->font());
     setMinimumSize(130, 50);
 
-    FGroup = new QGroupBox(this);
-    FGroup->setObjectName(QStringLiteral("InfoboxGroup"));
-    FGroup->setStyleSheet(QStringLiteral(
+    m_group = new QGroupBox(this);
+    m_group->setObjectName(QStringLiteral("InfoboxGroup"));
+    m_group->setStyleSheet(QStringLiteral(
         "QGroupBox#InfoboxGroup { border: 1px solid #C2C2C2; border-radius: 3px; margin-top: 7px;"
         " background: #F3F3F3; }"
         "QGroupBox#InfoboxGroup::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " left: 8px; padding: 0 3px; color: #2B4F7A; }"));
-    FBusy = new TBusyIndicator(FGroup);
-    FLabel = new QLabel(FGroup);
-    FLabel->setAlignment(Qt::AlignCenter);
-    FLabel->setWordWrap(true);
-    QPalette text = FLabel->palette();
+    m_busy = new TBusyIndicator(m_group);
+    m_label = new QLabel(m_group);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    QPalette text = m_label->palette();
     text.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    FLabel->setPalette(text);
+    m_label->setPalette(text);
 
-    auto* inner = new QHBoxLayout(FGroup);
+    auto* inner = new QHBoxLayout(m_group);
     inner->setContentsMargins(8, 8, 8, 4);
     inner->setSpacing(6);
-    inner->addWidget(FBusy, 0, Qt::AlignVCenter);
-    inner->addWidget(FLabel, 1);
+    inner->addWidget(m_busy, 0, Qt::AlignVCenter);
+    inner->addWidget(m_label, 1);
     // Balances the indicator so the message stays centred in the box.
-    inner->addSpacing(FBusy->sizeHint().width());
+    inner->addSpacing(m_busy->sizeHint().width());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 3, 5, 5);
-    outer->addWidget(FGroup);
+    outer->addWidget(m_group);
 
     ApplyFont();
 
-    for (QWidget* handle : {static_cast<QWidget*>(FGroup), static_cast<QWidget*>(FLabel)})
+    for (QWidget* handle : {static_cast<QWidget*>(m_group), static_cast<QWidget*>(m_label)})
         handle->installEventFilter(this);
 
     // First placed over the middle of the owner's window (or the screen); the
@@ -79,14 +79,14 @@ void TInfoboxForm::ApplyFont()
 {
     // The group box's style sheet stops font propagation to its children, so the
     // box's font is handed down explicitly.
-    FGroup->setFont(font());
-    FLabel->setFont(font());
+    m_group->setFont(font());
+    m_label->setFont(font());
 }
 
 void TInfoboxForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange && FLabel != nullptr) {
+    if (event->type() == QEvent::FontChange && m_label != nullptr) {
         ApplyFont();
         if (isVisible())
             FitToMessage();
@@ -95,32 +95,32 @@ void TInfoboxForm::changeEvent(QEvent* event)
 
 QString TInfoboxForm::Caption() const
 {
-    return FGroup->title();
+    return m_group->title();
 }
 
 void TInfoboxForm::SetCaption(const QString& caption)
 {
-    FGroup->setTitle(caption);
+    m_group->setTitle(caption);
 }
 
 QString TInfoboxForm::Msg() const
 {
-    return FMsg;
+    return m_msg;
 }
 
 void TInfoboxForm::SetMsg(const QString& msg)
 {
-    if (msg == FMsg)
+    if (msg == m_msg)
         return;
-    FMsg = msg;
-    FLabel->setText(msg);
+    m_msg = msg;
+    m_label->setText(msg);
     if (isVisible())
         FitToMessage();
 }
 
 int TInfoboxForm::LabelPointSize() const
 {
-    const QFont font = FLabel->font();
+    const QFont font = m_label->font();
     if (font.pointSize() > 0)
         return font.pointSize();
     // A pixel-sized font counts at 96 pixels per inch, the density the box was
@@ -132,7 +132,7 @@ int TInfoboxForm::LabelPointSize() const
 
 int TInfoboxForm::MessageWidth() const
 {
-    return int(qMax<qsizetype>(1, FMsg.size())) * LabelPointSize() + WidthMargin;
+    return int(qMax<qsizetype>(1, m_msg.size())) * LabelPointSize() + WidthMargin;
 }
 
 void TInfoboxForm::FitToMessage()
@@ -175,19 +175,19 @@ bool TInfoboxForm::eventFilter(QObject* watched, QEvent* event)
         // where it cannot (some platforms), the box follows the mouse itself.
         if (windowHandle() != nullptr && windowHandle()->startSystemMove())
             return true;
-        FDragging = true;
-        FDragOffset = mouse->globalPosition().toPoint() - pos();
+        m_dragging = true;
+        m_dragOffset = mouse->globalPosition().toPoint() - pos();
         return true;
     }
     case QEvent::MouseMove:
-        if (FDragging) {
-            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - FDragOffset);
+        if (m_dragging) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
             return true;
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (FDragging) {
-            FDragging = false;
+        if (m_dragging) {
+            m_dragging = false;
             return true;
         }
         break;

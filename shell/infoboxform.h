@@ -46,12 +46,12 @@ private:
     void FitToMessage();
     int LabelPointSize() const;
 
-    QGroupBox* FGroup = nullptr;
-    QLabel* FLabel = nullptr;
-    TBusyIndicator* FBusy = nullptr;
-    QString FMsg;
-    QPoint FDragOffset;
-    bool FDragging = false;
+    QGroupBox* m_group = nullptr;
+    QLabel* m_label = nullptr;
+    TBusyIndicator* m_busy = nullptr;
+    QString m_msg;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
 };
 
 // Replaces the current info box with a new one owned by owner (may be null),

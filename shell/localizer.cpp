@@ -91,7 +91,7 @@ QStringList TLocalizer::TranslationFolders()
 bool TLocalizer::Activate(int locale)
 {
     Deactivate();
-    FLocale = locale;
+    m_locale = locale;
     if (locale != KoreanLocale)
         return false;
 
@@ -100,7 +100,7 @@ bool TLocalizer::Activate(int locale)
     for (const QString& folder : TranslationFolders()) {
         if (translator->load(QStringLiteral("qtbase_ko"), folder)) {
             QCoreApplication::installTranslator(translator);
-            FQtTranslator = translator;
+            m_qtTranslator = translator;
             return true;
         }
     }
@@ -110,12 +110,12 @@ bool TLocalizer::Activate(int locale)
 
 void TLocalizer::Deactivate()
 {
-    if (FQtTranslator != nullptr) {
-        QCoreApplication::removeTranslator(FQtTranslator);
-        delete FQtTranslator;
-        FQtTranslator = nullptr;
+    if (m_qtTranslator != nullptr) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
     }
-    if (FLocale == KoreanLocale)
+    if (m_locale == KoreanLocale)
         QLocale::setDefault(QLocale::system());
-    FLocale = 0;
+    m_locale = 0;
 }

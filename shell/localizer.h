@@ -33,7 +33,7 @@ public:
     // removes what an earlier call installed. Returns whether Qt's translation
     // was found and installed.
     bool Activate(int locale);
-    int Locale() const { return FLocale; }
+    int Locale() const { return m_locale; }
 
     // Where Qt's own translations are looked for, in order.
     static QStringList TranslationFolders();
@@ -41,6 +41,6 @@ public:
 private:
     void Deactivate();
 
-    QTranslator* FQtTranslator = nullptr;
-    int FLocale = 0;
+    QTranslator* m_qtTranslator = nullptr;
+    int m_locale = 0;
 };

@@ -22,8 +22,8 @@ class TTrace
 public:
     using TSink = void (*)(TraceKind kind, const char* className, const char* method);
 
-    static bool Enabled() noexcept { return FEnabled.load(std::memory_order_relaxed); }
-    static void SetEnabled(bool enabled) noexcept { FEnabled.store(enabled, std::memory_order_relaxed); }
+    static bool Enabled() noexcept { return m_enabled.load(std::memory_order_relaxed); }
+    static void SetEnabled(bool enabled) noexcept { m_enabled.store(enabled, std::memory_order_relaxed); }
 
     static void EnterMethod(const char* className, const char* method);
     static void ExitMethod(const char* className, const char* method);
@@ -35,7 +35,7 @@ public:
 private:
     static void Send(TraceKind kind, const char* className, const char* method);
 
-    static inline std::atomic<bool> FEnabled{false};
+    static inline std::atomic<bool> m_enabled{false};
 };
 
 // Sends enter on construction and exit when the scope ends normally; an exception
@@ -57,8 +57,8 @@ public:
 
     ~TTraceScope()
     {
-        if (FClassName != nullptr && TTrace::Enabled() && std::uncaught_exceptions() == FUncaught)
-            TTrace::ExitMethod(FClassName, FMethod);
+        if (m_className != nullptr && TTrace::Enabled() && std::uncaught_exceptions() == m_uncaught)
+            TTrace::ExitMethod(m_className, m_method);
     }
 
     TTraceScope(const TTraceScope&) = delete;
@@ -75,15 +75,15 @@ private:
 
     void Enter(const char* className, const char* method)
     {
-        FClassName = className;
-        FMethod = method;
-        FUncaught = std::uncaught_exceptions();
+        m_className = className;
+        m_method = method;
+        m_uncaught = std::uncaught_exceptions();
         TTrace::EnterMethod(className, method);
     }
 
-    const char* FClassName = nullptr;
-    const char* FMethod = nullptr;
-    int FUncaught = 0;
+    const char* m_className = nullptr;
+    const char* m_method = nullptr;
+    int m_uncaught = 0;
 };
 
 #define TESSAVIEW_TRACE_CONCAT2(a, b) a##b

@@ -30,7 +30,7 @@ public:
     bool IsListening() const;
 
     // Hands one event to the listener's target (see DispatchTo).
-    void Dispatch(DeviceChange change) { DispatchTo(FTarget, change); }
+    void Dispatch(DeviceChange change) { DispatchTo(m_target, change); }
 
     // Arrival → RefreshDetectDevice, removal → one refresh, anything else is
     // ignored. An error the target raises goes to the application's error
@@ -45,6 +45,6 @@ public:
 private:
     struct TPlatform;
 
-    IDeviceChangeTarget* FTarget;
-    std::unique_ptr<TPlatform> FPlatform;
+    IDeviceChangeTarget* m_target;
+    std::unique_ptr<TPlatform> m_platform;
 };

@@ -35,9 +35,9 @@ void WarnUnavailable(const char* what)
 } // namespace
 
 TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* parent)
-    : QObject(parent), FTarget(target), FPlatform(std::make_unique<TPlatform>())
+    : QObject(parent), m_target(target), m_platform(std::make_unique<TPlatform>())
 {
-    TPlatform& p = *FPlatform;
+    TPlatform& p = *m_platform;
     p.context = udev_new();
     if (!p.context) {
         WarnUnavailable("udev is not available");
@@ -62,7 +62,7 @@ TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* p
     p.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
     connect(p.notifier, &QSocketNotifier::activated, this, [this] {
         // The socket is non-blocking: null when the message was not for us.
-        udev_device* device = udev_monitor_receive_device(FPlatform->monitor);
+        udev_device* device = udev_monitor_receive_device(m_platform->monitor);
         if (!device)
             return;
         const DeviceChange change = FromUdevAction(udev_device_get_action(device));
@@ -75,5 +75,5 @@ TDetectDeviceChange::~TDetectDeviceChange() = default;
 
 bool TDetectDeviceChange::IsListening() const
 {
-    return FPlatform->notifier != nullptr;
+    return m_platform->notifier != nullptr;
 }

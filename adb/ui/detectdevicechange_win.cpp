@@ -39,19 +39,19 @@ bool RegisterListenerClass(HINSTANCE instance)
 struct TDetectDeviceChange::TPlatform
 {
     HWND FWindowHandle = nullptr;
-    HDEVNOTIFY FUsbNotify = nullptr;
+    HDEVNOTIFY m_usbNotify = nullptr;
 
     ~TPlatform()
     {
-        if (FUsbNotify)
-            UnregisterDeviceNotification(FUsbNotify);
+        if (m_usbNotify)
+            UnregisterDeviceNotification(m_usbNotify);
         if (FWindowHandle)
             DestroyWindow(FWindowHandle);
     }
 };
 
 TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* parent)
-    : QObject(parent), FTarget(target), FPlatform(std::make_unique<TPlatform>())
+    : QObject(parent), m_target(target), m_platform(std::make_unique<TPlatform>())
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterListenerClass(instance)) {
@@ -60,13 +60,13 @@ TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* p
     }
     // A hidden top-level window, never shown: the system broadcasts device
     // changes to top-level windows only (a message-only window gets none).
-    FPlatform->FWindowHandle = CreateWindowExW(0, ListenerClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+    m_platform->FWindowHandle = CreateWindowExW(0, ListenerClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                                nullptr, instance, nullptr);
-    if (!FPlatform->FWindowHandle) {
+    if (!m_platform->FWindowHandle) {
         qWarning("Device change notices are off: window not created (%lu)", GetLastError());
         return;
     }
-    SetWindowLongPtrW(FPlatform->FWindowHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(m_platform->FWindowHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
     // The broadcast alone reports volumes and ports; an Android phone (a USB
     // device interface) reaches a plain window only when it asks for that class.
@@ -74,20 +74,20 @@ TDetectDeviceChange::TDetectDeviceChange(IDeviceChangeTarget* target, QObject* p
     filter.dbcc_size = sizeof(filter);
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = GUID_DEVINTERFACE_USB_DEVICE;
-    FPlatform->FUsbNotify =
-        RegisterDeviceNotificationW(FPlatform->FWindowHandle, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!FPlatform->FUsbNotify)
+    m_platform->m_usbNotify =
+        RegisterDeviceNotificationW(m_platform->FWindowHandle, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (!m_platform->m_usbNotify)
         qWarning("USB device notices are off: not registered (%lu)", GetLastError());
 }
 
 TDetectDeviceChange::~TDetectDeviceChange()
 {
     // No message may reach a listener that is going away.
-    if (FPlatform->FWindowHandle)
-        SetWindowLongPtrW(FPlatform->FWindowHandle, GWLP_USERDATA, 0);
+    if (m_platform->FWindowHandle)
+        SetWindowLongPtrW(m_platform->FWindowHandle, GWLP_USERDATA, 0);
 }
 
 bool TDetectDeviceChange::IsListening() const
 {
-    return FPlatform->FWindowHandle != nullptr;
+    return m_platform->FWindowHandle != nullptr;
 }

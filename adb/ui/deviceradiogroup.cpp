@@ -15,8 +15,8 @@ constexpr int MarginY = 2;
 } // namespace
 
 TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
-    : QScrollArea(parent), FInner(new QWidget), FLayout(new QVBoxLayout(FInner)),
-      FGroup(new QButtonGroup(this))
+    : QScrollArea(parent), m_inner(new QWidget), m_layout(new QVBoxLayout(m_inner)),
+      m_group(new QButtonGroup(this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,66 +25,66 @@ TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     // Let the ribbon's own background show through.
     viewport()->setAutoFillBackground(false);
-    FLayout->setContentsMargins(MarginX, MarginY, MarginX, MarginY);
-    FLayout->setSpacing(0);
-    FLayout->addStretch(1);
-    setWidget(FInner);
+    m_layout->setContentsMargins(MarginX, MarginY, MarginX, MarginY);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+    setWidget(m_inner);
     // setWidget switches the inner widget's background on; switch it off again.
-    FInner->setAutoFillBackground(false);
-    FGroup->setExclusive(true);
-    connect(FGroup, &QButtonGroup::buttonToggled, this, &TDeviceRadioGroup::ButtonToggled);
+    m_inner->setAutoFillBackground(false);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::buttonToggled, this, &TDeviceRadioGroup::ButtonToggled);
 }
 
 void TDeviceRadioGroup::SetItems(const QStringList& serials)
 {
-    FUpdating = true;
+    m_updating = true;
     setUpdatesEnabled(false);
-    for (QRadioButton* button : std::as_const(FButtons)) {
-        FGroup->removeButton(button);
+    for (QRadioButton* button : std::as_const(m_buttons)) {
+        m_group->removeButton(button);
         delete button;
     }
-    FButtons.clear();
+    m_buttons.clear();
     for (const QString& serial : serials) {
-        auto* button = new QRadioButton(serial, FInner);
+        auto* button = new QRadioButton(serial, m_inner);
         button->setProperty("value", serial);
-        FGroup->addButton(button);
-        FLayout->insertWidget(FLayout->count() - 1, button);
-        FButtons.append(button);
+        m_group->addButton(button);
+        m_layout->insertWidget(m_layout->count() - 1, button);
+        m_buttons.append(button);
     }
     CheckMatching();
     setUpdatesEnabled(true);
-    FUpdating = false;
+    m_updating = false;
     updateGeometry();
 }
 
 QStringList TDeviceRadioGroup::Items() const
 {
     QStringList items;
-    for (const QRadioButton* button : FButtons)
+    for (const QRadioButton* button : m_buttons)
         items.append(button->property("value").toString());
     return items;
 }
 
 int TDeviceRadioGroup::Count() const
 {
-    return int(FButtons.size());
+    return int(m_buttons.size());
 }
 
 void TDeviceRadioGroup::SetEditValue(const QString& value)
 {
-    const bool changed = value != FEditValue;
-    FEditValue = value;
-    FUpdating = true;
+    const bool changed = value != m_editValue;
+    m_editValue = value;
+    m_updating = true;
     CheckMatching();
-    FUpdating = false;
+    m_updating = false;
     if (changed)
-        Q_EMIT EditValueChanged(FEditValue);
+        Q_EMIT EditValueChanged(m_editValue);
 }
 
 void TDeviceRadioGroup::CheckMatching()
 {
-    for (QRadioButton* button : std::as_const(FButtons)) {
-        if (button->property("value").toString() == FEditValue) {
+    for (QRadioButton* button : std::as_const(m_buttons)) {
+        if (button->property("value").toString() == m_editValue) {
             button->setChecked(true);
             if (!button->hasFocus())
                 ensureWidgetVisible(button, 0, 0);
@@ -92,28 +92,28 @@ void TDeviceRadioGroup::CheckMatching()
         }
     }
     // No item holds the value: show none checked, which an exclusive group refuses.
-    if (QAbstractButton* checked = FGroup->checkedButton()) {
-        FGroup->setExclusive(false);
+    if (QAbstractButton* checked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
         checked->setChecked(false);
-        FGroup->setExclusive(true);
+        m_group->setExclusive(true);
     }
 }
 
 void TDeviceRadioGroup::ButtonToggled(QAbstractButton* button, bool checked)
 {
-    if (FUpdating || !checked)
+    if (m_updating || !checked)
         return;
     const QString value = button->property("value").toString();
-    if (value == FEditValue)
+    if (value == m_editValue)
         return;
-    FEditValue = value;
-    Q_EMIT EditValueChanged(FEditValue);
+    m_editValue = value;
+    Q_EMIT EditValueChanged(m_editValue);
 }
 
 int TDeviceRadioGroup::RowHeight() const
 {
-    if (!FButtons.isEmpty())
-        return FButtons.first()->sizeHint().height();
+    if (!m_buttons.isEmpty())
+        return m_buttons.first()->sizeHint().height();
     return QRadioButton(QStringLiteral("X")).sizeHint().height();
 }
 
@@ -121,8 +121,8 @@ QSize TDeviceRadioGroup::sizeHint() const
 {
     // Wide enough for a typical serial even while the list is empty.
     const QRadioButton sample(QStringLiteral("emulator-5554"));
-    int width = qMax(sample.sizeHint().width(), FInner->sizeHint().width() - 2 * MarginX) + 2 * MarginX;
-    if (FButtons.size() > VisibleRows)
+    int width = qMax(sample.sizeHint().width(), m_inner->sizeHint().width() - 2 * MarginX) + 2 * MarginX;
+    if (m_buttons.size() > VisibleRows)
         width += verticalScrollBar()->sizeHint().width();
     return {width, VisibleRows * RowHeight() + 2 * MarginY};
 }

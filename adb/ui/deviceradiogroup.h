@@ -26,7 +26,7 @@ public:
     int Count() const;
 
     // "" until a value is set.
-    QString EditValue() const { return FEditValue; }
+    QString EditValue() const { return m_editValue; }
     // Checks the first item with this value (none when no item matches).
     void SetEditValue(const QString& value);
 
@@ -42,10 +42,10 @@ private:
     void ButtonToggled(QAbstractButton* button, bool checked);
     int RowHeight() const;
 
-    QWidget* FInner;
-    QVBoxLayout* FLayout;
-    QButtonGroup* FGroup;
-    QList<QRadioButton*> FButtons;
-    QString FEditValue;
-    bool FUpdating = false;
+    QWidget* m_inner;
+    QVBoxLayout* m_layout;
+    QButtonGroup* m_group;
+    QList<QRadioButton*> m_buttons;
+    QString m_editValue;
+    bool m_updating = false;
 };

@@ -310,7 +310,7 @@ void TLogTable::TableViewDblClick(const QModelIndex& index)
     if (!index.isValid())
         return;
     if (ITextTarget* editor = m_host->ActiveEditView())
-        editor->SetTextAndHome(Trim(m_store->Field(m_model->RecordAt(index.row()), TLogField::Text)));
+        editor->SetTextAndHome(Trim(m_store->Field(m_model->RecordAt(index.row()), LogField::Text)));
     m_host->ShowDataWindow();
     ProcessPendingMessages();
 }

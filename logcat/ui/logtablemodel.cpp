@@ -111,15 +111,15 @@ QVariant TLogTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const TRecordIndex record = m_store->VisibleToRecord(index.row());
-        const TLogField field = ColumnField(index.column());
-        if (field == TLogField::RecId)
+        const LogField field = ColumnField(index.column());
+        if (field == LogField::RecId)
             return QString::number(m_store->RecId(record));
         return m_store->Field(record, field);
     }
     case Qt::ForegroundRole:
         return LevelForeground(m_store->LevelLetter(m_store->VisibleToRecord(index.row())));
     case Qt::TextAlignmentRole:
-        if (ColumnField(index.column()) == TLogField::RecId)
+        if (ColumnField(index.column()) == LogField::RecId)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant();
     default:
@@ -135,7 +135,7 @@ QVariant TLogTableModel::headerData(int section, Qt::Orientation orientation, in
         return section + 1; // the row's position in the view, not its recid
     if (section < 0 || section >= LogFieldCount)
         return QVariant();
-    if (ColumnField(section) == TLogField::RecId)
+    if (ColumnField(section) == LogField::RecId)
         return QStringLiteral("RecId");
     return QString::fromLatin1(LogFieldName(ColumnField(section)));
 }

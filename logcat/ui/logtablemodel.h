@@ -24,7 +24,7 @@ public:
     explicit TLogTableModel(TRecordStore* store, QObject* parent = nullptr);
 
     TRecordStore* Store() const { return m_store; }
-    static TLogField ColumnField(int column) { return TLogField(column); }
+    static LogField ColumnField(int column) { return LogField(column); }
     // Record shown in a view row; the row must be below rowCount().
     TRecordIndex RecordAt(int row) const;
 

@@ -68,7 +68,7 @@ void TLogTableView::ApplyDefaultColumnWidths()
         // "12-31 23:59:59.999"); none is narrower than its caption.
         int width = DefaultWidths[column];
         if (width == 0) {
-            const QString sample = column == int(TLogField::Time) ? QStringLiteral("00-00 00:00:00.000")
+            const QString sample = column == int(LogField::Time) ? QStringLiteral("00-00 00:00:00.000")
                                                                    : QStringLiteral("W");
             width = cells.horizontalAdvance(sample) + Padding;
         }

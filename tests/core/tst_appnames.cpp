@@ -55,7 +55,7 @@ QByteArray Line(int pid, const QByteArray& text)
 
 QString LastApp(const TRecordStore& store)
 {
-    return store.Field(TRecordIndex{quint32(store.RecordCount() - 1)}, TLogField::App);
+    return store.Field(TRecordIndex{quint32(store.RecordCount() - 1)}, LogField::App);
 }
 
 } // namespace
@@ -308,7 +308,7 @@ void TestAppNames::namesReachRecords()
     QVERIFY(store.AppendLogLine(Line(300, "five")));
     QCOMPARE(LastApp(store), QString());
     QVERIFY(!names.IsRefreshing());
-    QCOMPARE(store.Field(TRecordIndex{0}, TLogField::App), QString()); // kept what it got
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::App), QString()); // kept what it got
     QCOMPARE(m_bridge.Runs(), 1);
 
     // A recreated store has its own name ids: the cached ones must not leak in.

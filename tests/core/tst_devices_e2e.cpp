@@ -167,7 +167,7 @@ void TestDevicesE2e::captureLosesNothingAndNamesRecords()
 
     // The first record of each pid came before the listing and has no name;
     // every record after the listing has its pid's name.
-    QCOMPARE(host.store.Field(TRecordIndex{0}, TLogField::App), QString());
+    QCOMPARE(host.store.Field(TRecordIndex{0}, LogField::App), QString());
     const TLogRecord tick = host.store.Record(TRecordIndex{quint32(ticksFrom)});
     QCOMPARE(tick.tag, QStringLiteral("FakeTick"));
     QCOMPARE(tick.app, QStringLiteral("com.example.app"));

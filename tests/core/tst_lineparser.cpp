@@ -182,15 +182,15 @@ void TstLineParser::parse()
         return;
     const TRecordIndex r{0};
     QCOMPARE(store.RecId(r), 1u);
-    QCOMPARE(store.FieldUtf8(r, TLogField::Time).toByteArray(), time);
-    QCOMPARE(store.FieldUtf8(r, TLogField::Level).toByteArray(), level);
-    QCOMPARE(store.FieldUtf8(r, TLogField::Tag).toByteArray(), tag);
-    QCOMPARE(store.FieldUtf8(r, TLogField::Pid).toByteArray(), pid);
-    QCOMPARE(store.FieldUtf8(r, TLogField::Text).toByteArray(), text);
-    QCOMPARE(store.Field(r, TLogField::Text), QString::fromUtf8(text));
+    QCOMPARE(store.FieldUtf8(r, LogField::Time).toByteArray(), time);
+    QCOMPARE(store.FieldUtf8(r, LogField::Level).toByteArray(), level);
+    QCOMPARE(store.FieldUtf8(r, LogField::Tag).toByteArray(), tag);
+    QCOMPARE(store.FieldUtf8(r, LogField::Pid).toByteArray(), pid);
+    QCOMPARE(store.FieldUtf8(r, LogField::Text).toByteArray(), text);
+    QCOMPARE(store.Field(r, LogField::Text), QString::fromUtf8(text));
     // Separators look nothing up; every other record asks once, with the pid's number.
     QCOMPARE(spy.pids, separator ? QList<int>() : QList<int>{pidNumber});
-    QCOMPARE(store.Field(r, TLogField::App), separator ? QString() : QStringLiteral("com.example.app"));
+    QCOMPARE(store.Field(r, LogField::App), separator ? QString() : QStringLiteral("com.example.app"));
 }
 
 void TstLineParser::trimHelpers()

@@ -80,14 +80,14 @@ void TstRecordStore::numbering()
     QVERIFY(!store.AppendLogLine(QByteArray()));
     QVERIFY(store.AppendLogLine(QStringLiteral("D/태그(1): 한글")));
     QCOMPARE(RecIds(store), QList<quint32>({1, 2}));
-    QCOMPARE(store.Field(TRecordIndex{1}, TLogField::Tag), QStringLiteral("태그"));
-    QCOMPARE(store.Field(TRecordIndex{1}, TLogField::RecId), QStringLiteral("2"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::Tag), QStringLiteral("태그"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::RecId), QStringLiteral("2"));
 
     store.RemoveAll(); // numbering goes on
     QCOMPARE(store.RecordCount(), 0);
     store.AppendLines(Lines(0, 3));
     QCOMPARE(RecIds(store), QList<quint32>({3, 4, 5}));
-    QCOMPARE(store.Field(TRecordIndex{0}, TLogField::Text), QStringLiteral("message 0"));
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QStringLiteral("message 0"));
 
     store.CreateFieldList(); // recreated: numbering starts again
     store.AppendLines(Lines(0, 2));
@@ -138,13 +138,13 @@ void TstRecordStore::deleteRecords()
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const int n = int(store.RecId(index)) - 1;
-        QCOMPARE(store.FieldUtf8(index, TLogField::Text).toByteArray(), "message " + QByteArray::number(n));
-        QCOMPARE(store.FieldUtf8(index, TLogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
+        QCOMPARE(store.FieldUtf8(index, LogField::Text).toByteArray(), "message " + QByteArray::number(n));
+        QCOMPARE(store.FieldUtf8(index, LogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
     }
     // Appending goes on after the deletion, with the next number.
     QVERIFY(store.AppendLogLine(Line(count)));
     QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 1));
-    QCOMPARE(store.Field(TRecordIndex{quint32(store.RecordCount() - 1)}, TLogField::Text),
+    QCOMPARE(store.Field(TRecordIndex{quint32(store.RecordCount() - 1)}, LogField::Text),
              QStringLiteral("message %1").arg(count));
 }
 
@@ -216,7 +216,7 @@ void TstRecordStore::failingLineSkipped()
     store.AppendLines(Lines(0, 5)); // line 2 has pid 1002
     QCOMPARE(store.RecordCount(), 4);
     QCOMPARE(RecIds(store), Range(1, 4));
-    QCOMPARE(store.Field(TRecordIndex{2}, TLogField::Text), QStringLiteral("message 3"));
+    QCOMPARE(store.Field(TRecordIndex{2}, LogField::Text), QStringLiteral("message 3"));
     QCOMPARE(appended.count(), 1);
     QCOMPARE(appended.takeFirst(), QVariantList({qsizetype(0), qsizetype(4)}));
     QVERIFY(!store.ControlsDisabled());
@@ -273,7 +273,7 @@ void TstRecordStore::appNames()
     store.CreateFieldList();
     // Without a lookup the name stays empty.
     store.AppendLogLine("D/T(5): x");
-    QCOMPARE(store.Field(TRecordIndex{0}, TLogField::App), QString());
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::App), QString());
 
     NameLookup lookup;
     store.SetAppLookup(&lookup);
@@ -282,9 +282,9 @@ void TstRecordStore::appNames()
     store.AppendLogLine("D/T(abc): x");
     store.AppendLogLine("D/T(42): y");
     QCOMPARE(lookup.calls, QList<int>({42, 0, 42}));
-    QCOMPARE(store.Field(TRecordIndex{1}, TLogField::App), QStringLiteral("app42"));
-    QCOMPARE(store.Field(TRecordIndex{2}, TLogField::App), QString());
-    QCOMPARE(store.Field(TRecordIndex{3}, TLogField::App), QStringLiteral("app0"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::App), QStringLiteral("app42"));
+    QCOMPARE(store.Field(TRecordIndex{2}, LogField::App), QString());
+    QCOMPARE(store.Field(TRecordIndex{3}, LogField::App), QStringLiteral("app0"));
     QCOMPARE(store.Record(TRecordIndex{4}).app, QStringLiteral("app42"));
 
     QCOMPARE(store.InternApp("app42"), store.InternApp(QByteArray("app42")));
@@ -300,7 +300,7 @@ void TstRecordStore::appNames()
     } bad;
     store.SetAppLookup(&bad);
     store.AppendLogLine("D/T(1): z");
-    QCOMPARE(store.Field(TRecordIndex{5}, TLogField::App), QString());
+    QCOMPARE(store.Field(TRecordIndex{5}, LogField::App), QString());
 }
 
 void TstRecordStore::manyRecords()
@@ -330,9 +330,9 @@ void TstRecordStore::manyRecords()
         const TRecordIndex r{quint32(i)};
         QCOMPARE(store.RecId(r), quint32(i + 1));
         QCOMPARE(store.LevelLetter(r), QChar(QLatin1Char(i % 10000 == 5000 ? 'I' : "VDIWE"[i % 5])));
-        QCOMPARE(store.Field(r, TLogField::App), QStringLiteral("app%1").arg(1000 + i % 50));
+        QCOMPARE(store.Field(r, LogField::App), QStringLiteral("app%1").arg(1000 + i % 50));
         const QByteArray text = "message " + QByteArray::number(i);
-        QCOMPARE(store.FieldUtf8(r, TLogField::Text).toByteArray(),
+        QCOMPARE(store.FieldUtf8(r, LogField::Text).toByteArray(),
                  i % 10000 == 5000 ? text + "  " + big : text);
     }
     // The store holds about the text it was given, not a string object per field.

@@ -179,7 +179,7 @@ void TestCapture::startAndStop()
     QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 3);
     QTRY_VERIFY(!form->LogTable()->IsTableView_BeginUpdating());
     QVERIFY(Reactivate(*form));
-    QCOMPARE(form->Store()->Field(TRecordIndex{2}, TLogField::Tag), QStringLiteral("Second"));
+    QCOMPARE(form->Store()->Field(TRecordIndex{2}, LogField::Tag), QStringLiteral("Second"));
     // Autoscroll made the newest row current.
     QTRY_COMPARE(form->LogTable()->View()->currentIndex().row(), 2);
 
@@ -508,7 +508,7 @@ void TestCapture::appColumnShowsNames()
     QVERIFY(StartCapture(*form));
 
     const QAbstractItemModel* model = form->LogTable()->Model();
-    const int app = int(TLogField::App);
+    const int app = int(LogField::App);
     const auto shown = [model, app](int row) { return model->index(row, app).data().toString(); };
     const auto named = [model, &shown] {
         return model->rowCount() > 2 && shown(model->rowCount() - 1) == QLatin1String("system_server");

@@ -64,19 +64,19 @@ private Q_SLOTS:
     void realListener();
 
 private:
-    TFakeBridge FBridge;
+    TFakeBridge m_bridge;
 };
 
 void TestDetectDeviceChange::initTestCase()
 {
-    QVERIFY(FBridge.IsValid());
+    QVERIFY(m_bridge.IsValid());
     QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
-    FBridge.LogArguments();
+    m_bridge.LogArguments();
 }
 
 void TestDetectDeviceChange::init()
 {
-    FBridge.ClearArgLog();
+    m_bridge.ClearArgLog();
 }
 
 void TestDetectDeviceChange::eventCodes_data()
@@ -140,11 +140,11 @@ void TestDetectDeviceChange::listingsPerEvent()
     TDeviceList list(&host);
     list.SetArrivalRetryInterval(150);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
-    QVERIFY(FBridge.SetScenario(deviceFromRun == 1 ? TwoDevices : HeaderOnly));
+    QVERIFY(m_bridge.SetScenario(deviceFromRun == 1 ? TwoDevices : HeaderOnly));
     // The bridge starts listing the device once the listing before it has ended.
     connect(&list, &TDeviceList::RefreshFinished, this, [&] {
         if (finished.size() + 1 == deviceFromRun)
-            QVERIFY(FBridge.SetScenario(TwoDevices));
+            QVERIFY(m_bridge.SetScenario(TwoDevices));
     });
 
     TDetectDeviceChange::DispatchTo(&list, change);
@@ -153,7 +153,7 @@ void TestDetectDeviceChange::listingsPerEvent()
     // Nothing more follows.
     QVERIFY(!finished.wait(800));
     QCOMPARE(finished.size(), runs);
-    QCOMPARE(FBridge.Runs(), runs);
+    QCOMPARE(m_bridge.Runs(), runs);
     QCOMPARE(list.cxBarDeviceList()->Count(), runs > 0 && deviceFromRun > 0 ? 2 : 0);
 }
 

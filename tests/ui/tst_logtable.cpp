@@ -72,7 +72,7 @@ QStringList RecIds(const TLogTableModel& model)
 {
     QStringList ids;
     for (int row = 0; row < model.rowCount(); ++row)
-        ids << model.index(row, int(TLogField::RecId)).data().toString();
+        ids << model.index(row, int(LogField::RecId)).data().toString();
     return ids;
 }
 
@@ -115,8 +115,8 @@ struct Fixture
     }
     TLogTableView* View() const { return table->View(); }
     TLogTableModel* Model() const { return table->Model(); }
-    QModelIndex Index(int row, TLogField field) const { return Model()->index(row, int(field)); }
-    void Select(int top, int bottom, TLogField left, TLogField right,
+    QModelIndex Index(int row, LogField field) const { return Model()->index(row, int(field)); }
+    void Select(int top, int bottom, LogField left, LogField right,
                 QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Select)
     {
         View()->selectionModel()->select(QItemSelection(Index(top, left), Index(bottom, right)), flags);
@@ -124,7 +124,7 @@ struct Fixture
     void SelectRows(std::initializer_list<int> rows)
     {
         for (int row : rows)
-            Select(row, row, TLogField::RecId, TLogField::Text);
+            Select(row, row, LogField::RecId, LogField::Text);
     }
 
     TRecordStore store;
@@ -312,7 +312,7 @@ void TestLogTable::levelColourAndSelectionDrawing()
 
     const QImage image = view->viewport()->grab().toImage();
     auto rowRect = [&](int row) {
-        const QRect r = view->visualRect(table.Model()->index(row, int(TLogField::Text)));
+        const QRect r = view->visualRect(table.Model()->index(row, int(LogField::Text)));
         return QRect(0, r.top() + 1, view->viewport()->width(), r.height() - 2);
     };
     QVERIFY(CountPixels(image, rowRect(0), IsOrange) > 20);
@@ -345,7 +345,7 @@ void TestLogTable::indicatorNumbersFollowVisibleRows()
     f.store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.RecId(r) > 6; });
     QCOMPARE(indicator->count(), 4);
     QCOMPARE(f.Model()->headerData(0, Qt::Vertical).toInt(), 1);
-    QCOMPARE(f.Index(0, TLogField::RecId).data().toString(), QStringLiteral("7"));
+    QCOMPARE(f.Index(0, LogField::RecId).data().toString(), QStringLiteral("7"));
 
     // Plain rows are drawn in the button-face colour, a selected row highlighted.
     f.SelectRows({2});
@@ -419,7 +419,7 @@ void TestLogTable::autoScrollRules()
     Fixture f(30);
     f.Show();
     TLogTableView* view = f.View();
-    const QModelIndex cell = f.Index(2, TLogField::Tag);
+    const QModelIndex cell = f.Index(2, LogField::Tag);
     // Select the cell first, so that the click below changes no selection and
     // only the click rule can act.
     view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
@@ -487,12 +487,12 @@ void TestLogTable::autoScrollMakesLastRowCurrent()
     f.Show();
     f.host.capturing = capturing;
     f.table->actAutoScroll->setChecked(on);
-    f.View()->selectionModel()->setCurrentIndex(f.Index(3, TLogField::Tag), QItemSelectionModel::NoUpdate);
+    f.View()->selectionModel()->setCurrentIndex(f.Index(3, LogField::Tag), QItemSelectionModel::NoUpdate);
 
     f.table->TableView_AutoScroll();
     QScrollBar* bar = f.View()->verticalScrollBar();
     if (moves) {
-        QCOMPARE(f.View()->currentIndex(), f.Index(199, TLogField::Tag));
+        QCOMPARE(f.View()->currentIndex(), f.Index(199, LogField::Tag));
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(bar->maximum() > 0);
         QVERIFY(!f.View()->selectionModel()->hasSelection());
@@ -520,7 +520,7 @@ void TestLogTable::deleteSelectedRows()
     f.Show();
     // Two whole rows and a block that touches rows 5 and 6.
     f.SelectRows({0, 2});
-    f.Select(5, 6, TLogField::Tag, TLogField::Text);
+    f.Select(5, 6, LogField::Tag, LogField::Text);
     QCOMPARE(f.table->SelectedRows(), std::vector<int>({0, 2, 5, 6}));
     QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
     f.table->actDeleteSelectRow->trigger();
@@ -551,16 +551,16 @@ void TestLogTable::copySelection()
     QCOMPARE(f.table->SelectionText(), QString());
 
     // A block: only its columns, rows in view order, no line break at the end.
-    f.Select(3, 4, TLogField::Tag, TLogField::Text);
-    f.Select(1, 1, TLogField::Tag, TLogField::Text);
+    f.Select(3, 4, LogField::Tag, LogField::Text);
+    f.Select(1, 1, LogField::Tag, LogField::Text);
     QCOMPARE(f.table->SelectionText(),
              QStringLiteral("Tag2\tmessage 2\r\nTag4\tmessage 4\r\nTag5\tmessage 5"));
 
     // Whole rows: every visible column.
     f.View()->clearSelection();
     f.SelectRows({2, 0});
-    f.View()->setColumnHidden(int(TLogField::Time), true);
-    f.View()->setColumnHidden(int(TLogField::App), true);
+    f.View()->setColumnHidden(int(LogField::Time), true);
+    f.View()->setColumnHidden(int(LogField::App), true);
     QCOMPARE(f.table->SelectionText(),
              QStringLiteral("1\tI\t101\tTag1\tmessage 1\r\n3\tE\t103\tTag3\tmessage 3"));
 }
@@ -568,7 +568,7 @@ void TestLogTable::copySelection()
 void TestLogTable::copyCommandFillsClipboard()
 {
     Fixture f(3);
-    f.Select(0, 0, TLogField::Text, TLogField::Text);
+    f.Select(0, 0, LogField::Text, LogField::Text);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     f.table->actTableViewCopy->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("message 1"));
@@ -594,7 +594,7 @@ void TestLogTable::deleteKeyOnlyInTable()
     QTest::keyClick(f.View(), Qt::Key_Delete);
     QCOMPARE(f.store.RecordCount(), 3);
 
-    f.Select(0, 0, TLogField::Tag, TLogField::Tag, QItemSelectionModel::ClearAndSelect);
+    f.Select(0, 0, LogField::Tag, LogField::Tag, QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(f.View(), QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Tag1"));
 }
@@ -636,7 +636,7 @@ void TestLogTable::popupEnabling()
     QCOMPARE(states(), QList<bool>({true, true, false, false, false, false, false, true, true, false}));
     // Two cells of one row count as one row.
     f.View()->clearSelection();
-    f.Select(1, 1, TLogField::Tag, TLogField::Text);
+    f.Select(1, 1, LogField::Tag, LogField::Text);
     f.table->pmTableViewPopup();
     QCOMPARE(states(), QList<bool>({true, true, false, true, true, true, true, true, true, false}));
 
@@ -665,7 +665,7 @@ void TestLogTable::doubleClickIntoEditor()
     table.Widget()->show();
     QVERIFY(QTest::qWaitForWindowExposed(table.Widget()));
     QWidget* viewport = table.View()->viewport();
-    const QPoint cell0 = table.View()->visualRect(table.Model()->index(0, int(TLogField::Tag))).center();
+    const QPoint cell0 = table.View()->visualRect(table.Model()->index(0, int(LogField::Tag))).center();
 
     // No editor yet: only the data window is shown.
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, cell0);
