@@ -22,8 +22,9 @@
 namespace {
 
 constexpr int ArrivalAttemptsMax = 6;
-// The runner notices a stop request within one 100 ms poll; this is only a
-// guard against a worker that hangs somewhere else.
+// The runner notices a stop request within one 100 ms poll and kills its
+// child, waiting 1 s at most for it to end; this is only a guard against a
+// worker that hangs somewhere else.
 constexpr int WorkerStopWaitMs = 5000;
 
 const char* const AdbErrorCaption = "adb.exe 실행오류";
