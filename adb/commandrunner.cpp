@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
-#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -22,6 +21,10 @@ namespace {
 
 constexpr int PollMs = 100;
 constexpr int KillWaitMs = 5000;
+// A killed child normally ends at once; these bounds keep a child stuck in
+// the kernel from holding up a stop request or the end of the program.
+constexpr int StopKillWaitMs = 1000;
+constexpr int QuitKillWaitMs = 2000;
 // Children started on a thread without an event dispatcher have no notifier
 // that reports their end; the reaper asks them this often.
 constexpr int ReapPollMs = 1000;
@@ -31,6 +34,8 @@ std::atomic<int> g_pendingReaps{0};
 
 // Owns children left running at a time limit, in the application's thread,
 // and deletes each when it ends. Deleting a QProcess earlier would kill it.
+// When the application quits (or goes away without quitting) it kills and
+// reaps whatever it still holds.
 class TProcessReaper : public QObject
 {
 public:
@@ -42,14 +47,60 @@ public:
         connect(&m_poll, &QTimer::timeout, this, &TProcessReaper::Poll);
     }
 
-    // Children still running when the application ends are left alone.
-    ~TProcessReaper() override
+    ~TProcessReaper() override;
+
+    // Any thread; `process` already lives in the application's thread. Held
+    // from this call on, so a quit that comes before the queued adoption
+    // still finds it.
+    void HandOver(QProcess* process)
     {
-        for (QProcess* process : std::as_const(m_pending))
-            process->disconnect(this);
+        {
+            QMutexLocker lock(&m_handedOverLock);
+            m_handedOver.append(process);
+        }
+        QMetaObject::invokeMethod(this, &TProcessReaper::AdoptHandedOver, Qt::QueuedConnection);
     }
 
-    // Application thread only; `process` already lives in it.
+    // Application thread only. Starts no timer, so it also works while the
+    // application is being destroyed (its event dispatcher is gone then).
+    void KillAll()
+    {
+        QList<QProcess*> children = TakeHandedOver();
+        for (QProcess* process : std::as_const(m_pending))
+            children.append(process);
+        m_pending.clear();
+        m_poll.stop();
+        // Every kill first, then one shared wait.
+        for (QProcess* process : std::as_const(children)) {
+            process->disconnect(this);
+            process->kill();
+        }
+        const QDeadlineTimer deadline(QuitKillWaitMs);
+        for (QProcess* process : std::as_const(children)) {
+            if (process->state() != QProcess::NotRunning)
+                process->waitForFinished(int(deadline.remainingTime()));
+            --g_pendingReaps;
+            // One that still has not ended would block its destructor for
+            // 30 s; the kill was sent, so it is let go.
+            if (process->state() == QProcess::NotRunning)
+                delete process;
+        }
+    }
+
+private:
+    QList<QProcess*> TakeHandedOver()
+    {
+        QMutexLocker lock(&m_handedOverLock);
+        return std::exchange(m_handedOver, {});
+    }
+
+    void AdoptHandedOver()
+    {
+        const QList<QProcess*> handedOver = TakeHandedOver();
+        for (QProcess* process : handedOver)
+            Adopt(process);
+    }
+
     void Adopt(QProcess* process)
     {
         m_pending.insert(process);
@@ -62,7 +113,6 @@ public:
             m_poll.start();
     }
 
-private:
     void Release(QProcess* process)
     {
         if (!m_pending.remove(process))
@@ -86,28 +136,41 @@ private:
         }
     }
 
-    QSet<QProcess*> m_pending;
+    QMutex m_handedOverLock;
+    QList<QProcess*> m_handedOver; // guarded by m_handedOverLock
+    QSet<QProcess*> m_pending;     // application thread only
     QTimer m_poll;
 };
 
-// The one reaper, created on first use and living in the application's thread.
+QMutex g_reaperLock;
+TProcessReaper* g_reaper = nullptr; // guarded by g_reaperLock
+
+TProcessReaper::~TProcessReaper()
+{
+    {
+        QMutexLocker lock(&g_reaperLock);
+        if (g_reaper == this)
+            g_reaper = nullptr;
+    }
+    KillAll();
+}
+
+// The one reaper, created on first use and living in the application's
+// thread. It has no parent (setting one from a worker would race with the
+// application's thread); the application's quit and its destruction end it.
+// Called with g_reaperLock held.
 TProcessReaper* Reaper(QCoreApplication* app)
 {
-    static QMutex mutex;
-    static QPointer<TProcessReaper> reaper;
-    QMutexLocker lock(&mutex);
-    if (reaper)
-        return reaper;
+    if (g_reaper)
+        return g_reaper;
     auto* created = new TProcessReaper;
-    if (QThread::currentThread() == app->thread()) {
-        created->setParent(app);
-    } else {
+    if (QThread::currentThread() != app->thread())
         created->moveToThread(app->thread());
-        // The parent is set in the application's thread, which owns its child list.
-        QMetaObject::invokeMethod(
-            app, [created, app] { created->setParent(app); }, Qt::QueuedConnection);
-    }
-    reaper = created;
+    // Both run in the application's thread, so they are direct calls there.
+    // aboutToQuit comes only from exec(); destroyed comes always.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, created, &TProcessReaper::KillAll);
+    QObject::connect(app, &QObject::destroyed, created, [created] { delete created; });
+    g_reaper = created;
     return created;
 }
 
@@ -122,13 +185,13 @@ void LeaveRunning(std::unique_ptr<QProcess> process)
         process.release();
         return;
     }
-    TProcessReaper* reaper = Reaper(app);
     QProcess* raw = process.release();
     ++g_pendingReaps;
     if (raw->thread() != app->thread())
         raw->moveToThread(app->thread());
-    QMetaObject::invokeMethod(
-        reaper, [reaper, raw] { reaper->Adopt(raw); }, Qt::QueuedConnection);
+    // Under the lock, so the reaper cannot go away in between.
+    QMutexLocker lock(&g_reaperLock);
+    Reaper(app)->HandOver(raw);
 }
 
 // Every exit from the runner passes here: an ended (or killed) child is
@@ -160,6 +223,18 @@ QString LastRunnerError()
 int PendingReapCount()
 {
     return g_pendingReaps.load();
+}
+
+void KillLeftChildren()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QMutexLocker lock(&g_reaperLock);
+    TProcessReaper* reaper = g_reaper;
+    lock.unlock();
+    if (reaper)
+        reaper->KillAll();
 }
 
 quint32 DSiExecuteAndCapture(const QString& program, const QStringList& arguments, QStringList& output,
@@ -239,7 +314,14 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
     for (;;) {
         if (waitSlice())
             break;
-        if (clock.elapsed() > deadline || StopRequested())
+        if (StopRequested()) {
+            // Whoever stops the thread wants none of this command any more.
+            process.kill();
+            process.waitForFinished(StopKillWaitMs);
+            drain();
+            break;
+        }
+        if (clock.elapsed() > deadline)
             break;
     }
 

@@ -36,11 +36,17 @@ constexpr qsizetype CaptureBufferLimit = 1024 * 1024;
 
 // Runs `program` with `arguments` (never through a shell) in `workingFolder`
 // (empty: the current folder), standard output and error merged into one
-// stream, no input. Polls every 100 ms until the child ends or `timeLimitSec`
-// has passed; a child still running then is left to run on by itself (what
-// it prints later is dropped; the application's thread reaps it when it ends)
-// and `exitCode` becomes 259. The same happens when the calling QThread is
-// asked to stop (requestInterruption).
+// stream, no input. Polls every 100 ms until the child ends, `timeLimitSec`
+// has passed, or the calling QThread is asked to stop (requestInterruption).
+//
+// At the time limit a child still running is left to run on and `exitCode`
+// becomes 259. It stays ours: the application's thread drops what it prints
+// later, reaps it when it ends, and kills it when the application quits (see
+// KillLeftChildren).
+//
+// At a stop request the child is killed and waited for (1 s at most); only
+// one that has not ended by then is left as at the time limit. `exitCode` is
+// then what the system reports for the killed child (not meaningful).
 //
 // While waiting, each complete line goes to `onNewLine` (when given), cut from
 // the bytes before decoding by TLineCutter (at every LF, a CR before it going
@@ -55,8 +61,9 @@ constexpr qsizetype CaptureBufferLimit = 1024 * 1024;
 // Returns the child's process id (nonzero) when it was started. Returns 0
 // when it could not be started: `output` and `exitCode` are then untouched and
 // LastRunnerError() says why. Throws ECaptureBufferFull when the output
-// reached 1 MiB (the child is stopped), and lets a callback's exception pass
-// (the child is left to run on). Any thread; no shared state.
+// reached 1 MiB (the child is killed), and lets a callback's exception pass
+// (the child is left as at the time limit). Any thread; without a
+// QCoreApplication a child left running is nobody's and is never reaped.
 quint32 DSiExecuteAndCapture(const QString& program, const QStringList& arguments, QStringList& output,
                              const QString& workingFolder, quint32& exitCode, int timeLimitSec,
                              const TNewLineCallback& onNewLine = {});
@@ -70,5 +77,16 @@ quint32 DSiExecuteAndCapture(const TAdbCommand& command, QStringList& output, qu
 // call that started its child.
 QString LastRunnerError();
 
-// Children left running at a time limit that have not ended yet (tests).
+// Children left running that are still held: not ended, killed or given up (tests).
 int PendingReapCount();
+
+// Kills every child left running that is still held, and reaps each (2 s at
+// most in all; one that has not ended by then is given up). The application
+// does this by itself when exec() returns (aboutToQuit) and, as a fallback,
+// when the QCoreApplication is destroyed (late: its event dispatcher is gone
+// by then); a program that ends without exec() calls it itself first.
+//
+// Application thread only: elsewhere it does nothing. A child that another
+// thread leaves while this runs, or later, is not included; stop the threads
+// that run commands first.
+void KillLeftChildren();

@@ -3,6 +3,7 @@
 // run; each record is printed as `parse` prints it, as soon as it arrives.
 
 #include "adb/adbcommand.h"
+#include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
 #include "base/levelletter.h"
 #include "cli/commands.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QString>
 #include <QTimer>
 
@@ -144,6 +146,8 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
         return UsageError("--level needs one of V D I W E F S, not '" + level + "'");
 
     QCoreApplication app(process.argc, process.argv);
+    // A bridge left running at a time limit must not outlive the tool, on any way out.
+    const auto killLeftChildren = qScopeGuard(KillLeftChildren);
     const QString adbPath = FromLocal(adbPathArg);
 
     // The listing tells whether the bridge runs and which devices it sees.

@@ -2,10 +2,12 @@
 // one serial a line.
 
 #include "adb/adbcommand.h"
+#include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
 #include "cli/commands.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QString>
 
 #include <cstdio>
@@ -77,6 +79,8 @@ int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)
     }
 
     QCoreApplication app(process.argc, process.argv);
+    // A bridge left running at a time limit must not outlive the tool, on any way out.
+    const auto killLeftChildren = qScopeGuard(KillLeftChildren);
     TDeviceListing listing;
     int status = CliExit::Done;
     if (!ListDevices(QString::fromLocal8Bit(adbPath.c_str()), listing, status))

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The runner leaves its wait within 100 ms of the request; this bound only
-// matters for a thread stuck elsewhere.
+// The runner kills its child and leaves its wait within 100 ms of the request
+// (1 s more at most for a child slow to die); this bound only matters for a
+// thread stuck elsewhere.
 constexpr int ShutdownWaitMs = 3000;
 
 } // namespace

@@ -67,8 +67,8 @@ public:
     // nothing without a table.
     void UpdateApplicationName(const QStringList& list) override;
 
-    // Cuts the running refresh loose and waits for it (the runner leaves
-    // within 100 ms). Safe to call more than once.
+    // Cuts the running refresh loose and waits for it (the runner kills its
+    // `ps` and leaves within 100 ms). Safe to call more than once.
     void Shutdown();
 
 Q_SIGNALS:

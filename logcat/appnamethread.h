@@ -22,8 +22,8 @@ public:
 //
 // Threads and ownership: as THandOverThread; the host is not owned and is
 // called on the main thread only, never after Detach(). Stop: Detach() (or
-// requestInterruption()); the runner leaves its wait within 100 ms and
-// nothing is handed over.
+// requestInterruption()); the runner kills the running `ps` and leaves its
+// wait within 100 ms, and nothing is handed over.
 class TAppNameThread : public THandOverThread
 {
     Q_OBJECT

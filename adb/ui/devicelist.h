@@ -36,7 +36,8 @@ public:
     // goes. The chooser widget is created without a parent; put it on the
     // ribbon, which then owns it.
     explicit TDeviceList(IDeviceListHost* host, QObject* parent = nullptr);
-    // Stops a running listing and waits for its thread (the runner leaves within 100 ms).
+    // Stops a running listing, killing its bridge, and waits for its thread
+    // (the runner leaves within 100 ms).
     ~TDeviceList() override;
 
     // Glyph only on the ribbon (property "glyphOnly"), F3.
@@ -58,8 +59,8 @@ public:
 
     // Starts tmrDeviceList; the main window calls it at its first show.
     void StartTimer();
-    // The window closes: timers stop, a running listing is stopped and its
-    // result dropped, and no refresh starts any more. Nothing calls the host
+    // The window closes: timers stop, a running listing is stopped (its
+    // bridge killed) and its result dropped, and no refresh starts any more. Nothing calls the host
     // after this returns.
     void Shutdown();
 

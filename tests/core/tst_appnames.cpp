@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 
@@ -391,10 +392,14 @@ void TestAppNames::shutdownWhilePsHangs()
     QVERIFY(thread);
 
     // Well inside the ps time limit, the thread ends and is gone when
-    // Shutdown returns (a thread left running would be reported).
+    // Shutdown returns (a thread left running would be reported), and it
+    // took its ps along (reaped: a zombie still answers kill(pid, 0)).
+    const qint64 psPid = TFakeBridge::ReadPid(m_pidFile);
+    QVERIFY(psPid > 0);
     names.Shutdown();
     QVERIFY(!thread);
     QVERIFY(!names.IsRefreshing());
+    QTRY_VERIFY(::kill(pid_t(psPid), 0) == -1 && errno == ESRCH);
 
     // Nothing calls in afterwards, and no lookup starts another refresh.
     QVERIFY(store.AppendLogLine(Line(200, "two")));

@@ -6,8 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <cerrno>
+#include <signal.h>
 
 // Runs the built tessaview-cli, which sits one folder above the tests.
 class TstCli : public QObject
@@ -29,6 +33,8 @@ private Q_SLOTS:
     void devices();
     void capture_data();
     void capture();
+    void bridgeLeftAtTimeLimitEndsWithTool_data();
+    void bridgeLeftAtTimeLimitEndsWithTool();
 
 private:
     struct Run
@@ -476,6 +482,45 @@ void TstCli::capture()
         QVERIFY2(!calls.contains("logcat"), calls.constData());
     else
         QVERIFY2(calls.contains(logcatArgs.toUtf8()), calls.constData());
+}
+
+void TstCli::bridgeLeftAtTimeLimitEndsWithTool_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("devices") << QStringList{QStringLiteral("devices")} << QByteArray("emulator-5554\n");
+    QTest::newRow("capture") << QStringList{QStringLiteral("capture")}
+                             << QByteArray("1\tI\t01-02 10:00:00.000\t1\t\tTag\ttext\n");
+}
+
+// `adb devices` prints a device, then never ends (a stuck server): after the
+// listing's 10 s the tool goes on with what it read, and when it exits, that
+// bridge is gone too.
+void TstCli::bridgeLeftAtTimeLimitEndsWithTool()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, out);
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    QVERIFY(bridge.WriteScenario("[devices]\npidfile " + QFile::encodeName(bridge.PidPath()) +
+                                 "\nout List of devices attached\\nemulator-5554\\tdevice\\n\nhang\n"
+                                 "[shell ps]\nout USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
+                                 "[logcat]\nout 01-02 10:00:00.000 I/Tag(    1): text\\r\\n\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
+    const Run run = Start(args + QStringList{QStringLiteral("--adb-path"), TFakeBridge::Folder()}, {}, {}, env);
+    const qint64 pid = TFakeBridge::ReadPid(bridge.PidPath());
+    QVERIFY(pid > 0);
+    // The tool reaps what it kills; a zombie would still answer kill(pid, 0).
+    const auto gone = [pid] { return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH; };
+    const auto stopBridge = qScopeGuard([&] {
+        if (!gone())
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, out);
+    QTRY_VERIFY(gone());
 }
 
 QTEST_GUILESS_MAIN(TstCli)

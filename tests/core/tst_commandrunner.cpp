@@ -1,18 +1,23 @@
 // The one-shot command runner against the fake bridge: line cutting for the
 // callback and for the output list, the time limit and its callback, children
-// left running, the 1 MiB cap, and runs on a worker thread.
+// left running and their end when the program quits, the 1 MiB cap, and runs
+// on a worker thread that is asked to stop.
 
 #include "adb/adbcommand.h"
 #include "adb/commandrunner.h"
 #include "fakeadbfixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -41,6 +46,12 @@ struct TRun
 bool Alive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Ended and reaped: a zombie still answers kill(pid, 0).
+bool Gone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
 }
 
 // The callback value -1 leaves the seconds alone; any other value is set.
@@ -83,6 +94,9 @@ private Q_SLOTS:
     void bufferLimit();
     void callbackExceptionPropagates();
     void workerThread();
+    void killLeftChildren();
+    void quitKillsLeftChildren_data();
+    void quitKillsLeftChildren();
 
 private:
     void UseScenario(const QByteArray& script);
@@ -385,39 +399,29 @@ void TestCommandRunner::callbackExceptionPropagates()
     QTRY_COMPARE(PendingReapCount(), pendingBefore);
 }
 
-// On a worker thread: callbacks run there, an interruption request ends the
-// wait, and a child left running is reaped by the application's thread.
+// On a worker thread: callbacks run there, and a stop request kills the
+// child instead of leaving it; a child left at the time limit there is reaped
+// by the application's thread.
 void TestCommandRunner::workerThread()
 {
-    UseScenario("pidfile PIDFILE\nout one\\r\\ntwo\\r\\n\nhang\n");
+    UseScenario("out one\\r\\ntwo\\r\\n\npidfile PIDFILE\nhang\n");
     const int pendingBefore = PendingReapCount();
     TRun run;
     std::unique_ptr<QThread> worker(QThread::create([&run] {
-        QElapsedTimer timer;
-        timer.start();
-        const TNewLineCallback record = Recorder(run);
         run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {}, run.output, QString(), run.exitCode, 60,
-                                          [&record](const QString& line, int& seconds) {
-                                              record(line, seconds);
-                                              if (line == QLatin1String("two"))
-                                                  QThread::currentThread()->requestInterruption();
-                                          });
-        run.elapsedMs = timer.elapsed();
+                                          Recorder(run));
     }));
     worker->start();
+    QTRY_VERIFY(ReadPid() > 0);
+    const qint64 pid = ReadPid();
+    worker->requestInterruption();
     QVERIFY(worker->wait(30000));
 
-    QVERIFY(run.result != 0);
+    QCOMPARE(qint64(run.result), pid);
     QCOMPARE(run.callbackThread, worker.get());
     QCOMPARE(Lines(run.calls), (QStringList{"one", "two"}));
     QCOMPARE(run.output, (QStringList{"one", "two"}));
-    QCOMPARE(run.exitCode, StillActiveExitCode);
-    QVERIFY2(run.elapsedMs < 30000, qPrintable(QString::number(run.elapsedMs)));
-
-    const qint64 pid = ReadPid();
-    QVERIFY(Alive(pid));
-    QCOMPARE(PendingReapCount(), pendingBefore + 1);
-    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY(Gone(pid));
     QTRY_COMPARE(PendingReapCount(), pendingBefore);
 
     // A child that ends on its own while its worker is gone is reaped as well.
@@ -434,5 +438,111 @@ void TestCommandRunner::workerThread()
     QTRY_COMPARE_WITH_TIMEOUT(PendingReapCount(), pendingBefore, 20000);
 }
 
-QTEST_GUILESS_MAIN(TestCommandRunner)
+namespace {
+
+// A hanging bridge whose first line ends the wait, so it is left running
+// only once its pid file is written.
+const QByteArray LeftChildScript = "pidfile PIDFILE\nout started\\r\\n\nhang\n";
+
+quint32 LeaveChild()
+{
+    QStringList output;
+    quint32 exitCode = 0;
+    DSiExecuteAndCapture(TFakeBridge::Program(), {}, output, QString(), exitCode, 60,
+                         [](const QString&, int& seconds) { seconds = 0; });
+    return exitCode;
+}
+
+quint32 LeaveChildOnWorker()
+{
+    quint32 exitCode = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&exitCode] { exitCode = LeaveChild(); }));
+    worker->start();
+    worker->wait();
+    return exitCode;
+}
+
+} // namespace
+
+// Children left from the main thread and from a worker (its hand-over not yet
+// delivered: no events run in between) both end.
+void TestCommandRunner::killLeftChildren()
+{
+    const int pendingBefore = PendingReapCount();
+    QList<qint64> pids;
+    const auto stopLeftovers = qScopeGuard([&pids] {
+        for (const qint64 pid : std::as_const(pids))
+            if (Alive(pid))
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    for (const bool onWorker : {false, true}) {
+        UseScenario(LeftChildScript);
+        QCOMPARE(onWorker ? LeaveChildOnWorker() : LeaveChild(), StillActiveExitCode);
+        pids.append(ReadPid());
+        QVERIFY(Alive(pids.last()));
+    }
+    QCOMPARE(PendingReapCount(), pendingBefore + 2);
+
+    KillLeftChildren();
+    QVERIFY(Gone(pids[0]));
+    QVERIFY(Gone(pids[1]));
+    QCOMPARE(PendingReapCount(), pendingBefore);
+}
+
+// The real end of a program, in a child copy of this test (see main): the
+// first child left creates the reaper on the given thread, then the program
+// either returns from exec() or destroys its application without one.
+void TestCommandRunner::quitKillsLeftChildren_data()
+{
+    QTest::addColumn<QString>("thread");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("main thread, exec returns") << "main" << "exec";
+    QTest::newRow("main thread, no event loop") << "main" << "destroy";
+    QTest::newRow("worker, exec returns") << "worker" << "exec";
+    QTest::newRow("worker, no event loop") << "worker" << "destroy";
+}
+
+void TestCommandRunner::quitKillsLeftChildren()
+{
+    QFETCH(QString, thread);
+    QFETCH(QString, end);
+    UseScenario(LeftChildScript);
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--leave-child"), thread, end});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    // Any warning (a QProcess destroyed while running, a timer touched from
+    // another thread) shows a misuse.
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QCOMPARE(program.exitCode(), 0);
+    const qint64 pid = ReadPid();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(Gone(pid));
+}
+
+// --leave-child main|worker exec|destroy: leaves one child at its time limit,
+// then ends. Exits 3 when the child was not left running.
+static int LeaveChildAndEnd(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool onWorker = qstrcmp(argv[2], "worker") == 0;
+    if ((onWorker ? LeaveChildOnWorker() : LeaveChild()) != StillActiveExitCode)
+        return 3;
+    if (qstrcmp(argv[3], "exec") == 0) {
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--leave-child") == 0)
+        return LeaveChildAndEnd(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCommandRunner test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_commandrunner.moc"

@@ -349,7 +349,7 @@ void TestDeviceList::stopWhileListing()
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not stop")));
     const QString pidFile = FBridge.PidPath();
     QFile::remove(pidFile);
-    QVERIFY(FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nsleep 8000\n" + TwoDevices));
+    QVERIFY(FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nhang\n"));
     auto list = std::make_unique<TDeviceList>(FHost.get());
     list->SetListingTimeLimit(30);
     QSignalSpy finished(list.get(), &TDeviceList::RefreshFinished);
@@ -371,9 +371,13 @@ void TestDeviceList::stopWhileListing()
         QVERIFY(!list->tmrDeviceList->isActive());
     }
 #ifdef Q_OS_LINUX
-    // The bridge ends now; a listing still waiting for it would report its result.
-    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+    // The stopped listing killed its bridge and reaped it (a zombie keeps its /proc entry).
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    const auto stopBridge = qScopeGuard([&] {
+        if (QFile::exists(proc))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QTRY_VERIFY(!QFile::exists(proc));
 #endif
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
