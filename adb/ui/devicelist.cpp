@@ -51,33 +51,33 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
       actRefreshDevice(CreateCommand(this, "actRefreshDevice", QStringLiteral("디바이스 갱신"),
                                      QStringLiteral("디바이스 리스트를 갱신합니다."), "refresh",
                                      QKeySequence(Qt::Key_F3))),
-      tmrDeviceList(new QTimer(this)), FHost(host), FDeviceChooser(new TDeviceRadioGroup),
-      FArrivalTimer(new QTimer(this)), FWorkers(new TWorkerThreads(this)),
-      FChooseAdbProgram(ChooseAdbProgramWithDialog)
+      tmrDeviceList(new QTimer(this)), m_host(host), m_deviceChooser(new TDeviceRadioGroup),
+      m_arrivalTimer(new QTimer(this)), m_workers(new TWorkerThreads(this)),
+      m_chooseAdbProgram(ChooseAdbProgramWithDialog)
 {
     actRefreshDevice->setProperty("glyphOnly", true);
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
 
-    FDeviceChooser->setObjectName(QStringLiteral("cxBarDeviceList"));
-    FDeviceChooser->setToolTip(QString::fromUtf8("연결된 디바이스 리스트입니다."));
+    m_deviceChooser->setObjectName(QStringLiteral("cxBarDeviceList"));
+    m_deviceChooser->setToolTip(QString::fromUtf8("연결된 디바이스 리스트입니다."));
 
     tmrDeviceList->setObjectName(QStringLiteral("tmrDeviceList"));
     tmrDeviceList->setSingleShot(true);
     tmrDeviceList->setInterval(1000);
     connect(tmrDeviceList, &QTimer::timeout, this, &TDeviceList::tmrDeviceListTimer);
 
-    FArrivalTimer->setSingleShot(true);
-    FArrivalTimer->setInterval(1000);
-    connect(FArrivalTimer, &QTimer::timeout, this, &TDeviceList::ArrivalAttempt);
+    m_arrivalTimer->setSingleShot(true);
+    m_arrivalTimer->setInterval(1000);
+    connect(m_arrivalTimer, &QTimer::timeout, this, &TDeviceList::ArrivalAttempt);
     connect(this, &TDeviceList::RefreshFinished, this, &TDeviceList::ArrivalRefreshDone);
 }
 
 TDeviceList::~TDeviceList()
 {
-    FWorkers->Shutdown();
+    m_workers->Shutdown();
     // Still ours when it never went onto a ribbon.
-    if (FDeviceChooser && !FDeviceChooser->parent())
-        delete FDeviceChooser.data();
+    if (m_deviceChooser && !m_deviceChooser->parent())
+        delete m_deviceChooser.data();
 }
 
 QString TDeviceList::AdbDialogFolder()
@@ -97,7 +97,7 @@ QString TDeviceList::AdbDialogFolder()
 
 QString TDeviceList::EditValue() const
 {
-    return FDeviceChooser ? FDeviceChooser->EditValue() : QString();
+    return m_deviceChooser ? m_deviceChooser->EditValue() : QString();
 }
 
 QString TDeviceList::GetExecuteDeviceName(const QString& executeDeviceName) const
@@ -107,38 +107,38 @@ QString TDeviceList::GetExecuteDeviceName(const QString& executeDeviceName) cons
 
 void TDeviceList::StartTimer()
 {
-    if (!FShutDown)
+    if (!m_shutDown)
         tmrDeviceList->start();
 }
 
 void TDeviceList::Shutdown()
 {
-    FShutDown = true;
+    m_shutDown = true;
     tmrDeviceList->stop();
-    FArrivalTimer->stop();
-    FArrivalWaiting = false;
+    m_arrivalTimer->stop();
+    m_arrivalWaiting = false;
     actRefreshDevice->setEnabled(false);
-    if (FWorker) {
-        FWorker = nullptr;
-        FWaitCursor.reset();
-        FRefreshing = false;
+    if (m_worker) {
+        m_worker = nullptr;
+        m_waitCursor.reset();
+        m_refreshing = false;
     }
-    FWorkers->Shutdown();
+    m_workers->Shutdown();
 }
 
 void TDeviceList::SetAdbProgramChooser(TAdbProgramChooser chooser)
 {
-    FChooseAdbProgram = std::move(chooser);
+    m_chooseAdbProgram = std::move(chooser);
 }
 
 void TDeviceList::SetListingTimeLimit(int seconds)
 {
-    FListingTimeLimit = seconds;
+    m_listingTimeLimit = seconds;
 }
 
 void TDeviceList::SetArrivalRetryInterval(int ms)
 {
-    FArrivalTimer->setInterval(ms);
+    m_arrivalTimer->setInterval(ms);
 }
 
 void TDeviceList::tmrDeviceListTimer()
@@ -151,14 +151,14 @@ void TDeviceList::tmrDeviceListTimer()
 void TDeviceList::actRefreshDeviceExecute()
 {
     TRACE_SCOPE("actRefreshDeviceExecute");
-    if (FRefreshing || FShutDown)
+    if (m_refreshing || m_shutDown)
         return;
-    FRefreshing = true;
+    m_refreshing = true;
     actRefreshDevice->setEnabled(false);
-    FWaitCursor = TWaitCursor::Show();
+    m_waitCursor = TWaitCursor::Show();
 
-    const QString adbPath = FHost->AdbPath();
-    const int timeLimit = FListingTimeLimit;
+    const QString adbPath = m_host->AdbPath();
+    const int timeLimit = m_listingTimeLimit;
     // Written by the worker, read here once its finished signal arrives.
     auto result = std::make_shared<TDeviceListing>();
     QThread* worker = QThread::create([adbPath, timeLimit, result] {
@@ -172,22 +172,22 @@ void TDeviceList::actRefreshDeviceExecute()
         }
     });
     worker->setObjectName(QStringLiteral("DeviceListing"));
-    FWorker = worker;
-    FWorkers->Start(worker, [this, result] {
-        FWorker = nullptr;
+    m_worker = worker;
+    m_workers->Start(worker, [this, result] {
+        m_worker = nullptr;
         FinishListing(*result);
     });
 }
 
 void TDeviceList::FinishListing(const TDeviceListing& listing)
 {
-    FWaitCursor.reset();
+    m_waitCursor.reset();
     // The file dialog and the notice run events; the window may close meanwhile.
     const QPointer<TDeviceList> self(this);
-    FAskedForAdb = listing.error.isEmpty() && (!listing.started || listing.BridgeUnrunnable());
+    m_askedForAdb = listing.error.isEmpty() && (!listing.started || listing.BridgeUnrunnable());
     try {
         if (!listing.error.isEmpty())
-            FHost->ShowAlert(QString::fromUtf8("오류"), TAlertManager::ErrorText(listing.error));
+            m_host->ShowAlert(QString::fromUtf8("오류"), TAlertManager::ErrorText(listing.error));
         else if (!listing.started || listing.BridgeUnrunnable())
             LocateAdb();
         else
@@ -204,52 +204,52 @@ void TDeviceList::FinishListing(const TDeviceListing& listing)
 
 void TDeviceList::EndRefresh()
 {
-    FRefreshing = false;
-    actRefreshDevice->setEnabled(!FShutDown);
+    m_refreshing = false;
+    actRefreshDevice->setEnabled(!m_shutDown);
     Q_EMIT RefreshFinished();
 }
 
 void TDeviceList::LocateAdb()
 {
-    FHost->ShowAlert(QString::fromUtf8(AdbErrorCaption), QString::fromUtf8(AdbErrorText));
-    FHost->SetStartEnabled(false);
+    m_host->ShowAlert(QString::fromUtf8(AdbErrorCaption), QString::fromUtf8(AdbErrorText));
+    m_host->SetStartEnabled(false);
     const QPointer<TDeviceList> self(this);
-    const QString chosen = FChooseAdbProgram ? FChooseAdbProgram(FHost->DialogParent()) : QString();
-    if (!self || FShutDown || chosen.isEmpty())
+    const QString chosen = m_chooseAdbProgram ? m_chooseAdbProgram(m_host->DialogParent()) : QString();
+    if (!self || m_shutDown || chosen.isEmpty())
         return;
     // The folder only: the program's own name is always appended to it.
     const QString folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
-    FHost->SetAdbPath(folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator());
+    m_host->SetAdbPath(folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator());
     tmrDeviceList->start();
 }
 
 void TDeviceList::ApplyListing(const QStringList& serials)
 {
-    if (FDeviceChooser) {
-        FDeviceChooser->SetItems(serials);
+    if (m_deviceChooser) {
+        m_deviceChooser->SetItems(serials);
         if (!serials.isEmpty())
-            FDeviceChooser->SetEditValue(serials.first());
+            m_deviceChooser->SetEditValue(serials.first());
     }
     // A running capture owns the actions and its serial until it ends.
-    if (FHost->IsCapturing())
+    if (m_host->IsCapturing())
         return;
     if (!serials.isEmpty()) {
-        FHost->SetDeviceActionsEnabled(true);
+        m_host->SetDeviceActionsEnabled(true);
     } else {
-        FHost->SetDeviceActionsEnabled(false);
-        FHost->ClearExecuteDeviceName();
-        FHost->CloseOpenWindows();
+        m_host->SetDeviceActionsEnabled(false);
+        m_host->ClearExecuteDeviceName();
+        m_host->CloseOpenWindows();
     }
 }
 
 void TDeviceList::RefreshDetectDevice()
 {
     TRACE_SCOPE("RefreshDetectDevice");
-    if (FShutDown)
+    if (m_shutDown)
         return;
-    FArrivalAttempts = 0;
-    FArrivalTimer->stop();
-    if (!FArrivalWaiting)
+    m_arrivalAttempts = 0;
+    m_arrivalTimer->stop();
+    if (!m_arrivalWaiting)
         ArrivalAttempt();
 }
 
@@ -260,14 +260,14 @@ void TDeviceList::RefreshDeviceOnce()
 
 void TDeviceList::ArrivalAttempt()
 {
-    if (FShutDown)
+    if (m_shutDown)
         return;
-    ++FArrivalAttempts;
-    FArrivalWaiting = true;
+    ++m_arrivalAttempts;
+    m_arrivalWaiting = true;
     // A refresh that already runs counts as this attempt.
-    if (!FRefreshing)
+    if (!m_refreshing)
         actRefreshDevice->trigger();
-    if (!FRefreshing && FArrivalWaiting) {
+    if (!m_refreshing && m_arrivalWaiting) {
         // Nothing started (the action is off for another reason): look at the list as it is.
         ArrivalRefreshDone();
     }
@@ -275,15 +275,15 @@ void TDeviceList::ArrivalAttempt()
 
 void TDeviceList::ArrivalRefreshDone()
 {
-    if (!FArrivalWaiting)
+    if (!m_arrivalWaiting)
         return;
-    FArrivalWaiting = false;
-    const bool found = FDeviceChooser && FDeviceChooser->Count() > 0;
+    m_arrivalWaiting = false;
+    const bool found = m_deviceChooser && m_deviceChooser->Count() > 0;
     // Without a bridge that runs, another try would only ask for it again;
     // the user's choice (or the next notice) brings the next listing.
-    if (found || FAskedForAdb || FArrivalAttempts >= ArrivalAttemptsMax) {
-        FArrivalAttempts = 0;
+    if (found || m_askedForAdb || m_arrivalAttempts >= ArrivalAttemptsMax) {
+        m_arrivalAttempts = 0;
         return;
     }
-    FArrivalTimer->start();
+    m_arrivalTimer->start();
 }

@@ -45,14 +45,14 @@ public:
     // One-shot, 1000 ms: the first refresh after the window is shown.
     QTimer* const tmrDeviceList;
     // The device chooser; null once whoever owns it (the ribbon) deleted it.
-    TDeviceRadioGroup* cxBarDeviceList() const { return FDeviceChooser; }
+    TDeviceRadioGroup* cxBarDeviceList() const { return m_deviceChooser; }
 
     // The selected serial; "" until a listing found a device.
     QString EditValue() const;
     // The serial a command for the capture's device uses: the capture's own
     // serial while it is set, else the selected one.
     QString GetExecuteDeviceName(const QString& executeDeviceName) const;
-    bool IsRefreshing() const { return FRefreshing; }
+    bool IsRefreshing() const { return m_refreshing; }
 
     // Where the adb-location step's file dialog starts.
     static QString AdbDialogFolder();
@@ -94,19 +94,19 @@ private:
     void ArrivalAttempt();
     void ArrivalRefreshDone();
 
-    IDeviceListHost* FHost;
-    QPointer<TDeviceRadioGroup> FDeviceChooser;
-    QTimer* FArrivalTimer;
-    TWorkerThreads* FWorkers;
-    // The running listing's thread, owned by FWorkers.
-    QThread* FWorker = nullptr;
-    int FListingTimeLimit = -1;
-    std::shared_ptr<IWaitCursor> FWaitCursor;
-    TAdbProgramChooser FChooseAdbProgram;
-    bool FRefreshing = false;
-    bool FShutDown = false;
-    int FArrivalAttempts = 0;
-    bool FArrivalWaiting = false;
+    IDeviceListHost* m_host;
+    QPointer<TDeviceRadioGroup> m_deviceChooser;
+    QTimer* m_arrivalTimer;
+    TWorkerThreads* m_workers;
+    // The running listing's thread, owned by m_workers.
+    QThread* m_worker = nullptr;
+    int m_listingTimeLimit = -1;
+    std::shared_ptr<IWaitCursor> m_waitCursor;
+    TAdbProgramChooser m_chooseAdbProgram;
+    bool m_refreshing = false;
+    bool m_shutDown = false;
+    int m_arrivalAttempts = 0;
+    bool m_arrivalWaiting = false;
     // The last refresh found the bridge unrunnable and asked the user for it.
-    bool FAskedForAdb = false;
+    bool m_askedForAdb = false;
 };

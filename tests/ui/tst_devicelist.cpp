@@ -61,27 +61,27 @@ private Q_SLOTS:
 private:
     void Refresh(TDeviceList& list);
 
-    TFakeBridge FBridge;
-    std::unique_ptr<FakeHost> FHost;
+    TFakeBridge m_bridge;
+    std::unique_ptr<FakeHost> m_host;
 };
 
 void TestDeviceList::initTestCase()
 {
-    QVERIFY(FBridge.IsValid());
+    QVERIFY(m_bridge.IsValid());
     QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
-    FBridge.LogArguments();
+    m_bridge.LogArguments();
 }
 
 void TestDeviceList::init()
 {
-    FBridge.ClearArgLog();
-    FHost = std::make_unique<FakeHost>();
-    FHost->config.AdbPath = TFakeBridge::AdbPath();
+    m_bridge.ClearArgLog();
+    m_host = std::make_unique<FakeHost>();
+    m_host->config.AdbPath = TFakeBridge::AdbPath();
 }
 
 void TestDeviceList::cleanup()
 {
-    FHost.reset();
+    m_host.reset();
 }
 
 void TestDeviceList::Refresh(TDeviceList& list)
@@ -124,25 +124,25 @@ void TestDeviceList::listing()
     QFETCH(QString, selected);
     QFETCH(bool, enabled);
 
-    TDeviceList list(FHost.get());
+    TDeviceList list(m_host.get());
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     chooser->SetItems({"old-serial"});
     chooser->SetEditValue(QStringLiteral("old-serial"));
-    QVERIFY(FBridge.SetScenario(scenario));
+    QVERIFY(m_bridge.SetScenario(scenario));
     Refresh(list);
 
-    QCOMPARE(FBridge.Runs(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
     QCOMPARE(chooser->Items(), items);
     QCOMPARE(list.EditValue(), selected);
     if (!items.isEmpty()) {
         auto* first = chooser->findChildren<QRadioButton*>().value(0);
         QVERIFY(first && first->isChecked());
     }
-    QCOMPARE(FHost->deviceActionCalls, QList<bool>{enabled});
-    QCOMPARE(FHost->clearExecuteCalls, enabled ? 0 : 1);
-    QCOMPARE(FHost->closeWindowCalls, enabled ? 0 : 1);
-    QVERIFY(FHost->startCalls.isEmpty());
-    QVERIFY(FHost->alerts.isEmpty());
+    QCOMPARE(m_host->deviceActionCalls, QList<bool>{enabled});
+    QCOMPARE(m_host->clearExecuteCalls, enabled ? 0 : 1);
+    QCOMPARE(m_host->closeWindowCalls, enabled ? 0 : 1);
+    QVERIFY(m_host->startCalls.isEmpty());
+    QVERIFY(m_host->alerts.isEmpty());
 }
 
 void TestDeviceList::captureKeepsActionsAndSerial_data()
@@ -158,19 +158,19 @@ void TestDeviceList::captureKeepsActionsAndSerial()
     QFETCH(QByteArray, scenario);
     QFETCH(QStringList, items);
 
-    FHost->capturing = true;
-    TDeviceList list(FHost.get());
+    m_host->capturing = true;
+    TDeviceList list(m_host.get());
     list.cxBarDeviceList()->SetItems({"capture-serial", "other"});
     list.cxBarDeviceList()->SetEditValue(QStringLiteral("other"));
-    QVERIFY(FBridge.SetScenario(scenario));
+    QVERIFY(m_bridge.SetScenario(scenario));
     Refresh(list);
 
     QCOMPARE(list.cxBarDeviceList()->Items(), items);
     QCOMPARE(list.EditValue(), items.isEmpty() ? QStringLiteral("other") : items.first());
-    QVERIFY(FHost->deviceActionCalls.isEmpty());
-    QVERIFY(FHost->startCalls.isEmpty());
-    QCOMPARE(FHost->clearExecuteCalls, 0);
-    QCOMPARE(FHost->closeWindowCalls, 0);
+    QVERIFY(m_host->deviceActionCalls.isEmpty());
+    QVERIFY(m_host->startCalls.isEmpty());
+    QCOMPARE(m_host->clearExecuteCalls, 0);
+    QCOMPARE(m_host->closeWindowCalls, 0);
     QCOMPARE(list.GetExecuteDeviceName(QStringLiteral("capture-serial")), QStringLiteral("capture-serial"));
     QCOMPARE(list.GetExecuteDeviceName(QString()), list.EditValue());
 }
@@ -187,12 +187,12 @@ void TestDeviceList::bridgeCannotRun()
     QFETCH(bool, missing);
     QTemporaryDir empty;
     if (missing)
-        FHost->config.AdbPath = empty.path() + QDir::separator();
+        m_host->config.AdbPath = empty.path() + QDir::separator();
     else
-        QVERIFY(FBridge.SetScenario("exit 0\n"));
-    const QString adbPath = FHost->config.AdbPath;
+        QVERIFY(m_bridge.SetScenario("exit 0\n"));
+    const QString adbPath = m_host->config.AdbPath;
 
-    TDeviceList list(FHost.get());
+    TDeviceList list(m_host.get());
     list.cxBarDeviceList()->SetItems({"kept"});
     list.cxBarDeviceList()->SetEditValue(QStringLiteral("kept"));
     QList<QWidget*> dialogParents;
@@ -205,33 +205,33 @@ void TestDeviceList::bridgeCannotRun()
     Refresh(list);
 
     QCOMPARE(
-        FHost->alerts,
+        m_host->alerts,
         (QList<QStringList>{{QString::fromUtf8("adb.exe 실행오류"),
                              QString::fromUtf8("adb.exe를 실행할 수 없습니다. adb.exe를 지정해 주세요.")}}));
-    QCOMPARE(FHost->startCalls, QList<bool>{false});
-    QCOMPARE(dialogParents, QList<QWidget*>{&FHost->parent});
+    QCOMPARE(m_host->startCalls, QList<bool>{false});
+    QCOMPARE(dialogParents, QList<QWidget*>{&m_host->parent});
     QVERIFY(refreshingBehindDialog); // no other refresh may start behind the dialog
     // Cancelled: nothing else changes and no refresh is scheduled.
-    QCOMPARE(FHost->config.AdbPath, adbPath);
+    QCOMPARE(m_host->config.AdbPath, adbPath);
     QVERIFY(!list.tmrDeviceList->isActive());
     QCOMPARE(list.cxBarDeviceList()->Items(), QStringList{"kept"});
     QCOMPARE(list.EditValue(), QStringLiteral("kept"));
-    QVERIFY(FHost->deviceActionCalls.isEmpty());
-    QCOMPARE(FHost->clearExecuteCalls, 0);
+    QVERIFY(m_host->deviceActionCalls.isEmpty());
+    QCOMPARE(m_host->clearExecuteCalls, 0);
 }
 
 void TestDeviceList::chosenProgramFolderBecomesAdbPath()
 {
     QTemporaryDir empty;
-    FHost->config.AdbPath = empty.path() + QDir::separator();
-    QVERIFY(FBridge.SetScenario(TwoDevices));
-    TDeviceList list(FHost.get());
+    m_host->config.AdbPath = empty.path() + QDir::separator();
+    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    TDeviceList list(m_host.get());
     // Whatever the chosen file is called, only its folder is kept.
     list.SetAdbProgramChooser(
         [](QWidget*) { return TFakeBridge::Folder() + QStringLiteral("/adb-renamed"); });
     Refresh(list);
 
-    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
+    QCOMPARE(m_host->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
     QVERIFY(list.tmrDeviceList->isActive());
     QVERIFY(list.cxBarDeviceList()->Items().isEmpty());
 
@@ -239,14 +239,14 @@ void TestDeviceList::chosenProgramFolderBecomesAdbPath()
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     QVERIFY(finished.wait(15000));
     QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", "R58M12345"}));
-    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
-    QCOMPARE(FHost->alerts.size(), 1);
+    QCOMPARE(m_host->deviceActionCalls, QList<bool>{true});
+    QCOMPARE(m_host->alerts.size(), 1);
 }
 
 void TestDeviceList::refreshSelectsFirstAgain()
 {
-    QVERIFY(FBridge.SetScenario(TwoDevices));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    TDeviceList list(m_host.get());
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     QSignalSpy changed(chooser, &TDeviceRadioGroup::EditValueChanged);
     Refresh(list);
@@ -270,8 +270,8 @@ void TestDeviceList::refreshSelectsFirstAgain()
 
 void TestDeviceList::triggerWhileRunningDoesNothing()
 {
-    QVERIFY(FBridge.SetScenario("sleep 1500\n" + TwoDevices));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario("sleep 1500\n" + TwoDevices));
+    TDeviceList list(m_host.get());
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     list.actRefreshDevice->trigger();
     QVERIFY(list.IsRefreshing());
@@ -283,30 +283,30 @@ void TestDeviceList::triggerWhileRunningDoesNothing()
     list.RefreshDetectDevice(); // waits for the running refresh, starts none
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(FBridge.Runs(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
     QVERIFY(list.actRefreshDevice->isEnabled());
-    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
+    QCOMPARE(m_host->deviceActionCalls, QList<bool>{true});
     // The arrival sequence saw a device and stops.
     QVERIFY(!finished.wait(300));
-    QCOMPARE(FBridge.Runs(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
 }
 
 void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
 {
-    const QString pidFile = FBridge.PidPath();
+    const QString pidFile = m_bridge.PidPath();
     QFile::remove(pidFile);
     QVERIFY(
-        FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() +
+        m_bridge.SetScenario("pidfile " + pidFile.toLocal8Bit() +
                             "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
                             "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n"));
-    TDeviceList list(FHost.get());
+    TDeviceList list(m_host.get());
     list.SetListingTimeLimit(1);
     Refresh(list);
 
     // The unfinished last line counts as a line.
     QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", ""}));
-    QCOMPARE(FHost->deviceActionCalls, QList<bool>{true});
-    QVERIFY(FHost->alerts.isEmpty());
+    QCOMPARE(m_host->deviceActionCalls, QList<bool>{true});
+    QVERIFY(m_host->alerts.isEmpty());
     const qint64 pid = TFakeBridge::ReadPid(pidFile);
     QVERIFY(pid > 0);
 #ifdef Q_OS_LINUX
@@ -322,17 +322,17 @@ void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
 
 void TestDeviceList::floodIsAnError()
 {
-    QVERIFY(FBridge.SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n"));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n"));
+    TDeviceList list(m_host.get());
     list.cxBarDeviceList()->SetItems({"kept"});
     Refresh(list);
 
-    QCOMPARE(FHost->alerts,
+    QCOMPARE(m_host->alerts,
              (QList<QStringList>{{QString::fromUtf8("오류"), TAlertManager::ErrorText(QStringLiteral(
                                                                  "DSiExecuteAndCapture: Buffer full!"))}}));
     QCOMPARE(list.cxBarDeviceList()->Items(), QStringList{"kept"});
-    QVERIFY(FHost->deviceActionCalls.isEmpty());
-    QVERIFY(FHost->startCalls.isEmpty());
+    QVERIFY(m_host->deviceActionCalls.isEmpty());
+    QVERIFY(m_host->startCalls.isEmpty());
 }
 
 void TestDeviceList::stopWhileListing_data()
@@ -347,10 +347,10 @@ void TestDeviceList::stopWhileListing()
     QFETCH(bool, destroy);
     // A worker that ignored the stop request would be given up after 5 s with this warning.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("did not stop")));
-    const QString pidFile = FBridge.PidPath();
+    const QString pidFile = m_bridge.PidPath();
     QFile::remove(pidFile);
-    QVERIFY(FBridge.SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nhang\n"));
-    auto list = std::make_unique<TDeviceList>(FHost.get());
+    QVERIFY(m_bridge.SetScenario("pidfile " + pidFile.toLocal8Bit() + "\nhang\n"));
+    auto list = std::make_unique<TDeviceList>(m_host.get());
     list->SetListingTimeLimit(30);
     QSignalSpy finished(list.get(), &TDeviceList::RefreshFinished);
     list->actRefreshDevice->trigger();
@@ -381,8 +381,8 @@ void TestDeviceList::stopWhileListing()
 #endif
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(FHost->Calls(), 0);
-    QCOMPARE(FBridge.Runs(), 1);
+    QCOMPARE(m_host->Calls(), 0);
+    QCOMPARE(m_bridge.Runs(), 1);
     if (list)
         QCOMPARE(finished.size(), 0);
 }
@@ -390,16 +390,16 @@ void TestDeviceList::stopWhileListing()
 void TestDeviceList::locationDialog()
 {
     QTemporaryDir empty;
-    FHost->config.AdbPath = empty.path() + QDir::separator();
-    QVERIFY(FBridge.SetScenario(TwoDevices));
-    TDeviceList list(FHost.get());
+    m_host->config.AdbPath = empty.path() + QDir::separator();
+    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    TDeviceList list(m_host.get());
     QString title, folder, fileName;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     // Answer the real dialog from inside its own loop.
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto* dialog = FHost->parent.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
+        auto* dialog = m_host->parent.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
         if (!dialog || !dialog->isVisible())
             return;
         poll.stop();
@@ -417,7 +417,7 @@ void TestDeviceList::locationDialog()
     QCOMPARE(folder, QDir(TDeviceList::AdbDialogFolder()).absolutePath());
     QCOMPARE(QFileInfo(fileName).fileName(), AdbCommands::ProgramFileName());
     QCOMPARE(mode, QFileDialog::ExistingFile);
-    QCOMPARE(FHost->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
+    QCOMPARE(m_host->config.AdbPath, QDir::toNativeSeparators(TFakeBridge::Folder()) + QDir::separator());
     QVERIFY(list.tmrDeviceList->isActive());
 }
 
@@ -455,22 +455,22 @@ void TestDeviceList::arrivalRetries()
     QFETCH(int, deviceFromRun);
     QFETCH(int, runs);
 
-    QVERIFY(FBridge.SetScenario(HeaderOnly));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario(HeaderOnly));
+    TDeviceList list(m_host.get());
     list.SetArrivalRetryInterval(100);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     // Swap the bridge's answer once the listing before the device's has ended.
     connect(&list, &TDeviceList::RefreshFinished, this, [&] {
         if (finished.size() + 1 == deviceFromRun)
-            QVERIFY(FBridge.SetScenario(TwoDevices));
+            QVERIFY(m_bridge.SetScenario(TwoDevices));
     });
     if (deviceFromRun == 1)
-        QVERIFY(FBridge.SetScenario(TwoDevices));
+        QVERIFY(m_bridge.SetScenario(TwoDevices));
 
     list.RefreshDetectDevice();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), runs, 30000);
     QVERIFY(!finished.wait(600));
-    QCOMPARE(FBridge.Runs(), runs);
+    QCOMPARE(m_bridge.Runs(), runs);
     QCOMPARE(list.cxBarDeviceList()->Count(), deviceFromRun ? 2 : 0);
 }
 
@@ -478,8 +478,8 @@ void TestDeviceList::arrivalRetries()
 // times in a row.
 void TestDeviceList::arrivalWithoutBridgeAsksOnce()
 {
-    QVERIFY(FBridge.SetScenario("exit 0\n"));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario("exit 0\n"));
+    TDeviceList list(m_host.get());
     list.SetArrivalRetryInterval(100);
     int asked = 0;
     list.SetAdbProgramChooser([&](QWidget*) {
@@ -491,14 +491,14 @@ void TestDeviceList::arrivalWithoutBridgeAsksOnce()
     QVERIFY(finished.wait(15000));
     QVERIFY(!finished.wait(800));
     QCOMPARE(asked, 1);
-    QCOMPARE(FBridge.Runs(), 1);
-    QCOMPARE(FHost->alerts.size(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
+    QCOMPARE(m_host->alerts.size(), 1);
 }
 
 void TestDeviceList::timerGivesOneRefresh()
 {
-    QVERIFY(FBridge.SetScenario(TwoDevices));
-    TDeviceList list(FHost.get());
+    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    TDeviceList list(m_host.get());
     QVERIFY(!list.tmrDeviceList->isActive());
     QCOMPARE(list.tmrDeviceList->interval(), 1000);
     QVERIFY(list.tmrDeviceList->isSingleShot());
@@ -506,7 +506,7 @@ void TestDeviceList::timerGivesOneRefresh()
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     QVERIFY(finished.wait(15000));
     QVERIFY(!finished.wait(1500));
-    QCOMPARE(FBridge.Runs(), 1);
+    QCOMPARE(m_bridge.Runs(), 1);
     QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "logcat/likepattern.h"
+#include "logcat/logrecord.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class TRecordStore;
+
+// Thrown for an expression outside the language below; what() says where.
+class EFilterExpression : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The record store's filter language, enough for what the program sets:
+//   expr    := term { OR term }
+//   term    := factor { AND factor }
+//   factor  := NOT factor | '(' expr ')' | compare
+//   compare := '[' field ']' ( LIKE | NOT LIKE | '=' | '<>' ) literal
+//   literal := '...' with '' standing for one quote
+// Keywords are case-insensitive; field names are the seven record fields
+// (recid, level, time, pid, app, tag, text), case-insensitive. LIKE uses
+// TLikePattern; '=' and '<>' compare whole values. The case option applies to
+// LIKE, '=' and '<>' alike.
+//
+// Parsing throws EFilterExpression. Evaluation reads the stored UTF-8 bytes
+// (TRecordStore::FieldUtf8) and builds no string per record. Immutable after
+// parsing; evaluate on the store's thread.
+class TFilterExpression
+{
+public:
+    // An empty or blank expression is not valid here; callers switch the
+    // filter off instead.
+    static TFilterExpression Parse(const QString& expression, TLikePattern::CaseMode mode);
+
+    bool Matches(const TRecordStore& store, TRecordIndex record) const;
+    QString Text() const { return m_text; }
+
+    struct TNode;
+
+private:
+    QString m_text;
+    std::shared_ptr<const TNode> m_root;
+};
+
+// The text filter's expression for a search-box text, exactly as typed:
+// "[text] LIKE '%<text>%'", every single quote doubled.
+QString TextFilterExpression(const QString& searchText);
