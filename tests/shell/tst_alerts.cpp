@@ -2,6 +2,8 @@
 #include "shell/alertwindow.h"
 #include "shell/appfont.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -182,13 +184,6 @@ void TestAlerts::alertErrorText()
     QVERIFY(found);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestAlerts test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestAlerts)
 
 #include "tst_alerts.moc"

@@ -1,5 +1,7 @@
 #include "shell/infoboxform.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -193,13 +195,6 @@ void TestInfoBox::infoBoxDragsByLabel()
     QCOMPARE(box->pos(), start + QPoint(30, 20));
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestInfoBox test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestInfoBox)
 
 #include "tst_infobox.moc"

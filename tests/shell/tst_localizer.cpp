@@ -1,5 +1,7 @@
 #include "shell/localizer.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -84,13 +86,6 @@ void TestLocalizer::localizerActivatesQtTranslation()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), before);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestLocalizer test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestLocalizer)
 
 #include "tst_localizer.moc"

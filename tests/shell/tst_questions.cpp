@@ -1,5 +1,7 @@
 #include "shell/questions.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -72,13 +74,6 @@ void TestQuestions::askYesNo()
     QCOMPARE(title, QStringLiteral("패키지"));
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestQuestions test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestQuestions)
 
 #include "tst_questions.moc"

@@ -1,5 +1,7 @@
 #include "shell/trace.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -146,13 +148,6 @@ void TestTrace::traceSkipsExitOnException()
     QVERIFY(traced == during);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestTrace test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestTrace)
 
 #include "tst_trace.moc"

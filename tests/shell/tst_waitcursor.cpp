@@ -1,5 +1,7 @@
 #include "shell/waitcursor.h"
 
+#include "shelltestmain.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QDir>
@@ -84,13 +86,6 @@ void TestWaitCursor::waitCursorRestoresOnException()
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWaitCursor test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TESSAVIEW_SHELL_TEST_MAIN(TestWaitCursor)
 
 #include "tst_waitcursor.moc"
