@@ -6,20 +6,55 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QStyleOptionComboBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
-#include <QStylePainter>
 
 namespace {
 
 constexpr int MaxItems = 62; // bits of a qint64 value that are safe to shift
+constexpr int ArrowArea = 11;
+constexpr int TextIndent = 3;
+// The ribbon's light frame, and its accent while the box is in use.
+const QColor Border(0x9D, 0xB5, 0xD7);
+const QColor HotBorder(0x3D, 0x79, 0xCC);
+const QColor HotArrowBack(0xE3, 0xEE, 0xFB);
+
+// Items with a check box and some air around the description. (The
+// menu-like delegate of some styles draws no check boxes.)
+class TCheckItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(12, 6);
+    }
+};
+
+// Drops the list below the box, as a drop-down list does, instead of laying
+// it over the box where the styles that open lists like menus put it.
+class TDropDownStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
 TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent)
 {
-    // The menu-like delegate of some styles draws no check boxes.
-    setItemDelegate(new QStyledItemDelegate(this));
+    auto* style = new TDropDownStyle;
+    style->setParent(this);
+    setStyle(style);
+    setItemDelegate(new TCheckItemDelegate(this));
 }
 
 void TCheckComboBox::AddCheckItem(const QString& shortName, const QString& description)
@@ -134,6 +169,7 @@ bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == list->parentWidget() && event->type() == QEvent::Hide) {
         if (m_popupOpen) {
             m_popupOpen = false;
+            update();
             Q_EMIT CloseUp();
         }
     } else if (watched == list->viewport()) {
@@ -171,12 +207,41 @@ bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
 
 void TCheckComboBox::paintEvent(QPaintEvent*)
 {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentIcon = QIcon();
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText = fontMetrics().elidedText(DisplayText(), Qt::ElideRight, field.width());
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    QPainter painter(this);
+    const bool hot = isEnabled() && (underMouse() || hasFocus() || m_popupOpen);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillRect(rect(), palette().color(isEnabled() ? QPalette::Base : QPalette::Window));
+    painter.setPen(hot ? HotBorder : Border);
+    painter.drawRect(frame);
+
+    const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    const QRect arrowArea(width() - ArrowArea - 1, 1, ArrowArea, height() - 2);
+    if (hot)
+        painter.fillRect(arrowArea, HotArrowBack);
+    const QPointF centre = QRectF(arrowArea).center();
+    QPainterPath arrow;
+    arrow.moveTo(centre.x() - 3, centre.y() - 1.5);
+    arrow.lineTo(centre.x() + 3, centre.y() - 1.5);
+    arrow.lineTo(centre.x(), centre.y() + 1.5);
+    arrow.closeSubpath();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(arrow, ink);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    const QRect field(TextIndent, 0, arrowArea.left() - TextIndent, height());
+    painter.setPen(ink);
+    painter.drawText(field, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(DisplayText(), Qt::ElideRight, field.width()));
+}
+
+void TCheckComboBox::enterEvent(QEnterEvent* event)
+{
+    QComboBox::enterEvent(event);
+    update();
+}
+
+void TCheckComboBox::leaveEvent(QEvent* event)
+{
+    QComboBox::leaveEvent(event);
+    update();
 }

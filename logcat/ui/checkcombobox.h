@@ -11,8 +11,9 @@
 // list. Its edit value is a value of its own, as decimal text: bit i set means
 // item i is ticked. A value that is not an integer ticks nothing; bits without
 // an item are ignored. Clicking an item or pressing Space ticks or unticks it
-// and keeps the list open; Enter, Esc or a click outside close it. Main
-// thread only.
+// and keeps the list open; Enter, Esc or a click outside close it. Drawn
+// flat, with a narrow arrow, so that a few short names fit a narrow box on the
+// ribbon. Main thread only.
 class TCheckComboBox : public QComboBox
 {
     Q_OBJECT
@@ -44,6 +45,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
