@@ -24,6 +24,7 @@
 #include "logcat/appnames.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
+#include "logcat/ui/columns.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 
@@ -35,8 +36,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QWidgetAction>
 
@@ -81,6 +80,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_localizer = new TLocalizer(this);
     m_pending = new TPendingCommands(this);
     m_logTable = new TLogTable(cdsSource, this, this);
+    m_columns = new TColumns(m_logTable->View(), this, this);
     m_capture = new TCapture(this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
@@ -131,6 +131,7 @@ void TMainForm::FormCreate()
     m_localizer->Activate(TLocalizer::KoreanLocale);
     // Settings keep their defaults until they are stored between runs.
     m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    m_columns->LoadSettings();
     PlaceWindow();
 }
 
@@ -197,7 +198,8 @@ void TMainForm::CreateActions()
     // Every command's shortcut works wherever the focus is in the window.
     addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
                 actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
-                m_logTable->actClearTableView, m_deviceList->actRefreshDevice});
+                m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
+                m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight});
     addActions(m_pending->Actions());
 }
 
@@ -277,13 +279,14 @@ void TMainForm::BuildRibbon()
     options->AddLargeButton(actShowDataWindow);
     options->AddSmallButtons({actLeftDataWindow, actRightDataWindow});
     options->AddSmallButtons(
-        {m_logTable->actAutoScroll, pending("actColumnAutoWidth"), pending("actCellAutoHeight")});
+        {m_logTable->actAutoScroll, m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight});
 
     TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
     grid->AddLargeButton(pending("actLoadTableView"));
     grid->AddLargeButton(pending("actSaveTableView"));
     grid->AddLargeButton(pending("actShowFilterWindow"));
-    grid->AddSmallButtons({CreateColumnChooser(), pending("actCustomApplyBestFit"), m_logTable->actClearTableView});
+    grid->AddSmallButtons(
+        {m_columns->SelectColumnAction(), m_columns->actCustomApplyBestFit, m_logTable->actClearTableView});
 
     TRibbonGroup* system = m_ribbon->AddGroup(home, QStringLiteral("시스템"));
     auto* themeMenu = new QMenu(this);
@@ -309,28 +312,6 @@ void TMainForm::BuildRibbon()
         driverActions << a;
     }
     drivers->AddSmallButtons(driverActions);
-}
-
-QAction* TMainForm::CreateColumnChooser()
-{
-    // The column chooser arrives with column management; until then it shows
-    // its place, disabled.
-    auto* action = new QWidgetAction(this);
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(3, 1, 2, 1);
-    layout->setSpacing(4);
-    auto* glyph = new QLabel(row);
-    glyph->setPixmap(TGlyphs::Icon(QStringLiteral("columns")).pixmap(16, 16));
-    layout->addWidget(glyph);
-    layout->addWidget(new QLabel(QStringLiteral("컬럼"), row));
-    auto* box = new QComboBox(row);
-    box->setObjectName(QStringLiteral("cxBarColumnChooser"));
-    box->setFixedWidth(54);
-    box->setEnabled(false);
-    layout->addWidget(box);
-    action->setDefaultWidget(row);
-    return action;
 }
 
 void TMainForm::actShowDataWindowExecute()
@@ -488,6 +469,46 @@ void TMainForm::SetCaptureLevel(const QString& level)
     FConfig->FilteringLogOutput = ValidLevelLetter(level);
 }
 
+QString TMainForm::SelectColumn() const
+{
+    return FConfig->SelectColumn;
+}
+
+void TMainForm::SetSelectColumn(const QString& value)
+{
+    FConfig->SelectColumn = value;
+}
+
+QString TMainForm::ColumnWidth() const
+{
+    return FConfig->ColumnWidth;
+}
+
+void TMainForm::SetColumnWidth(const QString& value)
+{
+    FConfig->ColumnWidth = value;
+}
+
+bool TMainForm::ColumnAutoWidth() const
+{
+    return FConfig->ColumnAutoWidth;
+}
+
+void TMainForm::SetColumnAutoWidth(bool on)
+{
+    FConfig->ColumnAutoWidth = on;
+}
+
+bool TMainForm::CellAutoHeight() const
+{
+    return FConfig->CellAutoHeight;
+}
+
+void TMainForm::SetCellAutoHeight(bool on)
+{
+    FConfig->CellAutoHeight = on;
+}
+
 QString TMainForm::SelectedDevice() const
 {
     return m_deviceList->EditValue();
@@ -607,6 +628,8 @@ void TMainForm::FormDestroy()
     delete FDetectDeviceChange;
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();
-    if (FConfig)
+    if (FConfig) {
         FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
+        m_columns->SaveSettings();
+    }
 }

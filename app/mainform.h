@@ -2,6 +2,7 @@
 
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
+#include "logcat/ui/columnshost.h"
 #include "logcat/ui/logtablehost.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class QTimer;
 class TAlertManager;
 class TAppNames;
 class TCapture;
+class TColumns;
 class TConfig;
 class TDetectDeviceChange;
 class TDeviceList;
@@ -26,7 +28,11 @@ class TRibbon;
 // The main window: builds the panes, owns the feature objects and the
 // settings, keeps window state and runs start-up and shutdown. Feature logic
 // lives in the feature classes it composes. Main thread only.
-class TMainForm : public QMainWindow, public ILogTableHost, public ICaptureHost, public IDeviceListHost
+class TMainForm : public QMainWindow,
+                  public ILogTableHost,
+                  public ICaptureHost,
+                  public IDeviceListHost,
+                  public IColumnsHost
 {
     Q_OBJECT
 public:
@@ -48,6 +54,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TColumns* Columns() const { return m_columns; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
@@ -91,6 +98,15 @@ public:
     void CloseOpenWindows() override {}
     void ShowAlert(const QString& caption, const QString& text) override;
     QWidget* DialogParent() override { return this; }
+    // IColumnsHost
+    QString SelectColumn() const override;
+    void SetSelectColumn(const QString& value) override;
+    QString ColumnWidth() const override;
+    void SetColumnWidth(const QString& value) override;
+    bool ColumnAutoWidth() const override;
+    void SetColumnAutoWidth(bool on) override;
+    bool CellAutoHeight() const override;
+    void SetCellAutoHeight(bool on) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,7 +122,6 @@ private:
     void CreateActions();
     void CreatePanes();
     void BuildRibbon();
-    QAction* CreateColumnChooser();
     void PlaceWindow();
     void SetDataWindowWidth(int width);
     void SizeDataWindow(int width);
@@ -126,6 +141,7 @@ private:
     TAlertManager* m_alerts = nullptr;
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
+    TColumns* m_columns = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;

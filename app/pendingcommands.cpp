@@ -21,13 +21,6 @@ TPendingCommands::TPendingCommands(QObject* parent) : QObject(parent)
     Add("actNotEqualFilter", QStringLiteral("필터 추가 - not equal"), QString(), nullptr);
     Add("actLikeFilter", QStringLiteral("필터 추가 - like"), QString(), nullptr);
     Add("actNotLikeFilter", QStringLiteral("필터 추가 - not like"), QString(), nullptr);
-    // Columns.
-    Add("actCustomApplyBestFit", QStringLiteral("컬럼 최적화"), QStringLiteral("그리드의 컬럼 넓이를 최적화 합니다."),
-        "best-fit");
-    Add("actColumnAutoWidth", QStringLiteral("셀넓이자동"),
-        QStringLiteral("셀넓이를 자동으로 창 크기에 맞게 조절합니다."), "column-auto-width", {}, true);
-    Add("actCellAutoHeight", QStringLiteral("셀높이자동"), QStringLiteral("셀 내용에 따라 높이가 자동으로 변합니다."),
-        "cell-auto-height", {}, true);
     // Settings.
     Add("actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"), QStringLiteral("저장정보를 초기화 후 종료합니다."),
         "delete-registry", {}, true);

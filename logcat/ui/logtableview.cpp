@@ -2,6 +2,7 @@
 
 #include "shell/appfont.h"
 #include "logcat/logrecord.h"
+#include "logcat/ui/celldelegate.h"
 #include "logcat/ui/logtableindicator.h"
 
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    setItemDelegate(new TCellDelegate(this));
 
     horizontalHeader()->setStretchLastSection(true);
 
@@ -36,6 +38,8 @@ TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(
     SetRowHeight(InitialRowHeight);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TLogTableView::ScheduleFitVisibleRows);
+    // Wrapped text needs other heights when its column gets wider or narrower.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TLogTableView::ScheduleFitVisibleRows);
 }
 
 QString TLogTableView::EmptyText()
@@ -135,6 +139,13 @@ void TLogTableView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(viewport()->rect(), Qt::AlignCenter, EmptyText());
+}
+
+void TLogTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    // A taller view shows rows that were never measured.
+    ScheduleFitVisibleRows();
 }
 
 void TLogTableView::wheelEvent(QWheelEvent* event)
