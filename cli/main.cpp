@@ -1,6 +1,6 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
-//   tessaview-cli parse [--json] [FILE|-]
+//   tessaview-cli parse [--json] [--filter TEXT] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
+const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli --help\n";
@@ -24,8 +24,12 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "byte and DEL as \\xHH (ESC is \\x1b), and the C1 controls U+0080..U+009F as\n"
                          "\\u0080..\\u009f; other bytes, UTF-8 text included, are copied as they are.\n"
                          "\n"
-                         "  --json      one JSON object a line instead; control characters, DEL and the\n"
-                         "              C1 controls are escaped as \\uXXXX (or \\n, \\t and the like)\n"
+                         "  --json         one JSON object a line instead; control characters, DEL and\n"
+                         "                 the C1 controls are escaped as \\uXXXX (or \\n, \\t and the like)\n"
+                         "  --filter TEXT  only the records whose text contains TEXT, ignoring case, as\n"
+                         "                 the program's search box filters them ('%' stands for any\n"
+                         "                 run of characters, '_' for one); recid keeps counting every\n"
+                         "                 record\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"
