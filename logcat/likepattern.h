@@ -79,6 +79,8 @@ private:
     // True when comparing bytes is exact: case-sensitive, or every character
     // with a case is an ASCII letter.
     bool m_byteMatch = true;
+    // The search box's shape, "%literal%" with bytes compared: one search.
+    bool m_contains = false;
     // Lead bytes of non-ASCII characters that fold to an ASCII character of
     // the pattern (KELVIN SIGN -> k): a text holding one is matched again by
     // folding when the byte match fails.
