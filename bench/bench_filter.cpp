@@ -199,7 +199,8 @@ int main(int argc, char** argv)
     // The first case-insensitive pattern builds the case tables, once a run.
     QElapsedTimer first;
     first.start();
-    const bool compiled = TLikePattern(QStringLiteral("%x%"), TLikePattern::CaseMode::Insensitive).Matches("X");
+    const bool compiled =
+        TLikePattern(QStringLiteral("%x%"), TLikePattern::CaseMode::Insensitive).Matches("X");
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
 
     TLogGenerator gen(20240115);
@@ -210,7 +211,8 @@ int main(int argc, char** argv)
     TRecordStore store;
     Load(store, data);
     if (store.RecordCount() != lineCount) {
-        std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()), qlonglong(lineCount));
+        std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()),
+                    qlonglong(lineCount));
         return 1;
     }
     const TTextBytes text = TextBytes(store);

@@ -67,7 +67,7 @@ inline char32_t FoldAt(const char* p, const char* end, qsizetype& length)
 // folded characters. Built once, on first use of a case-insensitive pattern.
 struct TFoldTables
 {
-    std::vector<char32_t> targets;                          // sorted: fold(c) for every c with fold(c) != c
+    std::vector<char32_t> targets;                         // sorted: fold(c) for every c with fold(c) != c
     std::vector<std::pair<char32_t, char32_t>> asciiTwins; // (ASCII fold, non-ASCII character)
 
     static const TFoldTables& Get()
@@ -171,7 +171,8 @@ inline bool SkipChars(const char* text, qsizetype end, qsizetype& pos, qsizetype
 struct TByteMatcher
 {
     // End of the literal matched at pos, or -1.
-    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end, qsizetype pos)
+    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end,
+                             qsizetype pos)
     {
         const qsizetype n = lit.bytes.size();
         if (n > end - pos)
@@ -247,13 +248,17 @@ struct TByteMatcher
         return -1;
     }
 
-    static qsizetype NextStart(const char*, qsizetype, qsizetype pos) { return pos + 1; }
+    static qsizetype NextStart(const char*, qsizetype, qsizetype pos)
+    {
+        return pos + 1;
+    }
 };
 
 // Decodes and folds the text character by character.
 struct TFoldMatcher
 {
-    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end, qsizetype pos)
+    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end,
+                             qsizetype pos)
     {
         for (const char32_t c : lit.folded) {
             if (pos >= end)
@@ -388,8 +393,7 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
                  m_middle.front().pieces.front().anyChars == 0;
 }
 
-template <class TMatcher>
-bool TLikePattern::MatchesWith(QByteArrayView utf8) const
+template <class TMatcher> bool TLikePattern::MatchesWith(QByteArrayView utf8) const
 {
     const char* const text = utf8.data();
     const qsizetype end = utf8.size();
@@ -433,7 +437,8 @@ bool TLikePattern::MatchesWith(QByteArrayView utf8) const
     if constexpr (std::is_same_v<TMatcher, TByteMatcher>) {
         if (m_tail.pieces.size() == 1 && m_tail.pieces.front().anyChars == 0) {
             const qsizetype start = end - m_tail.pieces.front().literal.bytes.size();
-            return start >= pos && TByteMatcher::MatchAt(m_tail.pieces.front().literal, text, end, start) == end;
+            return start >= pos &&
+                   TByteMatcher::MatchAt(m_tail.pieces.front().literal, text, end, start) == end;
         }
     }
     qsizetype chars = 0;
@@ -450,8 +455,8 @@ bool TLikePattern::Matches(QByteArrayView utf8) const
 {
     if (m_byteMatch) {
         qsizetype literalEnd = 0;
-        if (m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(), 0,
-                                            literalEnd) >= 0
+        if (m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(),
+                                            0, literalEnd) >= 0
                        : MatchesWith<TByteMatcher>(utf8))
             return true;
         if (m_foldAgainBytes.isEmpty())

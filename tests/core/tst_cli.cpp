@@ -164,12 +164,15 @@ void TstCli::filter()
     QCOMPARE(run.out, expected);
 
     // The same records as JSON.
-    const Run json = Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} << options << m_sample);
+    const Run json =
+        Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} << options << m_sample);
     QCOMPARE(json.exitCode, 0);
     const QList<QByteArray> objects = json.out.split('\n');
     QCOMPARE(objects.size(), recids.size() + 1);
-    for (qsizetype i = 0; i < recids.size(); ++i)
-        QCOMPARE(QJsonDocument::fromJson(objects[i]).object().value(QStringLiteral("recid")).toInt(), recids[i]);
+    for (qsizetype i = 0; i < recids.size(); ++i) {
+        const QJsonObject record = QJsonDocument::fromJson(objects[i]).object();
+        QCOMPARE(record.value(QStringLiteral("recid")).toInt(), recids[i]);
+    }
 }
 
 void TstCli::json()
@@ -389,7 +392,7 @@ void TstCli::help()
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [FILE|-]"));
-    QVERIFY(run.out.contains("--filter TEXT  only the records whose text contains TEXT"));
+    QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }
 

@@ -108,8 +108,8 @@ void TstLikePattern::exact()
 // malformed characters, both wildcards) against the plain matcher above.
 void TstLikePattern::agreesWithReference()
 {
-    const char* const textPieces[] = {"a", "A", "b", "B", "k", "K", "\u212A", "é", "É", "가", "\xFF",
-                                      "\xE4\xB8", " ", "ab", "Ab"};
+    const char* const textPieces[] = {"a", "A",  "b",    "B",        "k", "K",  "\u212A", "é",
+                                      "É", "가", "\xFF", "\xE4\xB8", " ", "ab", "Ab"};
     const char* const patternPieces[] = {"a", "A", "b", "k", "K", "é", "가", "%", "_", " ", "ab", "%a"};
     std::mt19937 random(20240115);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
