@@ -138,6 +138,7 @@ void TestTextFilter::typingAppliesOnce()
     QCOMPARE(fired.count(), 1);
     QCOMPARE(reset.count(), 1);
     QVERIFY(!filter->tmrTextFilterEdit->isActive());
+    QVERIFY(!form->Store()->ControlsDisabled());
     QVERIFY(form->Store()->Filtered());
     QVERIFY(form->Store()->FilterCaseInsensitive());
     QCOMPARE(form->Store()->FilterExpression(), QStringLiteral("[text] LIKE '%abc%'"));
