@@ -1,6 +1,6 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
-//   tessaview-cli parse [--json] [FILE|-]
+//   tessaview-cli parse [--json] [--filter TEXT] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
+const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli --help\n";
@@ -26,6 +26,10 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "\n"
                          "  --json      one JSON object a line instead; control characters, DEL and the\n"
                          "              C1 controls are escaped as \\uXXXX (or \\n, \\t and the like)\n"
+                         "  --filter TEXT\n"
+                         "              only the records whose text contains TEXT, ignoring case, as the\n"
+                         "              program's search box filters them ('%' stands for any run of\n"
+                         "              characters, '_' for one); recid keeps counting every record\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"

@@ -1,9 +1,11 @@
 // tessaview-cli parse: reads a log the way the program loads a log file
 // (lines end at CR LF or LF, a lone CR is dropped, trailing codes <= 32 go,
-// blank lines make no record) and prints one record a line.
+// blank lines make no record) and prints one record a line; with --filter,
+// only the records the search box's text filter lets through.
 
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
+#include "logcat/filterexpression.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -28,10 +30,16 @@ constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reus
 class TParseCommand
 {
 public:
-    TParseCommand(RecordFormat format, TOutput& out) : m_format(format), m_out(out)
+    TParseCommand(RecordFormat format, const QString& filter, TOutput& out) : m_format(format), m_out(out)
     {
         m_store.CreateFieldList();
         m_lines.Reserve(BatchLines + 4096);
+        // The search box's rule: an empty text filters nothing.
+        if (!filter.isEmpty()) {
+            m_store.SetFilterCaseInsensitive(true);
+            m_store.SetFilterExpression(TextFilterExpression(filter));
+            m_store.SetFiltered(true);
+        }
     }
 
     void Feed(QByteArrayView block)
@@ -89,7 +97,7 @@ FILE* OpenInput(const std::string& path)
 #endif
 }
 
-int RunParse(RecordFormat format, const std::string& path)
+int RunParse(RecordFormat format, const QString& filter, const std::string& path)
 {
     const bool useStdin = path.empty() || path == "-";
     const std::string name = useStdin ? std::string("standard input") : path;
@@ -109,7 +117,7 @@ int RunParse(RecordFormat format, const std::string& path)
     std::setvbuf(in, nullptr, _IONBF, 0); // reads are large already
 
     TOutput out(stdout);
-    TParseCommand command(format, out);
+    TParseCommand command(format, filter, out);
     std::vector<char> block(ReadBlock);
     int status = 0;
     for (;;) {
@@ -137,7 +145,9 @@ int RunParse(RecordFormat format, const std::string& path)
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
+    static const std::string FilterPrefix = "--filter=";
     RecordFormat format = RecordFormat::Tsv;
+    QString filter;
     bool optionsEnded = false;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -146,6 +156,12 @@ int RunParseCommand(const std::vector<std::string>& args)
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
             format = RecordFormat::Json;
+        } else if (!optionsEnded && a.rfind(FilterPrefix, 0) == 0) {
+            filter = QString::fromLocal8Bit(a.substr(FilterPrefix.size()).c_str());
+        } else if (!optionsEnded && a == "--filter") {
+            if (i + 1 >= args.size())
+                return UsageError("--filter needs a text");
+            filter = QString::fromLocal8Bit(args[++i].c_str());
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {
@@ -154,5 +170,5 @@ int RunParseCommand(const std::vector<std::string>& args)
     }
     if (files.size() > 1)
         return UsageError("only one FILE may be given");
-    return RunParse(format, files.empty() ? std::string() : files.front());
+    return RunParse(format, filter, files.empty() ? std::string() : files.front());
 }
