@@ -12,9 +12,9 @@
 // The inputs of split, as the tool tab's controls hold them.
 struct TSplitOptions
 {
-    // The delimiter inputs, one character each (a surrogate pair counts as
-    // one). An input that is empty once trimmed of codes <= 32 is no
-    // delimiter, so a space cannot be one.
+    // The delimiter inputs. Only the first character of each is used (a
+    // surrogate pair counts as one); an input that is empty once trimmed of
+    // codes <= 32 is no delimiter, so a space cannot be one.
     QString delimiter1 = QStringLiteral("?");
     QString delimiter2 = QStringLiteral("&");
     bool keepDelimiter = true; // "구분자 포함": a piece ends with its delimiter
