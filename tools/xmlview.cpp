@@ -1,8 +1,12 @@
 #include "tools/xmlview.h"
 
+#include "tools/stringinterner.h"
+
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -42,30 +46,45 @@ int NestingDepth(const pugi::xml_document& document)
     return deepest;
 }
 
-QString Utf8(const char* text)
+// Names, and short values, repeat all over a document: shared.
+class TNodeTexts
 {
-    return QString::fromUtf8(text);
-}
+public:
+    QString Name(const char* text) { return m_names.Get(text); }
+    QString Value(const char* text)
+    {
+        const std::string_view view(text);
+        return view.size() <= 16 ? m_shortValues.Get(view)
+                                 : QString::fromUtf8(view.data(), qsizetype(view.size()));
+    }
+
+private:
+    TStringInterner m_names{65536};
+    TStringInterner m_shortValues{4096};
+};
 
 // One node and, first among its children, the "속성" node with its attributes.
-void OpenNode(TTextTreeBuilder& builder, const pugi::xml_node& node)
+void OpenNode(TTextTreeBuilder& builder, TNodeTexts& texts, const QString& attributesName,
+              const pugi::xml_node& node)
 {
     const bool element = node.type() == pugi::node_element;
-    builder.Open(Utf8(node.name()), Utf8(element ? node.child_value() : node.value()));
+    builder.Open(texts.Name(node.name()), texts.Value(element ? node.child_value() : node.value()));
     if (!node.first_attribute())
         return;
-    builder.Open(QStringLiteral("속성"), QString());
+    builder.Open(attributesName, QString());
     for (const pugi::xml_attribute& attribute : node.attributes())
-        builder.Leaf(Utf8(attribute.name()), Utf8(attribute.value()));
+        builder.Leaf(texts.Name(attribute.name()), texts.Value(attribute.value()));
     builder.Close();
 }
 
 void BuildTree(const pugi::xml_node& root, TTextTree& tree)
 {
     TTextTreeBuilder builder(tree);
+    TNodeTexts texts;
+    const QString attributesName = QStringLiteral("속성");
     pugi::xml_node node = root;
     while (true) {
-        OpenNode(builder, node);
+        OpenNode(builder, texts, attributesName, node);
         if (node.first_child()) {
             node = node.first_child();
             continue;
@@ -82,21 +101,20 @@ void BuildTree(const pugi::xml_node& root, TTextTree& tree)
 }
 
 // CR LF, LF and a lone CR all become CR LF.
-std::string WithCrLf(const std::string& text)
+QByteArray WithCrLf(QByteArrayView text)
 {
-    std::string out;
+    QByteArray out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        out.append(text.sliced(i, end - i));
+        if (end == text.size())
+            break;
+        out.append("\r\n", 2);
+        i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
@@ -254,9 +272,9 @@ TConversion ConvertXml(QStringView editorText)
 
     // The text view shows whatever the reader holds, also after an error.
     std::string written;
+    written.reserve(size_t(utf8.size()) * 2);
     TStringWriter writer(written);
     document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    const QByteArray resolved = ResolveXmlReferences(written);
-    result.text = QString::fromStdString(WithCrLf(std::string(resolved.constData(), size_t(resolved.size()))));
+    result.text = QString::fromUtf8(WithCrLf(ResolveXmlReferences(written)));
     return result;
 }
