@@ -20,6 +20,62 @@ private:
     std::string& m_out;
 };
 
+// Whether the markup nests elements deeper than `limit`, from a scan of the
+// text alone: tags, comments, CDATA, processing instructions and
+// declarations. It can miss depth in odd markup, never add to it in
+// well-formed XML, so a document it passes is still measured after reading;
+// it only spares building a huge tree just to refuse it.
+bool MarkupDeeperThan(QByteArrayView text, int limit)
+{
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? text.size() : at + end.size();
+    };
+    int depth = 0;
+    qsizetype i = 0;
+    while (true) {
+        i = text.indexOf('<', i);
+        if (i < 0 || i + 1 >= text.size())
+            return false;
+        const QByteArrayView rest = text.sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("</")) {
+            --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            // A start tag or a declaration: up to its ">" outside quotes
+            // (and, for a declaration, outside its internal subset).
+            const bool declaration = rest.startsWith("<!");
+            char quote = 0;
+            int brackets = 0;
+            qsizetype j = i + 1;
+            for (; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (declaration && c == '[') {
+                    ++brackets;
+                } else if (declaration && c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    break;
+                }
+            }
+            if (!declaration && j < text.size() && text[j - 1] != '/' && ++depth > limit)
+                return true;
+            i = j + 1;
+        }
+    }
+}
+
 // The deepest element nesting of the document, walked without recursion.
 int NestingDepth(const pugi::xml_document& document)
 {
@@ -195,6 +251,14 @@ bool ReadCharacterReference(QByteArrayView text, qsizetype at, uint& code, qsize
     return true;
 }
 
+TConversion TooDeepResult()
+{
+    TConversion result;
+    result.status = ConversionStatus::TooDeep;
+    result.error = QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth);
+    return result;
+}
+
 } // namespace
 
 QByteArray ResolveXmlReferences(QByteArrayView text)
@@ -252,14 +316,14 @@ TConversion ConvertXml(QStringView editorText)
     const qsizetype cut = lt >= 0 ? lt : 0;
     const QByteArray utf8 = editorText.sliced(cut).toUtf8();
 
+    if (MarkupDeeperThan(utf8, MaxNestingDepth))
+        return TooDeepResult();
+
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_full, pugi::encoding_utf8);
-    if (NestingDepth(document) > MaxNestingDepth) {
-        result.status = ConversionStatus::TooDeep;
-        result.error = QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth);
-        return result;
-    }
+    if (NestingDepth(document) > MaxNestingDepth)
+        return TooDeepResult();
     if (parsed) {
         result.status = ConversionStatus::Converted;
         BuildTree(document.document_element(), result.tree);
