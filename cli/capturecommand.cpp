@@ -128,9 +128,9 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
                 return UsageError("--level needs one of V D I W E F S");
         } else if (a.rfind("--level=", 0) == 0) {
             level = a.substr(8);
-        } else if (const EOptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
-                   taken != EOptionTaken::NotThisOption) {
-            if (taken == EOptionTaken::MissingValue)
+        } else if (const OptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
+                   taken != OptionTaken::NotThisOption) {
+            if (taken == OptionTaken::MissingValue)
                 return UsageError("--adb-path needs a folder");
         } else if (a == "--json") {
             json = true;

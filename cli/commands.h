@@ -29,13 +29,13 @@ int CliError(const std::string& message, int status);
 // Takes `--adb-path DIR` or `--adb-path=DIR` at args[i] (moving i past a
 // separate value). NotThisOption leaves everything alone; MissingValue means
 // the folder is missing.
-enum class EOptionTaken
+enum class OptionTaken
 {
     NotThisOption,
     Taken,
     MissingValue,
 };
-EOptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath);
+OptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath);
 
 struct TDeviceListing;
 // Runs the device listing exactly as the program does. When the bridge fails

@@ -31,20 +31,20 @@ QString AdbUnrunnableMessage()
 
 } // namespace
 
-EOptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath)
+OptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath)
 {
     static const std::string Prefix = "--adb-path=";
     const std::string& a = args[i];
     if (a.rfind(Prefix, 0) == 0) {
         adbPath = a.substr(Prefix.size());
-        return EOptionTaken::Taken;
+        return OptionTaken::Taken;
     }
     if (a != "--adb-path")
-        return EOptionTaken::NotThisOption;
+        return OptionTaken::NotThisOption;
     if (i + 1 >= args.size())
-        return EOptionTaken::MissingValue;
+        return OptionTaken::MissingValue;
     adbPath = args[++i];
-    return EOptionTaken::Taken;
+    return OptionTaken::Taken;
 }
 
 bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status)
@@ -66,11 +66,11 @@ int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         switch (TakeAdbPathOption(args, i, adbPath)) {
-        case EOptionTaken::Taken:
+        case OptionTaken::Taken:
             continue;
-        case EOptionTaken::MissingValue:
+        case OptionTaken::MissingValue:
             return UsageError("--adb-path needs a folder");
-        case EOptionTaken::NotThisOption:
+        case OptionTaken::NotThisOption:
             break;
         }
         if (a.size() > 1 && a[0] == '-')

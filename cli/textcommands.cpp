@@ -110,7 +110,7 @@ int ToolError(const QString& message)
 
 // Takes `NAME VALUE` or `NAME=VALUE` at args[i] (moving i past a separate
 // value), where VALUE is one character or nothing.
-EOptionTaken TakeCharacterOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+OptionTaken TakeCharacterOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
                                  QString& value, std::string& problem)
 {
     const std::string& a = args[i];
@@ -120,19 +120,19 @@ EOptionTaken TakeCharacterOption(const std::vector<std::string>& args, size_t& i
     } else if (a == name) {
         if (i + 1 >= args.size()) {
             problem = name + " needs a character";
-            return EOptionTaken::MissingValue;
+            return OptionTaken::MissingValue;
         }
         raw = args[++i];
     } else {
-        return EOptionTaken::NotThisOption;
+        return OptionTaken::NotThisOption;
     }
     value = QString::fromLocal8Bit(raw.c_str());
     const bool pair = value.size() == 2 && value[0].isHighSurrogate() && value[1].isLowSurrogate();
     if (value.size() > 1 && !pair) {
         problem = name + " takes one character, not '" + raw + "'";
-        return EOptionTaken::MissingValue;
+        return OptionTaken::MissingValue;
     }
-    return EOptionTaken::Taken;
+    return OptionTaken::Taken;
 }
 
 int NoArguments(const std::vector<std::string>& args)
@@ -193,10 +193,10 @@ int RunSplitCommand(const std::vector<std::string>& args)
         bool taken = false;
         for (const auto& [name, value] : {std::pair<std::string, QString*>{"--d1", &options.delimiter1},
                                           std::pair<std::string, QString*>{"--d2", &options.delimiter2}}) {
-            const EOptionTaken result = TakeCharacterOption(args, i, name, *value, problem);
-            if (result == EOptionTaken::MissingValue)
+            const OptionTaken result = TakeCharacterOption(args, i, name, *value, problem);
+            if (result == OptionTaken::MissingValue)
                 return UsageError(problem);
-            if (result == EOptionTaken::Taken) {
+            if (result == OptionTaken::Taken) {
                 taken = true;
                 break;
             }
@@ -236,10 +236,10 @@ int RunJoinCommand(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string problem;
-        const EOptionTaken result = TakeCharacterOption(args, i, "--char", options.joinText, problem);
-        if (result == EOptionTaken::MissingValue)
+        const OptionTaken result = TakeCharacterOption(args, i, "--char", options.joinText, problem);
+        if (result == OptionTaken::MissingValue)
             return UsageError(problem);
-        if (result == EOptionTaken::Taken)
+        if (result == OptionTaken::Taken)
             continue;
         if (a == "--no-encode")
             options.urlEncode = false;
