@@ -4,6 +4,7 @@
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/columnshost.h"
 #include "logcat/ui/logtablehost.h"
+#include "logcat/ui/textfilterhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,7 @@ class TLogTable;
 class TPendingCommands;
 class TRecordStore;
 class TRibbon;
+class TTextFilter;
 
 // The main window: builds the panes, owns the feature objects and the
 // settings, keeps window state and runs start-up and shutdown. Feature logic
@@ -32,7 +34,8 @@ class TMainForm : public QMainWindow,
                   public ILogTableHost,
                   public ICaptureHost,
                   public IDeviceListHost,
-                  public IColumnsHost
+                  public IColumnsHost,
+                  public ITextFilterHost
 {
     Q_OBJECT
 public:
@@ -55,6 +58,7 @@ public:
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
     TColumns* Columns() const { return m_columns; }
+    TTextFilter* TextFilter() const { return m_textFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
@@ -91,7 +95,7 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
-    // IDeviceListHost
+    // IDeviceListHost, ITextFilterHost (ShowAlert)
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
@@ -142,6 +146,7 @@ private:
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
     TColumns* m_columns = nullptr;
+    TTextFilter* m_textFilter = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
