@@ -46,3 +46,4 @@ bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status);
 int RunParseCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);
 int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args);
+int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args);

@@ -3,6 +3,7 @@
 //   tessaview-cli parse [--json] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
+//   tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]
 
 #include "cli/commands.h"
 
@@ -15,6 +16,7 @@ namespace {
 const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
+                          "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
                           "       tessaview-cli --help\n";
 
 const char* const Help = "parse: reads a logcat log (the output of `logcat -v time` or a saved log file;\n"
@@ -41,6 +43,18 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "  --level L       the minimum level: V D I W E F S (default V)\n"
                          "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "  --json          one JSON object a line instead\n"
+                         "\n"
+                         "packages: lists the packages installed on a device (`adb shell pm list\n"
+                         "packages`, 30 s at most) as the package window shows them, one name a line\n"
+                         "in the device's order, escaped as parse escapes a value.\n"
+                         "\n"
+                         "  -s SERIAL       the device (default: the first one listed)\n"
+                         "  --all           the system packages too (android, android.tts, com.android.*,\n"
+                         "                  com.google.*, com.samsung.*, com.sec.*, com.skt.*,\n"
+                         "                  com.sktelecom.*); without it they are left out\n"
+                         "  --filter TEXT   only the names that contain TEXT, letter case kept; % in it\n"
+                         "                  stands for any run of characters, _ for one\n"
+                         "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "\n"
                          "-h, --help: this help.\n"
                          "\n"
@@ -84,5 +98,7 @@ int main(int argc, char** argv)
         return RunDevicesCommand(TCliProcess{argc, argv}, args);
     if (command == "capture")
         return RunCaptureCommand(TCliProcess{argc, argv}, args);
+    if (command == "packages")
+        return RunPackagesCommand(TCliProcess{argc, argv}, args);
     return UsageError("unknown command '" + command + "'");
 }
