@@ -186,7 +186,8 @@ TPackageListForm::TPackageListForm(IPackageListHost* host, QWidget* owner)
     resize(ClientWidth, ClientHeight);
 
     edtFilterPackage->setObjectName(QStringLiteral("edtFilterPackage"));
-    edtFilterPackage->setPlaceholderText(QStringLiteral("패키지 이름 (대소문자 구분, % _ 사용)"));
+    edtFilterPackage->setPlaceholderText(QStringLiteral("패키지 이름 검색"));
+    edtFilterPackage->setToolTip(QStringLiteral("이름에 이 문자열이 들어간 패키지만 보입니다. 대소문자를 구분하고, %는 아무 문자열, _는 아무 한 글자입니다."));
     auto* clearFilter = new QAction(TGlyphs::Icon(QStringLiteral("clear-table")), QStringLiteral("비우기"), this);
     clearFilter->setObjectName(QStringLiteral("actClearFilterPackage"));
     clearFilter->setToolTip(QStringLiteral("비우기"));

@@ -27,9 +27,12 @@ QVariant TPackageTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TPackageTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == NameColumn)
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    // The button column and the row indicator have no caption.
+    if (orientation == Qt::Horizontal && section == NameColumn)
         return QStringLiteral("패키지 리스트");
-    return QAbstractTableModel::headerData(section, orientation, role);
+    return QString();
 }
 
 Qt::ItemFlags TPackageTableModel::flags(const QModelIndex& index) const
