@@ -186,10 +186,7 @@ void TDeviceCommands::RunOnWorker(const TAdbCommand& command, TLinesHandler onLi
         try {
             result->started = DSiExecuteAndCapture(command.program, command.arguments, result->output,
                                                    AdbCommands::WorkingFolder(), exitCode, limit, callback) != 0;
-            if (result->started)
-                result->timedOut = exitCode == StillActiveExitCode;
-            else
-                result->startError = LastRunnerError();
+            result->timedOut = result->started && exitCode == StillActiveExitCode;
         } catch (const std::exception& error) {
             // Nothing may escape a thread function; the main thread reports it.
             result->started = true;
@@ -303,7 +300,7 @@ void TDeviceCommands::InstallApk(bool reinstall)
             for (const QString& line : lines)
                 OnInstallApkNewLineCallback(line);
         },
-        [this, limit](const TRunResult& result) { InstallEnded(result, limit); });
+        [this, program = command.program, limit](const TRunResult& result) { InstallEnded(result, program, limit); });
 }
 
 void TDeviceCommands::OnInstallApkNewLineCallback(const QString& line)
@@ -320,7 +317,7 @@ void TDeviceCommands::OnInstallApkNewLineCallback(const QString& line)
     }
 }
 
-void TDeviceCommands::InstallEnded(const TRunResult& result, int timeLimit)
+void TDeviceCommands::InstallEnded(const TRunResult& result, const QString& program, int timeLimit)
 {
     if (!result.error.isEmpty()) {
         // The notice window goes first, then the error is shown.
@@ -332,7 +329,7 @@ void TDeviceCommands::InstallEnded(const TRunResult& result, int timeLimit)
     if (!m_installSuccess) {
         QString reason;
         if (!result.started)
-            reason = QStringLiteral("adb를 실행할 수 없습니다. (%1)").arg(result.startError);
+            reason = QStringLiteral("실행할 수 없습니다: %1").arg(QDir::toNativeSeparators(program));
         else if (result.timedOut)
             reason = QStringLiteral("%1초 안에 끝나지 않았습니다.").arg(timeLimit);
         else

@@ -93,7 +93,6 @@ private:
     {
         bool started = false;
         bool timedOut = false;
-        QString startError; // why the bridge could not be started
         QString error;      // the runner failed (a full buffer)
         QStringList output;
     };
@@ -107,7 +106,7 @@ private:
 
     void InstallApk(bool reinstall);
     void OnInstallApkNewLineCallback(const QString& line);
-    void InstallEnded(const TRunResult& result, int timeLimit);
+    void InstallEnded(const TRunResult& result, const QString& program, int timeLimit);
     void CloseMessageForm();
     void OnUnInstallPackageNewLineCallback(const QString& line);
     QString ChooseApkFileWithDialog(QWidget* parent);
