@@ -149,7 +149,10 @@ protected:
         opt.rect = rect;
         opt.section = logicalIndex;
         opt.text.clear();
+        // The style leaves the painter clipped to nothing; the arrow needs it back.
+        painter->save();
         style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
         const QItemSelectionModel* selection = selectionModel();
         if (!selection || selection->currentIndex().row() != logicalIndex)
             return;
@@ -487,7 +490,12 @@ void TPackageListForm::PackageListLoaded(const TPackageListing& listing)
     m_model->SetPackages(listing.names);
     FocusRow(QString());
     UpdateFooter();
+    // Where the notice took the activation (no window manager hands it
+    // back), this window takes it again, so its keys keep working.
+    const bool noticeActive = CurrentInfoBox() && QApplication::activeWindow() == CurrentInfoBox();
     CloseInfoBox();
+    if (noticeActive && isVisible())
+        activateWindow();
     m_loading = false;
     UpdateActions();
     if (!listing.error.isEmpty())
