@@ -15,6 +15,7 @@
 #include "shell/waitcursor.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMutex>
@@ -174,11 +175,19 @@ void TDeviceCommands::RunOnWorker(const TAdbCommand& command, TLinesHandler onLi
     const int limit = TimeLimit(command);
     TNewLineCallback callback;
     if (onLines) {
-        // Runs on the worker; the delivery runs here, after every earlier one.
-        callback = [this, relay, onLines](const QString& line, int&) {
+        // Runs on the worker; the delivery runs on the main thread, after every
+        // earlier one. It goes by the application, which outlives a worker
+        // that was cut loose, and finds out there whether this object still is.
+        const QPointer<TDeviceCommands> self(this);
+        callback = [self, relay, onLines](const QString& line, int&) {
             if (relay->Add(line))
                 QMetaObject::invokeMethod(
-                    this, [relay, onLines] { onLines(relay->Take()); }, Qt::QueuedConnection);
+                    QCoreApplication::instance(),
+                    [self, relay, onLines] {
+                        if (self)
+                            onLines(relay->Take());
+                    },
+                    Qt::QueuedConnection);
         };
     }
     QThread* worker = QThread::create([command, limit, callback, result] {
