@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "adb/ui/detectdevicechange.h"
+#include "adb/ui/devicecommands.h"
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "shell/alertmanager.h"
@@ -90,6 +91,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
     m_appNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
     m_deviceList = new TDeviceList(this, this);
+    m_deviceCommands = new TDeviceCommands(this, this);
 
     CreateActions();
     CreatePanes();
@@ -202,7 +204,8 @@ void TMainForm::CreateActions()
     addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
                 actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
-                m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight});
+                m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
+                m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk});
     addActions(m_pending->Actions());
 }
 
@@ -265,8 +268,8 @@ void TMainForm::BuildRibbon()
     TRibbonGroup* device = m_ribbon->AddGroup(home, QStringLiteral("디바이스"));
     device->AddWidget(m_deviceList->cxBarDeviceList());
     device->AddSmallButtons({m_deviceList->actRefreshDevice}, false);
-    device->AddSmallButtons({pending("actInstallApk"), pending("actUninstallApk")});
-    device->AddSmallButtons({pending("actClearLogcat"), pending("actReinstallApk")});
+    device->AddSmallButtons({m_deviceCommands->actInstallApk, m_deviceCommands->actUninstallApk});
+    device->AddSmallButtons({m_deviceCommands->actClearLogcat, m_deviceCommands->actReinstallApk});
 
     TRibbonGroup* run = m_ribbon->AddGroup(home, QStringLiteral("동작"));
     // The level chooser belongs to the group but stays hidden: captures run
@@ -562,9 +565,27 @@ void TMainForm::EnsureAutoScroll()
 void TMainForm::SetDeviceActionsEnabled(bool on)
 {
     m_capture->actStart->setEnabled(on);
-    for (const char* name : {"actClearLogcat", "actInstallApk", "actReinstallApk", "actUninstallApk"})
-        if (QAction* a = m_pending->Action(QString::fromLatin1(name)))
-            SetCommandEnabled(a, on);
+    m_deviceCommands->SetDeviceActionsEnabled(on);
+}
+
+void TMainForm::CloseOpenWindows()
+{
+    m_deviceCommands->CloseOpenWindows();
+}
+
+QString TMainForm::GetExecuteDeviceName() const
+{
+    return m_deviceList->GetExecuteDeviceName(m_capture->ExecuteDeviceName());
+}
+
+bool TMainForm::ExcludeSystemPackage() const
+{
+    return FConfig->ExcludeSystemPackage;
+}
+
+void TMainForm::SetExcludeSystemPackage(bool on)
+{
+    FConfig->ExcludeSystemPackage = on;
 }
 
 void TMainForm::SetStartEnabled(bool on)
@@ -631,6 +652,7 @@ void TMainForm::FormDestroy()
     delete FDetectDeviceChange;
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();
+    m_deviceCommands->Shutdown();
     if (FConfig) {
         FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
         m_columns->SaveSettings();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adb/ui/devicecommandshost.h"
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/columnshost.h"
@@ -19,6 +20,7 @@ class TCapture;
 class TColumns;
 class TConfig;
 class TDetectDeviceChange;
+class TDeviceCommands;
 class TDeviceList;
 class TLocalizer;
 class TLogTable;
@@ -34,6 +36,7 @@ class TMainForm : public QMainWindow,
                   public ILogTableHost,
                   public ICaptureHost,
                   public IDeviceListHost,
+                  public IDeviceCommandsHost,
                   public IColumnsHost,
                   public ITextFilterHost
 {
@@ -60,6 +63,7 @@ public:
     TColumns* Columns() const { return m_columns; }
     TTextFilter* TextFilter() const { return m_textFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
+    TDeviceCommands* DeviceCommands() const { return m_deviceCommands; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
     QDockWidget* DataPane() const { return dxDockPanelData; }
@@ -99,9 +103,13 @@ public:
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
-    void CloseOpenWindows() override {}
+    void CloseOpenWindows() override;
     void ShowAlert(const QString& caption, const QString& text) override;
     QWidget* DialogParent() override { return this; }
+    // IDeviceCommandsHost
+    QString GetExecuteDeviceName() const override;
+    bool ExcludeSystemPackage() const override;
+    void SetExcludeSystemPackage(bool on) override;
     // IColumnsHost
     QString SelectColumn() const override;
     void SetSelectColumn(const QString& value) override;
@@ -150,6 +158,7 @@ private:
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
+    TDeviceCommands* m_deviceCommands = nullptr;
     // USB hot-plug notices; from the first show until FormDestroy.
     TDetectDeviceChange* FDetectDeviceChange = nullptr;
     TRibbon* m_ribbon = nullptr;

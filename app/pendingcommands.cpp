@@ -6,11 +6,6 @@
 
 TPendingCommands::TPendingCommands(QObject* parent) : QObject(parent)
 {
-    // Device commands.
-    Add("actClearLogcat", QStringLiteral("로그제거"), QStringLiteral("디바이스의 로그를 제거합니다."), "clear-logcat");
-    Add("actInstallApk", QStringLiteral("앱설치"), QStringLiteral("앱설치"), "install");
-    Add("actReinstallApk", QStringLiteral("앱 재설치"), QStringLiteral("앱 재설치"), "reinstall");
-    Add("actUninstallApk", QStringLiteral("앱제거"), QStringLiteral("앱제거"), "uninstall");
     // Log files.
     Add("actLoadTableView", QStringLiteral("열기"), QStringLiteral("Logcat 데이터를 로드합니다."), "load");
     Add("actSaveTableView", QStringLiteral("저장"), QStringLiteral("데이터를 파일로 저장합니다."), "save");

@@ -52,3 +52,4 @@ int RunSplitCommand(const std::vector<std::string>& args);
 int RunJoinCommand(const std::vector<std::string>& args);
 int RunJsonFormatCommand(const std::vector<std::string>& args);
 int RunXmlFormatCommand(const std::vector<std::string>& args);
+int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
 //   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]
 //   tessaview-cli join [--char C] [--no-encode]
+//   tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]
 
 #include "cli/commands.h"
 
@@ -21,6 +22,7 @@ const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [
                           "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
                           "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
                           "       tessaview-cli join [--char C] [--no-encode]\n"
+                          "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
                           "       tessaview-cli --help\n";
 
 const char* const Help = "parse: reads a logcat log (the output of `logcat -v time` or a saved log file;\n"
@@ -74,6 +76,17 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "json-format: the JSON from the first { or [ on, written readable.\n"
                          "xml-format: the XML from the first < on, written readable with references\n"
                          "resolved.\n"
+                         "packages: lists the packages installed on a device (`adb shell pm list\n"
+                         "packages`, 30 s at most) as the package window shows them, one name a line\n"
+                         "in the device's order, escaped as parse escapes a value.\n"
+                         "\n"
+                         "  -s SERIAL       the device (default: the first one listed)\n"
+                         "  --all           the system packages too (android, android.tts, com.android.*,\n"
+                         "                  com.google.*, com.samsung.*, com.sec.*, com.skt.*,\n"
+                         "                  com.sktelecom.*); without it they are left out\n"
+                         "  --filter TEXT   only the names that contain TEXT, letter case kept; % in it\n"
+                         "                  stands for any run of characters, _ for one\n"
+                         "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "\n"
                          "-h, --help: this help.\n"
                          "\n"
@@ -129,5 +142,7 @@ int main(int argc, char** argv)
         return RunJsonFormatCommand(args);
     if (command == "xml-format")
         return RunXmlFormatCommand(args);
+    if (command == "packages")
+        return RunPackagesCommand(TCliProcess{argc, argv}, args);
     return UsageError("unknown command '" + command + "'");
 }

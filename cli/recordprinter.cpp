@@ -230,6 +230,15 @@ void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], Reco
 
 } // namespace
 
+void PrintValueLine(QByteArrayView value, TOutput& out)
+{
+    char* o = out.Reserve(size_t(value.size()) * 4 + 1);
+    o = EscapeTsv(o, value);
+    *o++ = '\n';
+    out.Commit(o);
+    out.EndRecord();
+}
+
 TOutput::TOutput(FILE* file, bool flushEachRecord)
     : m_file(file), m_buffer(OutputBuffer), m_flushEachRecord(flushEachRecord)
 {

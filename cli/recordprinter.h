@@ -2,6 +2,7 @@
 
 #include "logcat/logrecord.h"
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -51,5 +52,7 @@ enum class RecordFormat
 // Writes one record as one line ending in LF. O(record size).
 void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out);
 void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out);
+// One value alone on a line, escaped as a Tsv value, then LF.
+void PrintValueLine(QByteArrayView value, TOutput& out);
 // Every record the store shows (all of them without a filter), in order.
 void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logcat/likepattern.h"
+#include "base/likepattern.h"
 #include "logcat/logrecord.h"
 
 #include <QString>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb against the fake bridge (one device, a few
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
-# the main window to screenshots/: empty, capturing, with the data window.
+# the main window to screenshots/: empty, capturing, with the data window;
+# then the package window (all, filtered) and the notice window of an install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -13,6 +14,15 @@ FAKE_DIR=$(readlink -f "$BUILD/tests/fakeadb")
 
 WORK=$(mktemp -d /tmp/tessaview-shots.XXXXXX)
 python3 scripts/gen_logcat.py 400 > "$WORK/log.txt"
+for p in android android.tts com.android.phone com.android.settings com.android.systemui com.google.android.gms \
+         com.samsung.android.app.notes com.sec.android.gallery3d com.skt.tmap com.sktelecom.tguard \
+         com.example.app com.example.maps com.example.sync com.example.widget com.kakao.talk com.naver.map \
+         com.nhn.android.search com.coupang.mobile kr.co.baemin viva.republica.toss com.example.shop.debug \
+         org.mozilla.firefox com.spotify.music net.daum.android.map com.example.camera; do
+  printf 'package:%s\r\n' "$p"
+done > "$WORK/packages.txt"
+mkdir -p "$WORK/My Builds"
+printf 'PK' > "$WORK/My Builds/demo app.apk"
 cat > "$WORK/scenario.txt" <<SCEN
 [devices]
 out List of devices attached\r\n
@@ -33,6 +43,18 @@ out u0_a62    4400  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.exampl
 out shell     5001  1     9048   1696  SyS_epoll_ 0000000000000000 S /system/bin/sh\r\n
 out u0_a70    5100  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.example.widget\r\n
 out u0_a71    5200  250   1420988 48112 SyS_epoll_ 0000000000000000 S com.example.maps\r\n
+
+[pm list packages]
+file $WORK/packages.txt
+
+[install]
+out Performing Streamed Install\n
+sleep 300
+out Success\n
+sleep 5000
+
+[uninstall]
+out Success\r\n
 
 [logcat]
 file $WORK/log.txt
@@ -76,3 +98,22 @@ xdotool key F9
 xdotool key F6
 sleep 1
 shot main-stopped
+
+# The device group's buttons, from the window's top left corner.
+UNINSTALL_AT="189 64"
+INSTALL_AT="189 42"
+xdotool mousemove --window "$WIN" $UNINSTALL_AT click 1
+sleep 2
+shot packages
+xdotool type --delay 60 example
+sleep 0.5
+shot packages-filtered
+xdotool key Escape
+sleep 0.5
+xdotool mousemove --window "$WIN" $INSTALL_AT click 1
+sleep 1.5
+xdotool type --delay 20 "$WORK/My Builds/demo app.apk"
+xdotool key Return
+sleep 1.2
+shot install
+sleep 6

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void devices();
     void capture_data();
     void capture();
+    void packages_data();
+    void packages();
     void bridgeLeftAtTimeLimitEndsWithTool_data();
     void bridgeLeftAtTimeLimitEndsWithTool();
 
@@ -617,6 +619,89 @@ void TstCli::capture()
         QVERIFY2(!calls.contains("logcat"), calls.constData());
     else
         QVERIFY2(calls.contains(logcatArgs.toUtf8()), calls.constData());
+}
+
+void TstCli::packages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("devices");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QString>("listingArgs");
+
+    const QByteArray listing = "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
+    const QString first = QStringLiteral("[\"-s\",\"emulator-5554\",\"shell\",\"pm\",\"list\",\"packages\"]");
+    QTest::newRow("system packages left out, device order")
+        << QStringList() << listing << 0
+        << QByteArray("com.zeta.app\ncom.example.app\ncom.sktx.app\ncom.Example.Tools\nweird\\x1b[31mname\n")
+        << QByteArray() << first;
+    QTest::newRow("--all") << QStringList{QStringLiteral("--all")} << listing << 0
+                           << QByteArray("com.zeta.app\nandroid\ncom.android.phone\ncom.example.app\ncom.skt.tmap\n"
+                                         "com.sktx.app\ncom.Example.Tools\nweird\\x1b[31mname\n")
+                           << QByteArray() << first;
+    QTest::newRow("--filter keeps letter case")
+        << QStringList{QStringLiteral("--filter"), QStringLiteral("Example")} << listing << 0
+        << QByteArray("com.Example.Tools\n") << QByteArray() << first;
+    QTest::newRow("--filter wildcards, -s, --all")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("R58M"), QStringLiteral("--all"),
+                       QStringLiteral("--filter=com._x%app")}
+        << listing << 0 << QByteArray("com.example.app\n") << QByteArray()
+        << QStringLiteral("[\"-s\",\"R58M\",\"shell\",\"pm\",\"list\",\"packages\"]");
+    QTest::newRow("serial not listed") << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1
+                                       << QByteArray()
+                                       << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
+    QTest::newRow("no device") << QStringList() << QByteArray("out List of devices attached\\n\\n\n") << 1
+                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n") << QString();
+    QTest::newRow("bridge unrunnable") << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
+                                       << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
+    QTest::newRow("--filter without text") << QStringList{QStringLiteral("--filter")} << listing << 2 << QByteArray()
+                                           << QByteArray("tessaview-cli: --filter needs a text") << QString();
+}
+
+// The listing through the fake bridge, with the package window's rules.
+void TstCli::packages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, devices);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QString, listingArgs);
+
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    // CR LF, CR CR LF, LF and no line end; an error line of the bridge gives no name.
+    QVERIFY(bridge.WriteScenario("[devices]\n" + devices +
+                                 "[pm list packages]\n"
+                                 "out package:com.zeta.app\\r\\n\n"
+                                 "out package:android\\r\\r\\n\n"
+                                 "out package:com.android.phone\\n\n"
+                                 "out Error: could not access the Package Manager. package: down\\r\\n\n"
+                                 "out package:com.example.app\\r\\n\n"
+                                 "out package:com.skt.tmap\\r\\npackage:com.sktx.app\\r\\n\n"
+                                 "out package:com.Example.Tools\\r\\n\n"
+                                 "out package:weird\\x1b[31mname\n"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), bridge.ArgLogPath());
+    const Run run = Start(QStringList{QStringLiteral("packages"), QStringLiteral("--adb-path"), TFakeBridge::Folder()} +
+                              args,
+                          {}, {}, env);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    QVERIFY2(run.err.startsWith(err), run.err.constData());
+    if (err.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    if (exitCode == 1)
+        QCOMPARE(run.err.count('\n'), 1);
+    const QByteArray calls = ReadAll(bridge.ArgLogPath());
+    if (listingArgs.isEmpty())
+        QVERIFY2(!calls.contains("packages"), calls.constData());
+    else
+        QVERIFY2(calls.contains(listingArgs.toUtf8() + '\n'), calls.constData());
 }
 
 void TstCli::bridgeLeftAtTimeLimitEndsWithTool_data()

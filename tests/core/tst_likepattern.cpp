@@ -1,7 +1,7 @@
 #include "core/likecases.h"
 
 #include "base/text.h"
-#include "logcat/likepattern.h"
+#include "base/likepattern.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "logcat/likepattern.h"
+#include "base/likepattern.h"
 
 #include "base/text.h"
 

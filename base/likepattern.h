@@ -14,8 +14,8 @@
 // A byte that begins no well-formed UTF-8 sequence is one character of its own
 // and equals no character of the pattern.
 //
-// Shared by the record store's text filter and the table's filter criteria, so
-// the two agree on what LIKE means. Immutable after construction; any thread.
+// Shared by the record store's text filter, the table's filter criteria and
+// the package list's filter, so they all agree on what LIKE means. Immutable after construction; any thread.
 //
 // Cost: a pattern whose letters are ASCII or caseless (the search box's usual
 // "%literal%") compares bytes and looks for a literal at 16 or 32 places at a

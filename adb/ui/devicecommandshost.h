@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the device commands need from the window that hosts them. Main thread only.
+class IDeviceCommandsHost
+{
+public:
+    virtual ~IDeviceCommandsHost() = default;
+    // The settings' AdbPath: empty, or a folder ending with the separator.
+    virtual QString AdbPath() const = 0;
+    // The serial selected in the device list ("" when none).
+    virtual QString SelectedDevice() const = 0;
+    // The serial of the last started capture while it is kept, else the selected one.
+    virtual QString GetExecuteDeviceName() const = 0;
+    // The settings' ExcludeSystemPackage: the package window's check box.
+    virtual bool ExcludeSystemPackage() const = 0;
+    virtual void SetExcludeSystemPackage(bool on) = 0;
+    // A self-closing, non-modal notice.
+    virtual void ShowAlert(const QString& caption, const QString& text) = 0;
+    // Owner of the dialogs, the notice window, the package window and the info box.
+    virtual QWidget* DialogParent() = 0;
+};

@@ -1,0 +1,95 @@
+// tessaview-cli packages: the package window's list without the window. The
+// same listing and the same filter run; the names come out in the device's
+// order, one a line.
+
+#include "adb/commandrunner.h"
+#include "adb/devicelisting.h"
+#include "adb/packagelisting.h"
+#include "cli/commands.h"
+#include "cli/recordprinter.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QString>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args)
+{
+    std::string serialArg;
+    std::string filterArg;
+    std::string adbPathArg;
+    bool all = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= args.size())
+                return false;
+            target = args[++i];
+            return true;
+        };
+        if (a == "-s" || a == "--serial") {
+            if (!value(serialArg) || serialArg.empty())
+                return UsageError(a + " needs a device serial");
+        } else if (a == "--filter") {
+            if (!value(filterArg))
+                return UsageError("--filter needs a text");
+        } else if (a.rfind("--filter=", 0) == 0) {
+            filterArg = a.substr(9);
+        } else if (a == "--all") {
+            all = true;
+        } else if (const EOptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
+                   taken != EOptionTaken::NotThisOption) {
+            if (taken == EOptionTaken::MissingValue)
+                return UsageError("--adb-path needs a folder");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("unknown option '" + a + "'");
+        } else {
+            return UsageError("unexpected argument '" + a + "'");
+        }
+    }
+
+    QCoreApplication app(process.argc, process.argv);
+    // A bridge left running at a time limit must not outlive the tool, on any way out.
+    const auto killLeftChildren = qScopeGuard(KillLeftChildren);
+    const QString adbPath = QString::fromLocal8Bit(adbPathArg.c_str());
+
+    TDeviceListing devices;
+    int status = CliExit::Done;
+    if (!ListDevices(adbPath, devices, status))
+        return status;
+    QString serial = QString::fromLocal8Bit(serialArg.c_str());
+    if (serial.isEmpty()) {
+        for (const QString& listed : devices.serials) {
+            if (!listed.isEmpty()) {
+                serial = listed;
+                break;
+            }
+        }
+        if (serial.isEmpty())
+            return CliError("no device is connected", CliExit::Failure);
+    } else if (!devices.serials.contains(serial)) {
+        return CliError("device '" + serialArg + "' is not connected", CliExit::Failure);
+    }
+
+    const TPackageListing listing = RunPackageListing(adbPath, serial);
+    if (!listing.error.isEmpty())
+        return CliError(listing.error.toLocal8Bit().toStdString(), CliExit::Failure);
+    if (!listing.started)
+        return CliError("adb could not be run: " + LastRunnerError().toLocal8Bit().toStdString(), CliExit::Failure);
+
+    TPackageList packages;
+    packages.Append(listing.names);
+    const TPackageFilter filter(QString::fromLocal8Bit(filterArg.c_str()), !all);
+    TOutput out(stdout);
+    for (const qsizetype index : packages.Filter(filter))
+        PrintValueLine(packages.Name(index).toUtf8(), out);
+    if (!out.Flush() || std::ferror(stdout))
+        return CliError("cannot write output", CliExit::Failure);
+    if (listing.timedOut)
+        std::fputs("tessaview-cli: the package listing did not end in 30 s; the names printed so far are shown\n",
+                   stderr);
+    return CliExit::Done;
+}
