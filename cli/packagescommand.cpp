@@ -40,9 +40,9 @@ int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args
             filterArg = a.substr(9);
         } else if (a == "--all") {
             all = true;
-        } else if (const EOptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
-                   taken != EOptionTaken::NotThisOption) {
-            if (taken == EOptionTaken::MissingValue)
+        } else if (const OptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
+                   taken != OptionTaken::NotThisOption) {
+            if (taken == OptionTaken::MissingValue)
                 return UsageError("--adb-path needs a folder");
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
