@@ -26,6 +26,7 @@
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
+#include "logcat/ui/textfilter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -81,6 +82,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_localizer = new TLocalizer(this);
     m_pending = new TPendingCommands(this);
     m_logTable = new TLogTable(cdsSource, this, this);
+    m_textFilter = new TTextFilter(cdsSource, this, this);
+    m_logTable->InsertAboveRows(m_textFilter->Widget());
     m_capture = new TCapture(this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });

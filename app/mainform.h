@@ -3,6 +3,7 @@
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/logtablehost.h"
+#include "logcat/ui/textfilterhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,11 +23,16 @@ class TLogTable;
 class TPendingCommands;
 class TRecordStore;
 class TRibbon;
+class TTextFilter;
 
 // The main window: builds the panes, owns the feature objects and the
 // settings, keeps window state and runs start-up and shutdown. Feature logic
 // lives in the feature classes it composes. Main thread only.
-class TMainForm : public QMainWindow, public ILogTableHost, public ICaptureHost, public IDeviceListHost
+class TMainForm : public QMainWindow,
+                  public ILogTableHost,
+                  public ICaptureHost,
+                  public IDeviceListHost,
+                  public ITextFilterHost
 {
     Q_OBJECT
 public:
@@ -48,6 +54,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TTextFilter* TextFilter() const { return m_textFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
@@ -84,7 +91,7 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
-    // IDeviceListHost
+    // IDeviceListHost, ITextFilterHost (ShowAlert)
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
@@ -126,6 +133,7 @@ private:
     TAlertManager* m_alerts = nullptr;
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
+    TTextFilter* m_textFilter = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
