@@ -1,13 +1,14 @@
 #include "logcat/filtercriteria.h"
 
+#include "base/text.h"
 #include "logcat/recordstore.h"
 
-#include <QByteArrayMatcher>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -43,16 +44,6 @@ std::optional<qint64> ParseInteger(QByteArrayView bytes)
         n = n * 10 + (c - '0');
     }
     return negative ? -n : n;
-}
-
-int CompareBytes(QByteArrayView a, QByteArrayView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    if (n > 0) {
-        if (const int c = std::memcmp(a.data(), b.data(), size_t(n)))
-            return c;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // The decimal text of a record number, in a buffer of the caller's.
@@ -257,27 +248,27 @@ struct TFilterMatcher::TNode
     FilterOperator op = FilterOperator::Equal;
     QByteArray value; // UTF-8
     std::optional<qint64> number;
-    TLikePattern like;
-    QByteArrayMatcher contains;
+    TLikePattern like; // LIKE, and contains for a value without wildcards
     std::vector<QByteArray> list; // sorted
 
     bool Matches(const TRecordStore& store, TRecordIndex record) const
     {
         if (isGroup) {
-            if (join == FilterJoin::And)
-                return std::all_of(children.begin(), children.end(),
-                                   [&](const TNode& n) { return n.Matches(store, record); });
-            return std::any_of(children.begin(), children.end(),
-                               [&](const TNode& n) { return n.Matches(store, record); });
+            const bool any = join == FilterJoin::Or;
+            for (const TNode& child : children) {
+                if (child.Matches(store, record) == any)
+                    return any;
+            }
+            return !any;
         }
         char buffer[16];
         const QByteArrayView field = column == LogField::RecId ? RecIdText(store.RecId(record), buffer)
                                                                : store.FieldUtf8(record, column);
         switch (op) {
         case FilterOperator::Equal:
-            return field == QByteArrayView(value);
+            return SameBytes(field, value);
         case FilterOperator::NotEqual:
-            return field != QByteArrayView(value);
+            return !SameBytes(field, value);
         case FilterOperator::Like:
             return like.Matches(field);
         case FilterOperator::NotLike:
@@ -291,13 +282,13 @@ struct TFilterMatcher::TNode
         case FilterOperator::GreaterOrEqual:
             return Compare(field) >= 0;
         case FilterOperator::Contains:
-            return contains.indexIn(field) >= 0;
+            return Contains(field);
         case FilterOperator::NotContains:
-            return contains.indexIn(field) < 0;
+            return !Contains(field);
         case FilterOperator::BeginsWith:
-            return field.startsWith(value);
+            return field.size() >= value.size() && SameBytes(field.first(value.size()), value);
         case FilterOperator::EndsWith:
-            return field.endsWith(value);
+            return field.size() >= value.size() && SameBytes(field.last(value.size()), value);
         case FilterOperator::Blank:
             return field.isEmpty();
         case FilterOperator::NotBlank:
@@ -309,6 +300,16 @@ struct TFilterMatcher::TNode
         }
         return true;
     }
+
+    // LIKE '%value%' finds a literal faster than a plain search; a value with
+    // a wildcard character in it is searched for as it is.
+    bool Contains(QByteArrayView field) const
+    {
+        if (containsByLike)
+            return like.Matches(field);
+        return std::string_view(field.data(), size_t(field.size())).find(std::string_view(value.data(), size_t(value.size()))) != std::string_view::npos;
+    }
+    bool containsByLike = false;
 
     // The field against the value: numbers on the numeric columns when both
     // are integers, bytes otherwise.
@@ -345,7 +346,10 @@ bool Compile(const TFilterGroup& group, TFilterMatcher::TNode& node)
                 break;
             case FilterOperator::Contains:
             case FilterOperator::NotContains:
-                child.contains.setPattern(child.value);
+                child.containsByLike = !item->value.contains(QLatin1Char('%')) && !item->value.contains(QLatin1Char('_'));
+                if (child.containsByLike)
+                    child.like = TLikePattern(QLatin1Char('%') + item->value + QLatin1Char('%'),
+                                              TLikePattern::CaseMode::Sensitive);
                 break;
             case FilterOperator::Less:
             case FilterOperator::LessOrEqual:

@@ -3,12 +3,15 @@
 #include "logcat/filtercriteria.h"
 #include "logcat/logrecord.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QObject;
 class TRecordStore;
 
 // The log table's rows: the records the store shows (those that pass its text
@@ -38,6 +41,9 @@ public:
 
     // Takes in every visible row of the store.
     explicit TTableRows(const TRecordStore& store);
+    ~TTableRows();
+    TTableRows(const TTableRows&) = delete;
+    TTableRows& operator=(const TTableRows&) = delete;
 
     // Re-evaluates the visible rows taken in so far, once each.
     void SetCriteria(const TFilterCriteria& criteria);
@@ -45,8 +51,12 @@ public:
     // outside the record's fields means no sort.
     void SetSort(TSort sort);
     // After the store was reset (cleared, rows deleted, new text filter):
-    // takes in every visible row again.
+    // takes in every visible row again. Until then the rows may name records
+    // that are gone; SetCriteria, SetSort and Append notice a reset (the
+    // store's StoreReset) and rebuild first (Append then returns nothing).
     void Rebuild();
+    // True after a store reset until Rebuild.
+    bool NeedsRebuild() const { return Stale(); }
 
     const TFilterCriteria& Criteria() const { return m_criteria; }
     TSort Sort() const { return m_sort; }
@@ -69,15 +79,30 @@ public:
 private:
     // The table's order: the sort, then record order.
     bool Less(TRecordIndex a, TRecordIndex b) const;
+    bool Stale() const;
     void Evaluate();
     void SortRows();
+    void Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before);
 
     const TRecordStore& m_store;
+    std::unique_ptr<QObject> m_watch; // context of the connection to StoreReset
+    bool m_storeReset = false;
     TFilterCriteria m_criteria;
     TFilterMatcher m_matcher;
     TSort m_sort;
     std::vector<TRecordIndex> m_rows;
     qsizetype m_visibleSeen = 0;
+    TRecordIndex m_lastSeen; // the record of visible row m_visibleSeen - 1
+    // Sorted by a column of few distinct values: its runs of equal values in
+    // row order, each with the row after its last. The values point into the
+    // store, valid until its next reset.
+    struct TRun
+    {
+        QByteArrayView value;
+        qsizetype end;
+    };
+    std::vector<TRun> m_runs;
+    bool m_haveRuns = false;
 };
 
 // The distinct values of `field` over the table's rows, in the table's

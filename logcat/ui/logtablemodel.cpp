@@ -145,7 +145,7 @@ void TLogTableModel::TakeInAppended()
 {
     const qsizetype visible = m_store->VisibleCount();
     const qsizetype seen = m_rows.VisibleSeen();
-    if (visible < seen) {
+    if (visible < seen || m_rows.NeedsRebuild()) {
         OnStoreReset();
         return;
     }

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void appendReturnsNewRows();
     void criteriaAndTextFilter();
     void distinctValues();
+    void storeShrankUntold_data();
+    void storeShrankUntold();
 };
 
 namespace {
@@ -93,9 +95,11 @@ void CheckRowOf(const TRecordStore& store, const TTableRows& rows)
 {
     for (qsizetype row = 0; row < rows.Count(); ++row)
         QCOMPARE(rows.RowOf(rows.RecordAt(row)), row);
-    QList<int> shown = RecIds(store, rows);
+    std::vector<bool> shown(size_t(store.RecordCount()) + 2, false);
+    for (qsizetype row = 0; row < rows.Count(); ++row)
+        shown[rows.RecordAt(row).value] = true;
     for (qsizetype r = 0; r < store.RecordCount() + 2; ++r) {
-        if (!shown.contains(int(r + 1)))
+        if (!shown[size_t(r)])
             QCOMPARE(rows.RowOf(TRecordIndex{quint32(r)}), -1);
     }
 }
@@ -152,15 +156,21 @@ void TstTableRows::appendMatchesSortedBuild_data()
     QTest::addColumn<std::optional<LogField>>("column");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<bool>("withCriteria");
+    QTest::addColumn<bool>("manyValues");
     for (int f = -1; f < LogFieldCount; ++f) {
         const std::optional<LogField> column = f < 0 ? std::nullopt : std::optional(LogField(f));
         const char* name = f < 0 ? "none" : LogFieldName(LogField(f));
         for (const bool descending : {false, true}) {
             for (const bool withCriteria : {false, true})
                 QTest::addRow("%s %s%s", name, descending ? "desc" : "asc", withCriteria ? ", criteria" : "")
-                    << column << descending << withCriteria;
+                    << column << descending << withCriteria << false;
         }
     }
+    // Past a thousand distinct values the rows stop keeping runs of equal ones.
+    for (const LogField f : {LogField::Text, LogField::Time})
+        for (const bool descending : {false, true})
+            QTest::addRow("%s %s, many values", LogFieldName(f), descending ? "desc" : "asc")
+                << std::optional(f) << descending << false << true;
 }
 
 // Random records in batches of random size: after every batch the rows are
@@ -170,6 +180,7 @@ void TstTableRows::appendMatchesSortedBuild()
     QFETCH(std::optional<LogField>, column);
     QFETCH(bool, descending);
     QFETCH(bool, withCriteria);
+    QFETCH(bool, manyValues);
     std::mt19937 random(7);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     static const char* const tags[] = {"Tag", "tag", "TAG", "Tag2", "결제", "", "Z"};
@@ -186,7 +197,8 @@ void TstTableRows::appendMatchesSortedBuild()
     int next = 0;
     for (int batch = 0; batch < 12; ++batch) {
         TLogLines lines;
-        const int count = batch == 0 ? 0 : pick(40) + (batch == 5 ? 200 : 1);
+        const int count = batch == 0 ? 0 : pick(40) + (batch == 5 ? (manyValues ? 2500 : 200) : 1);
+        const int spread = manyValues && batch >= 5 ? 100000 : 4;
         for (int i = 0; i < count; ++i, ++next) {
             if (pick(50) == 0) {
                 lines.Append(QByteArrayView("--------- beginning of system"));
@@ -194,11 +206,11 @@ void TstTableRows::appendMatchesSortedBuild()
             }
             lines.Append(QStringLiteral("01-15 13:45:%1.%2 %3/%4( %5): m%6")
                              .arg(pick(3) + 10)
-                             .arg(pick(5), 3, 10, QLatin1Char('0'))
+                             .arg(pick(spread == 4 ? 5 : 1000), 3, 10, QLatin1Char('0'))
                              .arg(QLatin1Char(levels[pick(6)]))
                              .arg(QString::fromUtf8(tags[pick(7)]))
                              .arg(QLatin1String(pids[pick(7)]))
-                             .arg(pick(4)));
+                             .arg(pick(spread)));
         }
         const qsizetype first = store.VisibleCount();
         store.AppendLines(lines);
@@ -216,7 +228,7 @@ void TstTableRows::appendMatchesSortedBuild()
         QCOMPARE(added, mine);
         CheckRowOf(store, rows);
     }
-    QVERIFY(store.RecordCount() > 300);
+    QVERIFY(store.RecordCount() > (manyValues ? 2500 : 300));
 }
 
 void TstTableRows::appendReturnsNewRows()
@@ -323,6 +335,49 @@ void TstTableRows::distinctValues()
     QCOMPARE(DistinctValues(store, rows, LogField::RecId), QStringList({"2", "7", "8"}));
     QCOMPARE(DistinctValues(store, rows, LogField::RecId, 1), QStringList({"2"}));
     QCOMPARE(DistinctValues(store, rows, LogField::Level, 0), QStringList());
+}
+
+void TstTableRows::storeShrankUntold_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("call");
+    for (const char* change : {"remove all", "delete", "text filter"}) {
+        for (const char* call : {"sort", "criteria", "append", "row of"})
+            QTest::addRow("%s, then %s", change, call) << QString::fromLatin1(change) << QString::fromLatin1(call);
+    }
+}
+
+// Rebuild was not called after the store lost rows: the rows notice rather
+// than read records that are gone.
+void TstTableRows::storeShrankUntold()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, call);
+    TRecordStore store;
+    Fill(store);
+    TTableRows rows(store);
+    rows.SetSort({LogField::Tag, true});
+    if (change == QLatin1String("remove all"))
+        store.RemoveAll();
+    else if (change == QLatin1String("delete"))
+        store.DeleteRecords({TRecordIndex{1}, TRecordIndex{7}});
+    else
+        store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.RecId(r) < 3; });
+
+    if (call == QLatin1String("sort")) {
+        rows.SetSort({LogField::Pid, false});
+    } else if (call == QLatin1String("criteria")) {
+        rows.SetCriteria(Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("X")));
+    } else if (call == QLatin1String("append")) {
+        store.AppendLogLine("01-15 13:45:08.000 I/New(1): new");
+        QVERIFY(rows.Append(store.VisibleCount() - 1, 1).empty());
+    } else {
+        QCOMPARE(rows.RowOf(TRecordIndex{0}), -1);
+        return;
+    }
+    QCOMPARE(rows.VisibleSeen(), store.VisibleCount());
+    QCOMPARE(rows.Count(), store.VisibleCount());
+    CheckRowOf(store, rows);
 }
 
 QTEST_GUILESS_MAIN(TstTableRows)
