@@ -1,10 +1,10 @@
 #pragma once
 
-// The benchmarks' input: deterministic `logcat -v time` text.
+// The benchmarks' input: `logcat -v time` text made in memory, the same for
+// every benchmark and every run.
 
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
-//   tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]
+//   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 
@@ -12,7 +12,8 @@
 
 namespace {
 
-const char* const Usage = "Usage: tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]\n"
+const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
+                          "                         [--sort COLUMN[:desc]] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli --help\n";
@@ -27,8 +28,12 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "\n"
                          "  --json      one JSON object a line instead; control characters, DEL and the\n"
                          "              C1 controls are escaped as \\uXXXX (or \\n, \\t and the like)\n"
+                         "  --filter TEXT\n"
+                         "              only the records whose text contains TEXT, ignoring case, as the\n"
+                         "              program's search box filters them ('%' stands for any run of\n"
+                         "              characters, '_' for one); recid keeps counting every record\n"
                          "  --criteria VALUE\n"
-                         "              only the records that pass the table's filter criteria, given as\n"
+                         "              only the records that pass the table's filter criteria too, given as\n"
                          "              the settings keep them (FilterString: \"Hex:\" and hex digits);\n"
                          "              criteria saved switched off filter nothing, as in the table\n"
                          "  --sort COLUMN[:desc]\n"

@@ -1,10 +1,12 @@
 // tessaview-cli parse: reads a log the way the program loads a log file
 // (lines end at CR LF or LF, a lone CR is dropped, trailing codes <= 32 go,
 // blank lines make no record) and prints one record a line: the rows the
-// table would show, through the same filter criteria and sort.
+// table would show, through the search box's text filter (--filter), the
+// filter criteria and the sort.
 
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
+#include "logcat/filterexpression.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -32,6 +34,7 @@ constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reus
 struct TParseOptions
 {
     RecordFormat format = RecordFormat::Tsv;
+    QString filter; // the search box's text
     TFilterCriteria criteria;
     TTableRows::TSort sort;
 };
@@ -43,6 +46,13 @@ public:
         : m_format(options.format), m_out(out), m_rows(m_store)
     {
         m_store.CreateFieldList();
+        // The search box's rule: an empty text filters nothing.
+        if (!options.filter.isEmpty()) {
+            m_store.SetFilterCaseInsensitive(true);
+            m_store.SetFilterExpression(TextFilterExpression(options.filter));
+            m_store.SetFiltered(true);
+        }
+        m_rows.Rebuild();
         m_rows.SetCriteria(options.criteria);
         m_rows.SetSort(options.sort);
         m_sorted = bool(options.sort.column);
@@ -223,6 +233,7 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
+    static const std::string FilterPrefix = "--filter=";
     TParseOptions options;
     bool optionsEnded = false;
     std::vector<std::string> files;
@@ -233,6 +244,12 @@ int RunParseCommand(const std::vector<std::string>& args)
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
             options.format = RecordFormat::Json;
+        } else if (!optionsEnded && a.rfind(FilterPrefix, 0) == 0) {
+            options.filter = QString::fromLocal8Bit(a.substr(FilterPrefix.size()).c_str());
+        } else if (!optionsEnded && a == "--filter") {
+            if (i + 1 >= args.size())
+                return UsageError("--filter needs a text");
+            options.filter = QString::fromLocal8Bit(args[++i].c_str());
         } else if (const EOptionTaken criteria = optionsEnded ? EOptionTaken::NotThisOption
                                                               : TakeValueOption(args, i, "--criteria", value);
                    criteria != EOptionTaken::NotThisOption) {

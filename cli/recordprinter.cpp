@@ -281,6 +281,6 @@ void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
 
 void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out)
 {
-    for (qsizetype r = 0; r < store.RecordCount(); ++r)
-        PrintRecord(store, TRecordIndex{quint32(r)}, format, out);
+    for (qsizetype row = 0; row < store.VisibleCount(); ++row)
+        PrintRecord(store, store.VisibleToRecord(row), format, out);
 }

@@ -51,5 +51,5 @@ enum class RecordFormat
 // Writes one record as one line ending in LF. O(record size).
 void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out);
 void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out);
-// Every record of the store, in order.
+// Every record the store shows (all of them without a filter), in order.
 void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out);

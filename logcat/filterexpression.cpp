@@ -185,7 +185,8 @@ private:
         }
         if (m_text.at(m_pos) == QLatin1Char('['))
             return Compare();
-        Fail(QStringLiteral("unexpected %1; a condition such as [text] LIKE '...' was expected").arg(Describe()));
+        Fail(QStringLiteral("unexpected %1; a condition such as [text] LIKE '...' was expected")
+                 .arg(Describe()));
     }
 
     TNode Compare()
@@ -212,8 +213,9 @@ private:
         } else if (!AtEnd() && m_text.at(m_pos) == QLatin1Char('=')) {
             ++m_pos;
         } else {
-            FailAt(QStringLiteral("unknown operator %1; LIKE, NOT LIKE, = or <> was expected").arg(Describe()),
-                   opPos);
+            FailAt(
+                QStringLiteral("unknown operator %1; LIKE, NOT LIKE, = or <> was expected").arg(Describe()),
+                opPos);
         }
 
         const QString value = Literal();
@@ -234,7 +236,8 @@ private:
                 return LogField(i);
             }
         }
-        FailAt(QStringLiteral("unknown field [%1]; recid, level, time, pid, app, tag or text was expected").arg(name),
+        FailAt(QStringLiteral("unknown field [%1]; recid, level, time, pid, app, tag or text was expected")
+                   .arg(name),
                open);
     }
 

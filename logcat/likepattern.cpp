@@ -14,6 +14,11 @@
 #include <emmintrin.h>
 #define TESSAVIEW_LIKE_SSE2 1
 #endif
+// 32 candidates at a time where the processor has AVX2, chosen at run time.
+#if defined(TESSAVIEW_LIKE_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TESSAVIEW_LIKE_AVX2 1
+#endif
 
 namespace {
 
@@ -62,7 +67,7 @@ inline char32_t FoldAt(const char* p, const char* end, qsizetype& length)
 // folded characters. Built once, on first use of a case-insensitive pattern.
 struct TFoldTables
 {
-    std::vector<char32_t> targets;                          // sorted: fold(c) for every c with fold(c) != c
+    std::vector<char32_t> targets;                         // sorted: fold(c) for every c with fold(c) != c
     std::vector<std::pair<char32_t, char32_t>> asciiTwins; // (ASCII fold, non-ASCII character)
 
     static const TFoldTables& Get()
@@ -103,6 +108,55 @@ char Utf8LeadByte(char32_t c)
     return char(0xF0 | (c >> 18));
 }
 
+// Whether the literal's bytes between its first and its last match at `at`.
+inline bool MiddleEqual(const uchar* t, qsizetype at, const uchar* b, const uchar* m, qsizetype n)
+{
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        if (uchar(t[at + i] | m[i]) != b[i])
+            return false;
+    }
+    return true;
+}
+
+#ifdef TESSAVIEW_LIKE_AVX2
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The SSE2 search below, 32 candidates a step, from p while a whole step
+// fits before lastStart; leaves p at the first candidate not looked at.
+__attribute__((target("avx2"))) qsizetype FindAvx2(const uchar* t, qsizetype& p, qsizetype lastStart,
+                                                   const uchar* b, const uchar* m, qsizetype n,
+                                                   qsizetype& matchEnd)
+{
+    const __m256i first = _mm256_set1_epi8(char(b[0]));
+    const __m256i firstMask = _mm256_set1_epi8(char(m[0]));
+    const __m256i last = _mm256_set1_epi8(char(b[n - 1]));
+    const __m256i lastMask = _mm256_set1_epi8(char(m[n - 1]));
+    for (; p + 31 <= lastStart; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p));
+        const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + n - 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstMask), first),
+                                             _mm256_cmpeq_epi8(_mm256_or_si256(z, lastMask), last));
+        auto bits = unsigned(_mm256_movemask_epi8(hit));
+        while (bits) {
+            const qsizetype at = p + std::countr_zero(bits);
+            if (MiddleEqual(t, at, b, m, n)) {
+                matchEnd = at + n;
+                return at;
+            }
+            bits &= bits - 1;
+        }
+    }
+    return -1;
+}
+#endif
+
 inline bool SkipChars(const char* text, qsizetype end, qsizetype& pos, qsizetype count)
 {
     for (qsizetype i = 0; i < count; ++i) {
@@ -117,7 +171,8 @@ inline bool SkipChars(const char* text, qsizetype end, qsizetype& pos, qsizetype
 struct TByteMatcher
 {
     // End of the literal matched at pos, or -1.
-    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end, qsizetype pos)
+    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end,
+                             qsizetype pos)
     {
         const qsizetype n = lit.bytes.size();
         if (n > end - pos)
@@ -142,14 +197,15 @@ struct TByteMatcher
         const auto* b = reinterpret_cast<const uchar*>(lit.bytes.constData());
         const auto* m = reinterpret_cast<const uchar*>(lit.orMask.constData());
         const auto* t = reinterpret_cast<const uchar*>(text);
-        const auto middleEqual = [&](qsizetype at) {
-            for (qsizetype i = 1; i + 1 < n; ++i) {
-                if (uchar(t[at + i] | m[i]) != b[i])
-                    return false;
-            }
-            return true;
-        };
+        const auto middleEqual = [&](qsizetype at) { return MiddleEqual(t, at, b, m, n); };
+        const qsizetype lastStart = end - n; // the last candidate
         qsizetype p = from;
+#ifdef TESSAVIEW_LIKE_AVX2
+        if (p + 31 <= lastStart && HasAvx2()) {
+            if (const qsizetype at = FindAvx2(t, p, lastStart, b, m, n, matchEnd); at >= 0)
+                return at;
+        }
+#endif
 #ifdef TESSAVIEW_LIKE_SSE2
         // The first and the last byte of the literal, 16 candidates at a time;
         // only where both agree are the bytes between compared.
@@ -157,24 +213,33 @@ struct TByteMatcher
         const __m128i firstMask = _mm_set1_epi8(char(m[0]));
         const __m128i last = _mm_set1_epi8(char(b[n - 1]));
         const __m128i lastMask = _mm_set1_epi8(char(m[n - 1]));
-        while (p + n - 1 + 16 <= end) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + n - 1));
+        // Candidates q .. q + 15, of which the first `skip` were seen before.
+        const auto window = [&](qsizetype q, int skip) -> qsizetype {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + q));
+            const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + q + n - 1));
             const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
                                               _mm_cmpeq_epi8(_mm_or_si128(z, lastMask), last));
-            auto bits = unsigned(_mm_movemask_epi8(hit));
+            auto bits = unsigned(_mm_movemask_epi8(hit)) & (0xFFFFu << skip);
             while (bits) {
-                const qsizetype at = p + std::countr_zero(bits);
+                const qsizetype at = q + std::countr_zero(bits);
                 if (middleEqual(at)) {
                     matchEnd = at + n;
                     return at;
                 }
                 bits &= bits - 1;
             }
-            p += 16;
+            return -1;
+        };
+        for (; p + 15 <= lastStart; p += 16) {
+            if (const qsizetype at = window(p, 0); at >= 0)
+                return at;
         }
+        // The few candidates left: one window that ends at the last of them,
+        // when the text reaches back far enough.
+        if (p <= lastStart && lastStart >= 15)
+            return window(lastStart - 15, int(p - (lastStart - 15)));
 #endif
-        for (; p + n <= end; ++p) {
+        for (; p <= lastStart; ++p) {
             if (uchar(t[p] | m[0]) == b[0] && uchar(t[p + n - 1] | m[n - 1]) == b[n - 1] && middleEqual(p)) {
                 matchEnd = p + n;
                 return p;
@@ -183,13 +248,17 @@ struct TByteMatcher
         return -1;
     }
 
-    static qsizetype NextStart(const char*, qsizetype, qsizetype pos) { return pos + 1; }
+    static qsizetype NextStart(const char*, qsizetype, qsizetype pos)
+    {
+        return pos + 1;
+    }
 };
 
 // Decodes and folds the text character by character.
 struct TFoldMatcher
 {
-    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end, qsizetype pos)
+    static qsizetype MatchAt(const TLikePattern::TLiteral& lit, const char* text, qsizetype end,
+                             qsizetype pos)
     {
         for (const char32_t c : lit.folded) {
             if (pos >= end)
@@ -319,10 +388,12 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
     }
     if (!m_byteMatch)
         m_foldAgainBytes.clear();
+    m_contains = m_byteMatch && m_anyRun && m_head.pieces.empty() && m_tail.pieces.empty() &&
+                 m_middle.size() == 1 && m_middle.front().pieces.size() == 1 &&
+                 m_middle.front().pieces.front().anyChars == 0;
 }
 
-template <class TMatcher>
-bool TLikePattern::MatchesWith(QByteArrayView utf8) const
+template <class TMatcher> bool TLikePattern::MatchesWith(QByteArrayView utf8) const
 {
     const char* const text = utf8.data();
     const qsizetype end = utf8.size();
@@ -366,7 +437,8 @@ bool TLikePattern::MatchesWith(QByteArrayView utf8) const
     if constexpr (std::is_same_v<TMatcher, TByteMatcher>) {
         if (m_tail.pieces.size() == 1 && m_tail.pieces.front().anyChars == 0) {
             const qsizetype start = end - m_tail.pieces.front().literal.bytes.size();
-            return start >= pos && TByteMatcher::MatchAt(m_tail.pieces.front().literal, text, end, start) == end;
+            return start >= pos &&
+                   TByteMatcher::MatchAt(m_tail.pieces.front().literal, text, end, start) == end;
         }
     }
     qsizetype chars = 0;
@@ -382,7 +454,10 @@ bool TLikePattern::MatchesWith(QByteArrayView utf8) const
 bool TLikePattern::Matches(QByteArrayView utf8) const
 {
     if (m_byteMatch) {
-        if (MatchesWith<TByteMatcher>(utf8))
+        qsizetype literalEnd = 0;
+        if (m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(),
+                                            0, literalEnd) >= 0
+                       : MatchesWith<TByteMatcher>(utf8))
             return true;
         if (m_foldAgainBytes.isEmpty())
             return false;

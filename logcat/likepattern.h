@@ -18,8 +18,10 @@
 // the two agree on what LIKE means. Immutable after construction; any thread.
 //
 // Cost: a pattern whose letters are ASCII or caseless (the search box's usual
-// "%literal%") compares bytes and finds literals 16 bytes at a time; other
-// case-insensitive patterns decode and fold character by character.
+// "%literal%") compares bytes and looks for a literal at 16 or 32 places at a
+// time (SSE2, AVX2); other case-insensitive patterns decode and fold character
+// by character, several times slower. The first case-insensitive pattern of a
+// run builds a table of the case foldings once (a few milliseconds).
 class TLikePattern
 {
 public:
@@ -65,8 +67,7 @@ public:
 
 private:
     void Compile(const QString& pattern, bool wildcards);
-    template <class TMatcher>
-    bool MatchesWith(QByteArrayView utf8) const;
+    template <class TMatcher> bool MatchesWith(QByteArrayView utf8) const;
 
     QString m_pattern;
     CaseMode m_mode = CaseMode::Sensitive;
@@ -79,6 +80,8 @@ private:
     // True when comparing bytes is exact: case-sensitive, or every character
     // with a case is an ASCII letter.
     bool m_byteMatch = true;
+    // The search box's shape, "%literal%" with bytes compared: one search.
+    bool m_contains = false;
     // Lead bytes of non-ASCII characters that fold to an ASCII character of
     // the pattern (KELVIN SIGN -> k): a text holding one is matched again by
     // folding when the byte match fails.

@@ -546,6 +546,11 @@ void TRecordStore::SetRowFilter(TRowFilter filter)
     ApplyFilters();
 }
 
+TLikePattern::CaseMode TRecordStore::FilterCaseMode() const
+{
+    return m_filterCaseInsensitive ? TLikePattern::CaseMode::Insensitive : TLikePattern::CaseMode::Sensitive;
+}
+
 std::optional<TFilterExpression> TRecordStore::WantedTextFilter() const
 {
     if (m_filtered && m_filterExpression)
@@ -559,8 +564,7 @@ void TRecordStore::SetFilterExpression(const QString& expression)
         m_filterText.clear();
         m_filterExpression.reset();
     } else {
-        TFilterExpression parsed = TFilterExpression::Parse(
-            expression, m_filterCaseInsensitive ? TLikePattern::CaseMode::Insensitive : TLikePattern::CaseMode::Sensitive);
+        TFilterExpression parsed = TFilterExpression::Parse(expression, FilterCaseMode());
         m_filterText = expression;
         m_filterExpression = std::move(parsed);
     }
@@ -573,8 +577,7 @@ void TRecordStore::SetFilterCaseInsensitive(bool on)
         return;
     m_filterCaseInsensitive = on;
     if (m_filterExpression)
-        m_filterExpression = TFilterExpression::Parse(
-            m_filterText, on ? TLikePattern::CaseMode::Insensitive : TLikePattern::CaseMode::Sensitive);
+        m_filterExpression = TFilterExpression::Parse(m_filterText, FilterCaseMode());
     TextFilterChanged();
 }
 
@@ -589,8 +592,9 @@ void TRecordStore::SetFiltered(bool on)
 void TRecordStore::TextFilterChanged()
 {
     const std::optional<TFilterExpression> wanted = WantedTextFilter();
-    const bool same = wanted.has_value() == m_appliedText.has_value() &&
-                      (!wanted || (wanted->Text() == m_appliedText->Text() && wanted->Mode() == m_appliedText->Mode()));
+    const bool same =
+        wanted.has_value() == m_appliedText.has_value() &&
+        (!wanted || (wanted->Text() == m_appliedText->Text() && wanted->Mode() == m_appliedText->Mode()));
     m_refilterPending = !same;
     if (m_refilterPending && m_disableCount == 0)
         ApplyFilters();

@@ -142,6 +142,7 @@ private:
     // Whether any filter decides the visible rows.
     bool Filtering() const { return m_filter || m_appliedText; }
     bool Passes(TRecordIndex record) const;
+    TLikePattern::CaseMode FilterCaseMode() const;
     // The text filter the settings ask for, or nullopt for none.
     std::optional<TFilterExpression> WantedTextFilter() const;
     // Called after a text-filter setting changed.

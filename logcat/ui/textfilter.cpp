@@ -1,12 +1,12 @@
 #include "logcat/ui/textfilter.h"
 
+#include "logcat/filterexpression.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/textfilterhost.h"
 #include "shell/alertmanager.h"
 #include "shell/command.h"
 #include "shell/errorreport.h"
 #include "shell/trace.h"
-#include "logcat/filterexpression.h"
-#include "logcat/recordstore.h"
-#include "logcat/ui/textfilterhost.h"
 
 #include <QAction>
 #include <QHBoxLayout>

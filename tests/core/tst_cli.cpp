@@ -22,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void tsvMatchesFixture_data();
     void tsvMatchesFixture();
+    void filter_data();
+    void filter();
     void json();
     void jsonEscapes();
     void controlBytes_data();
@@ -126,6 +128,55 @@ void TstCli::tsvMatchesFixture()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, ReadAll(TestData(QStringLiteral("cli_sample.tsv"))));
+}
+
+void TstCli::filter_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("recids");
+    const auto args = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* a : list)
+            out << QString::fromUtf8(a);
+        return out;
+    };
+    QTest::newRow("Korean") << args({"--filter", "결제"}) << QList<int>{3};
+    QTest::newRow("other case") << args({"--filter", "START PROC"}) << QList<int>{2};
+    QTest::newRow("= form") << args({"--filter=device"}) << QList<int>{6};
+    QTest::newRow("a TAB is stored as two spaces") << args({"--filter", "col1  col2"}) << QList<int>{4};
+    QTest::newRow("_ is one character") << args({"--filter", "o_e"}) << QList<int>{5};
+    QTest::newRow("% is any run") << args({"--filter", "lone%dropped"}) << QList<int>{5};
+    QTest::newRow("leading space kept") << args({"--filter", " proc"}) << QList<int>{2};
+    QTest::newRow("nothing passes") << args({"--filter", "no such text"}) << QList<int>{};
+    QTest::newRow("empty text filters nothing") << args({"--filter", ""}) << QList<int>{1, 2, 3, 4, 5, 6};
+}
+
+// Only the records that pass are printed, each with its own recid: the lines
+// of the unfiltered fixture.
+void TstCli::filter()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, recids);
+    const QList<QByteArray> all = ReadAll(TestData(QStringLiteral("cli_sample.tsv"))).split('\n');
+    QByteArray expected;
+    for (int recid : recids)
+        expected += all[recid - 1] + '\n';
+
+    const Run run = Start(QStringList{QStringLiteral("parse")} << options << m_sample);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, expected);
+
+    // The same records as JSON.
+    const Run json =
+        Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} << options << m_sample);
+    QCOMPARE(json.exitCode, 0);
+    const QList<QByteArray> objects = json.out.split('\n');
+    QCOMPARE(objects.size(), recids.size() + 1);
+    for (qsizetype i = 0; i < recids.size(); ++i) {
+        const QJsonObject record = QJsonDocument::fromJson(objects[i]).object();
+        QCOMPARE(record.value(QStringLiteral("recid")).toInt(), recids[i]);
+    }
 }
 
 void TstCli::json()
@@ -346,6 +397,14 @@ void TstCli::criteriaAndSort_data()
     QTest::newRow("criteria and sort")
         << criteria({FilterJoin::And, {Item(F::Level, O::NotEqual, "")}}) + QStringList{"--sort", "tag:desc"}
         << QList<int>{3, 4, 5, 2};
+    // --filter e lets 1, 2, 5 and 6 through; the criteria then take 2 and 5.
+    QTest::newRow("filter and criteria")
+        << QStringList{"--filter", "E"} + criteria({FilterJoin::And, {Item(F::Level, O::NotEqual, "")}})
+        << QList<int>{2, 5};
+    QTest::newRow("filter, criteria and sort")
+        << criteria({FilterJoin::And, {Item(F::Level, O::NotEqual, "")}}) +
+               QStringList{"--sort", "tag:desc", "--filter=e"}
+        << QList<int>{5, 2};
 }
 
 // Only the records that pass, as parse prints them, keeping their recid, in
@@ -428,6 +487,8 @@ void TstCli::errors_data()
                                      << true;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("parse"), QStringLiteral("--xml")}
                                     << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("--filter without text") << QStringList{QStringLiteral("parse"), QStringLiteral("--filter")}
+                                           << QByteArray("tessaview-cli: --filter needs a text\n") << true;
     QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
                                               QStringLiteral("b")}
                                << QByteArray("tessaview-cli: ") << true;
@@ -482,7 +543,9 @@ void TstCli::help()
 {
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]"));
+    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
+                               "                         [--sort COLUMN[:desc]] [FILE|-]\n"));
+    QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }
 

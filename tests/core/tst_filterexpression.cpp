@@ -82,8 +82,8 @@ void TstFilterExpression::evaluate_data()
     QTest::newRow("and") << "[level] = 'E' AND [text] LIKE '%timeout%'" << RecIds{1} << RecIds{1, 4};
     QTest::newRow("and binds tighter than or")
         << "[level] = 'E' OR [level] = 'W' AND [tag] = 'ActivityManager'" << RecIds{1, 4} << RecIds{1, 4};
-    QTest::newRow("parentheses")
-        << "([level] = 'E' OR [level] = 'W') AND [tag] = 'ActivityManager'" << RecIds{4} << RecIds{4};
+    QTest::newRow("parentheses") << "([level] = 'E' OR [level] = 'W') AND [tag] = 'ActivityManager'"
+                                 << RecIds{4} << RecIds{4};
     QTest::newRow("recid as decimal text") << "[RecId] = '3'" << RecIds{3} << RecIds{3};
     QTest::newRow("recid like") << "[recid] LIKE '_'" << all << all;
     QTest::newRow("pid") << "[pid] = '1234'" << RecIds{1, 2, 5} << RecIds{1, 2, 5};
@@ -115,27 +115,50 @@ void TstFilterExpression::errors_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("empty") << "" << "filter expression is empty";
-    QTest::newRow("blank") << " \t " << "filter expression is empty";
-    QTest::newRow("no value") << "[text] LIKE" << "a quoted value was expected at character 12";
-    QTest::newRow("double-quoted value") << "[text] LIKE \"a\"" << "unexpected '\"'; a quoted value was expected at character 13";
-    QTest::newRow("unknown field") << "[txt] LIKE 'a'" << "unknown field [txt]; recid, level, time, pid, app, tag or text was expected at character 1";
-    QTest::newRow("field not closed") << "[text LIKE 'a'" << "'[' is not closed at character 1";
-    QTest::newRow("value not closed") << "[text] LIKE 'abc" << "the quoted value is not closed at character 13";
-    QTest::newRow("unknown operator") << "[text] ~ 'a'" << "unknown operator '~'; LIKE, NOT LIKE, = or <> was expected at character 8";
-    QTest::newRow("NOT without LIKE") << "[text] NOT = 'a'" << "unexpected '='; LIKE was expected after NOT at character 12";
-    QTest::newRow("condition missing") << "[text] LIKE 'a' AND" << "a condition is missing at character 20";
-    QTest::newRow("bare word") << "text LIKE 'a'" << "unexpected 'text'; a condition such as [text] LIKE '...' was expected at character 1";
-    QTest::newRow("parenthesis not closed") << "([text] LIKE 'a'" << "'(' is not closed at character 1";
-    QTest::newRow("parenthesis not opened") << "[text] LIKE 'a')" << "unexpected ')'; AND, OR or the end was expected at character 16";
-    QTest::newRow("missing AND") << "[text] LIKE 'a' [level] = 'E'" << "unexpected '['; AND, OR or the end was expected at character 17";
-    QTest::newRow("unknown keyword") << "[text] LIKE 'a' XOR [level] = 'E'" << "unexpected 'XOR'; AND, OR or the end was expected at character 17";
-    QTest::newRow("placeholders in the text stay") << "[text] LIKE '%1%' %2" << "\"[text] LIKE '%1%' %2\": unexpected '%'; AND, OR or the end was expected at character 19";
-    QTest::newRow("too deep") << QString(1000, QLatin1Char('(')) + "[text] = 'a'" + QString(1000, QLatin1Char(')'))
+    QTest::newRow("empty") << ""
+                           << "filter expression is empty";
+    QTest::newRow("blank") << " \t "
+                           << "filter expression is empty";
+    QTest::newRow("no value") << "[text] LIKE"
+                              << "a quoted value was expected at character 12";
+    QTest::newRow("double-quoted value") << "[text] LIKE \"a\""
+                                         << "unexpected '\"'; a quoted value was expected at character 13";
+    QTest::newRow("unknown field")
+        << "[txt] LIKE 'a'"
+        << "unknown field [txt]; recid, level, time, pid, app, tag or text was expected at character 1";
+    QTest::newRow("field not closed") << "[text LIKE 'a'"
+                                      << "'[' is not closed at character 1";
+    QTest::newRow("value not closed") << "[text] LIKE 'abc"
+                                      << "the quoted value is not closed at character 13";
+    QTest::newRow("unknown operator")
+        << "[text] ~ 'a'"
+        << "unknown operator '~'; LIKE, NOT LIKE, = or <> was expected at character 8";
+    QTest::newRow("NOT without LIKE") << "[text] NOT = 'a'"
+                                      << "unexpected '='; LIKE was expected after NOT at character 12";
+    QTest::newRow("condition missing") << "[text] LIKE 'a' AND"
+                                       << "a condition is missing at character 20";
+    QTest::newRow("bare word")
+        << "text LIKE 'a'"
+        << "unexpected 'text'; a condition such as [text] LIKE '...' was expected at character 1";
+    QTest::newRow("parenthesis not closed") << "([text] LIKE 'a'"
+                                            << "'(' is not closed at character 1";
+    QTest::newRow("parenthesis not opened")
+        << "[text] LIKE 'a')"
+        << "unexpected ')'; AND, OR or the end was expected at character 16";
+    QTest::newRow("missing AND") << "[text] LIKE 'a' [level] = 'E'"
+                                 << "unexpected '['; AND, OR or the end was expected at character 17";
+    QTest::newRow("unknown keyword") << "[text] LIKE 'a' XOR [level] = 'E'"
+                                     << "unexpected 'XOR'; AND, OR or the end was expected at character 17";
+    QTest::newRow("placeholders in the text stay")
+        << "[text] LIKE '%1%' %2"
+        << "\"[text] LIKE '%1%' %2\": unexpected '%'; AND, OR or the end was expected at character 19";
+    QTest::newRow("too deep") << QString(1000, QLatin1Char('(')) + "[text] = 'a'" +
+                                     QString(1000, QLatin1Char(')'))
                               << "nesting deeper than 100 levels at character 102";
     QTest::newRow("long expression quoted by its start")
         << "[text] LIKE '" + QString(100, QLatin1Char('x')) + "' ?"
-        << "\"[text] LIKE '" + QString(44, QLatin1Char('x')) + "...\": unexpected '?'; AND, OR or the end was expected at character 116";
+        << "\"[text] LIKE '" + QString(44, QLatin1Char('x')) +
+               "...\": unexpected '?'; AND, OR or the end was expected at character 116";
 }
 
 void TstFilterExpression::errors()
@@ -157,12 +180,18 @@ void TstFilterExpression::textFilterExpression_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("expression");
-    QTest::newRow("plain") << "abc" << "[text] LIKE '%abc%'";
-    QTest::newRow("quote doubled") << "it's" << "[text] LIKE '%it''s%'";
-    QTest::newRow("two quotes") << "''" << "[text] LIKE '%''''%'";
-    QTest::newRow("wildcards kept") << "a%b_c" << "[text] LIKE '%a%b_c%'";
-    QTest::newRow("spaces kept") << " x " << "[text] LIKE '% x %'";
-    QTest::newRow("Korean") << "연결" << "[text] LIKE '%연결%'";
+    QTest::newRow("plain") << "abc"
+                           << "[text] LIKE '%abc%'";
+    QTest::newRow("quote doubled") << "it's"
+                                   << "[text] LIKE '%it''s%'";
+    QTest::newRow("two quotes") << "''"
+                                << "[text] LIKE '%''''%'";
+    QTest::newRow("wildcards kept") << "a%b_c"
+                                    << "[text] LIKE '%a%b_c%'";
+    QTest::newRow("spaces kept") << " x "
+                                 << "[text] LIKE '% x %'";
+    QTest::newRow("Korean") << "연결"
+                            << "[text] LIKE '%연결%'";
 }
 
 void TstFilterExpression::textFilterExpression()
@@ -206,7 +235,8 @@ void TstFilterExpression::storeFilter()
     QCOMPARE(Visible(store), RecIds({1, 4}));
 
     // A row filter narrows the text filter's rows further.
-    store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.LevelLetter(r) == QLatin1Char('E'); });
+    store.SetRowFilter(
+        [](const TRecordStore& s, TRecordIndex r) { return s.LevelLetter(r) == QLatin1Char('E'); });
     store.SetFilterExpression(QStringLiteral("[tag] = 'net'"));
     QCOMPARE(Visible(store), RecIds({1}));
     store.SetRowFilter({});

@@ -108,8 +108,8 @@ void TstLikePattern::exact()
 // malformed characters, both wildcards) against the plain matcher above.
 void TstLikePattern::agreesWithReference()
 {
-    const char* const textPieces[] = {"a", "A", "b", "B", "k", "K", "\u212A", "é", "É", "가", "\xFF",
-                                      "\xE4\xB8", " ", "ab", "Ab"};
+    const char* const textPieces[] = {"a", "A",  "b",    "B",        "k", "K",  "\u212A", "é",
+                                      "É", "가", "\xFF", "\xE4\xB8", " ", "ab", "Ab"};
     const char* const patternPieces[] = {"a", "A", "b", "k", "K", "é", "가", "%", "_", " ", "ab", "%a"};
     std::mt19937 random(20240115);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -118,7 +118,8 @@ void TstLikePattern::agreesWithReference()
         for (int n = pick(7); n > 0; --n)
             pattern += QString::fromUtf8(patternPieces[pick(int(std::size(patternPieces)))]);
         QByteArray text;
-        for (int n = pick(12); n > 0; --n)
+        // Every fourth text is long enough for the 16-byte search windows.
+        for (int n = pick(i % 4 == 0 ? 48 : 12); n > 0; --n)
             text += textPieces[pick(int(std::size(textPieces)))];
         for (const CaseMode mode : {CaseMode::Sensitive, CaseMode::Insensitive}) {
             const bool expected = ReferenceMatch(pattern, text, mode == CaseMode::Insensitive);

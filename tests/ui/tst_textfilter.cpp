@@ -57,7 +57,7 @@ void TestTextFilter::initTestCase()
 
 QStringList TestTextFilter::Texts()
 {
-    return {QStringLiteral("xABCx"), QStringLiteral("abd"), QStringLiteral("it's here"),
+    return {QStringLiteral("xABCx"),         QStringLiteral("abd"),         QStringLiteral("it's here"),
             QStringLiteral("  two leading"), QStringLiteral("two  inside"), QStringLiteral("100% done"),
             QStringLiteral("100 done")};
 }
@@ -115,7 +115,8 @@ void TestTextFilter::boxAboveTheRows()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(box->isVisible());
-    QVERIFY(box->mapTo(pane, QPoint(0, box->height())).y() <= form->LogTable()->View()->mapTo(pane, QPoint()).y());
+    QVERIFY(box->mapTo(pane, QPoint(0, box->height())).y() <=
+            form->LogTable()->View()->mapTo(pane, QPoint()).y());
     QVERIFY(!form->Store()->Filtered());
 }
 
@@ -137,6 +138,7 @@ void TestTextFilter::typingAppliesOnce()
     QCOMPARE(fired.count(), 1);
     QCOMPARE(reset.count(), 1);
     QVERIFY(!filter->tmrTextFilterEdit->isActive());
+    QVERIFY(!form->Store()->ControlsDisabled());
     QVERIFY(form->Store()->Filtered());
     QVERIFY(form->Store()->FilterCaseInsensitive());
     QCOMPARE(form->Store()->FilterExpression(), QStringLiteral("[text] LIKE '%abc%'"));
@@ -200,8 +202,8 @@ void TestTextFilter::textAsTyped_data()
     QTest::newRow("inner spaces kept") << "two  " << QStringList{QStringLiteral("two  inside")};
     QTest::newRow("trailing space kept") << "abd " << QStringList{};
     QTest::newRow("quote") << "it's" << QStringList{QStringLiteral("it's here")};
-    QTest::newRow("% keeps its meaning") << "100%done"
-                                         << QStringList{QStringLiteral("100% done"), QStringLiteral("100 done")};
+    QTest::newRow("% keeps its meaning")
+        << "100%done" << QStringList{QStringLiteral("100% done"), QStringLiteral("100 done")};
     QTest::newRow("_ keeps its meaning") << "a_d" << QStringList{QStringLiteral("abd")};
 }
 
@@ -248,7 +250,8 @@ void TestTextFilter::appliesToCapturedRecords()
     QTest::keyClick(form.get(), Qt::Key_F5);
     QVERIFY(form->Capture()->IsCapturing());
     QTRY_COMPARE(form->Store()->RecordCount(), 4);
-    QTRY_COMPARE(ShownTexts(*form), (QStringList{QStringLiteral("the second"), QStringLiteral("SECOND again")}));
+    QTRY_COMPARE(ShownTexts(*form),
+                 (QStringList{QStringLiteral("the second"), QStringLiteral("SECOND again")}));
     QCOMPARE(form->TextFilter()->edtFilter->text(), QStringLiteral("second"));
 
     form->Capture()->actStop->trigger();

@@ -1,0 +1,271 @@
+// Filter benchmark: the record store's filters over a loaded log.
+//
+//   bench_filter [LINES]     (default 1000000)
+//
+// Generates the same `logcat -v time` text as bench_ingest, loads it into a
+// TRecordStore, and times each filter over every record.
+//
+// Text filter: the search box's step as the window runs it (suspend, filter
+// off, case option on, "[text] LIKE '%<text>%'", filter on, resume), that is
+// one LIKE over every record's text. The floor is a case-insensitive search
+// for the same needle over the same text bytes, laid out back to back beforehand:
+// memchr for either case of the needle's first letter, then a lowered compare.
+
+#include "bench/loggenerator.h"
+#include "logcat/filterexpression.h"
+#include "logcat/linesplitter.h"
+#include "logcat/loglines.h"
+#include "logcat/recordstore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype ChunkSize = 64 * 1024;
+constexpr int Repeats = 5;
+
+const char* Verdict(bool pass)
+{
+    return pass ? "PASS" : "MISS";
+}
+
+std::string LoadAverage()
+{
+    char text[64] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f))
+            text[0] = 0;
+        std::fclose(f);
+    }
+    std::string s(text);
+    return s.substr(0, s.find(' '));
+}
+
+void Load(TRecordStore& store, const std::string& data)
+{
+    store.CreateFieldList();
+    TLineSplitter splitter;
+    TLogLines lines;
+    lines.Reserve(10000);
+    for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
+        lines.Clear();
+        splitter.Feed(
+            QByteArrayView(data.data() + pos, qsizetype(std::min<size_t>(ChunkSize, data.size() - pos))),
+            lines);
+        if (!lines.IsEmpty())
+            store.AppendLines(lines);
+    }
+    lines.Clear();
+    if (splitter.Finish(lines))
+        store.AppendLines(lines);
+}
+
+// The search box's timer step, for `text`.
+void ApplyTextFilter(TRecordStore& store, const QString& text)
+{
+    store.DisableControls();
+    store.SetFiltered(false);
+    store.SetFilterCaseInsensitive(true);
+    store.SetFilterExpression(TextFilterExpression(text));
+    store.SetFiltered(true);
+    store.EnableControls();
+}
+
+// The machine is shared: CPU time beside wall time shows how much waiting
+// was in a figure.
+double CpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct TRun
+{
+    double seconds = 1e9;
+    double cpuSeconds = 1e9;
+    qsizetype shown = 0;
+};
+
+// Best of the repeats; between them the filter goes off, untimed, so that
+// every timed step evaluates every record.
+TRun TimeTextFilter(TRecordStore& store, const QString& text, bool insensitive = true)
+{
+    TRun run;
+    for (int i = 0; i < Repeats; ++i) {
+        store.SetFiltered(false);
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        if (insensitive) {
+            ApplyTextFilter(store, text);
+        } else {
+            store.DisableControls();
+            store.SetFilterCaseInsensitive(false);
+            store.SetFilterExpression(TextFilterExpression(text));
+            store.SetFiltered(true);
+            store.EnableControls();
+        }
+        run.seconds = std::min(run.seconds, double(timer.nsecsElapsed()) / 1e9);
+        run.cpuSeconds = std::min(run.cpuSeconds, CpuSeconds() - cpuStart);
+        run.shown = store.VisibleCount();
+    }
+    store.SetFiltered(false);
+    return run;
+}
+
+// Every record's text back to back, each followed by a NUL, with its start.
+struct TTextBytes
+{
+    std::string bytes;
+    std::vector<size_t> starts;
+};
+
+TTextBytes TextBytes(const TRecordStore& store)
+{
+    TTextBytes t;
+    t.starts.reserve(size_t(store.RecordCount()) + 1);
+    for (qsizetype r = 0; r < store.RecordCount(); ++r) {
+        const QByteArrayView text = store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Text);
+        t.starts.push_back(t.bytes.size());
+        t.bytes.append(text.data(), size_t(text.size()));
+        t.bytes.push_back('\0');
+    }
+    t.starts.push_back(t.bytes.size());
+    return t;
+}
+
+// Records whose text holds `needle` (ASCII, lower case), ignoring ASCII case.
+TRun Floor(const TTextBytes& t, const std::string& needle)
+{
+    TRun run;
+    for (int i = 0; i < Repeats; ++i) {
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        const char* const base = t.bytes.data();
+        const char* const end = base + t.bytes.size();
+        const char lower = needle[0];
+        const char upper = char(std::toupper(uchar(lower)));
+        const size_t n = needle.size();
+        qsizetype found = 0;
+        size_t record = 0;
+        const char* nextLower = static_cast<const char*>(std::memchr(base, lower, size_t(end - base)));
+        const char* nextUpper = static_cast<const char*>(std::memchr(base, upper, size_t(end - base)));
+        while (nextLower || nextUpper) {
+            const char* p = !nextUpper || (nextLower && nextLower < nextUpper) ? nextLower : nextUpper;
+            bool hit = size_t(end - p) >= n;
+            for (size_t k = 1; hit && k < n; ++k)
+                hit = char(std::tolower(uchar(p[k]))) == needle[k];
+            const char* from = p + 1;
+            if (hit) {
+                // One hit a record: go on at the next record.
+                while (t.starts[record + 1] <= size_t(p - base))
+                    ++record;
+                ++found;
+                ++record;
+                from = base + t.starts[record];
+            }
+            if (nextLower && nextLower < from)
+                nextLower = static_cast<const char*>(std::memchr(from, lower, size_t(end - from)));
+            if (nextUpper && nextUpper < from)
+                nextUpper = static_cast<const char*>(std::memchr(from, upper, size_t(end - from)));
+        }
+        run.seconds = std::min(run.seconds, double(timer.nsecsElapsed()) / 1e9);
+        run.cpuSeconds = std::min(run.cpuSeconds, CpuSeconds() - cpuStart);
+        run.shown = found;
+    }
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
+    if (lineCount <= 0) {
+        std::fprintf(stderr, "usage: bench_filter [LINES]\n");
+        return 2;
+    }
+
+    // The first case-insensitive pattern builds the case tables, once a run.
+    QElapsedTimer first;
+    first.start();
+    const bool compiled =
+        TLikePattern(QStringLiteral("%x%"), TLikePattern::CaseMode::Insensitive).Matches("X");
+    const double firstMs = double(first.nsecsElapsed()) / 1e6;
+
+    TLogGenerator gen(20240115);
+    const std::string data = gen.Generate(lineCount);
+    std::printf("input: %lld lines, %.1f MB of UTF-8 text (CR LF); load average %s\n", qlonglong(lineCount),
+                double(data.size()) / 1e6, LoadAverage().c_str());
+
+    TRecordStore store;
+    Load(store, data);
+    if (store.RecordCount() != lineCount) {
+        std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()),
+                    qlonglong(lineCount));
+        return 1;
+    }
+    const TTextBytes text = TextBytes(store);
+    const double textMb = double(text.bytes.size() - text.starts.size() + 1) / 1e6;
+    std::printf("store: %lld records, %.1f MB in the text column\n", qlonglong(store.RecordCount()), textMb);
+
+    if (!compiled) {
+        std::printf("ERROR: '%%x%%' ignoring case does not match \"X\"\n");
+        return 1;
+    }
+    std::printf("first case-insensitive pattern of the run (builds the case tables): %.1f ms\n", firstMs);
+
+    // --- Text filter ---------------------------------------------------------
+    std::printf("\ntext filter (the search box's step, best of %d)\n", Repeats);
+    const TRun floor = Floor(text, "timeout");
+    const TRun box = TimeTextFilter(store, QStringLiteral("TimeOut"));
+    if (box.shown != floor.shown) {
+        std::printf("ERROR: the filter shows %lld records, the floor finds %lld\n", qlonglong(box.shown),
+                    qlonglong(floor.shown));
+        return 1;
+    }
+    std::printf("floor (case-insensitive memchr + compare over the text bytes, \"timeout\"): %.1f ms, "
+                "%.0f lines/s, %.0f MB/s\n",
+                floor.seconds * 1e3, double(lineCount) / floor.seconds, textMb / floor.seconds);
+    std::printf("  cpu time %.1f ms\n", floor.cpuSeconds * 1e3);
+    std::printf("\"TimeOut\" -> [text] LIKE '%%TimeOut%%', ignoring case: %.1f ms, %.0f lines/s, %.0f MB/s, "
+                "%.2fx the floor's time; %lld records shown\n",
+                box.seconds * 1e3, double(lineCount) / box.seconds, textMb / box.seconds,
+                box.seconds / floor.seconds, qlonglong(box.shown));
+    std::printf("  cpu time %.1f ms\n", box.cpuSeconds * 1e3);
+    std::printf("  target <= 100 ms: %s\n", Verdict(box.seconds <= 0.1));
+
+    // Other shapes, for comparison: another word, wildcards inside, Korean
+    // (no case: bytes compared), a letter with a non-ASCII case (folding
+    // character by character), and the same needle case-sensitive.
+    struct TShape
+    {
+        const char* label;
+        QString text;
+        bool insensitive;
+    };
+    const TShape shapes[] = {
+        {"another word \"0x7f3a9c10\"", QStringLiteral("0x7f3a9c10"), true},
+        {"wildcards \"binder%fail_d\"", QStringLiteral("binder%fail_d"), true},
+        {"Korean words (no case)", QStringLiteral("네트워크 연결"), true},
+        {"folded letters (no match)", QStringLiteral("ÄRGER"), true},
+        {"case-sensitive \"timeout\"", QStringLiteral("timeout"), false},
+    };
+    for (const TShape& shape : shapes) {
+        const TRun run = TimeTextFilter(store, shape.text, shape.insensitive);
+        std::printf("  %-30s %7.1f ms (cpu %6.1f ms), %9.0f lines/s, %5.2fx the floor's time; %lld shown\n",
+                    shape.label, run.seconds * 1e3, run.cpuSeconds * 1e3, double(lineCount) / run.seconds,
+                    run.seconds / floor.seconds, qlonglong(run.shown));
+    }
+    return 0;
+}
