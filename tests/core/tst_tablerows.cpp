@@ -341,13 +341,13 @@ void TstTableRows::storeShrankUntold_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("call");
-    for (const char* change : {"remove all", "delete", "text filter"}) {
+    for (const char* change : {"remove all", "delete", "text filter", "recreated with more"}) {
         for (const char* call : {"sort", "criteria", "append", "row of"})
             QTest::addRow("%s, then %s", change, call) << QString::fromLatin1(change) << QString::fromLatin1(call);
     }
 }
 
-// Rebuild was not called after the store lost rows: the rows notice rather
+// Rebuild was not called after the store was reset: the rows notice rather
 // than read records that are gone.
 void TstTableRows::storeShrankUntold()
 {
@@ -361,8 +361,14 @@ void TstTableRows::storeShrankUntold()
         store.RemoveAll();
     else if (change == QLatin1String("delete"))
         store.DeleteRecords({TRecordIndex{1}, TRecordIndex{7}});
-    else
+    else if (change == QLatin1String("text filter"))
         store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return s.RecId(r) < 3; });
+    else {
+        store.CreateFieldList(); // new bytes, more records than before
+        for (int i = 0; i < 2; ++i)
+            for (const char* line : SmallLog)
+                store.AppendLogLine(line);
+    }
 
     if (call == QLatin1String("sort")) {
         rows.SetSort({LogField::Pid, false});
