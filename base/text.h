@@ -2,6 +2,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
+
+#include <cstring>
 
 // Text and byte helpers shared by every layer. Pure functions, any thread.
 
@@ -40,6 +43,54 @@ inline qsizetype Utf8CharLength(const char* text, const char* textEnd)
         return inRange(p[1], lo, hi) && inRange(p[2], 0x80, 0xBF) && inRange(p[3], 0x80, 0xBF) ? 4 : 1;
     }
     return 1;
+}
+
+// Byte comparisons for code that compares field values per record: inline,
+// eight bytes at a time, and short values (levels, tags, pids) never reach a
+// library call.
+inline quint64 LoadBigEndian64(const char* p)
+{
+    quint64 word;
+    std::memcpy(&word, p, 8);
+    return qFromBigEndian(word);
+}
+
+inline bool SameBytes(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    qsizetype n = a.size();
+    for (; n >= 8; p += 8, q += 8, n -= 8) {
+        if (std::memcmp(p, q, 8) != 0) // one 8-byte load each
+            return false;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
+// <0, 0, >0 as the bytes order (unsigned), which for UTF-8 is code point order.
+inline int CompareBytes(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = a.size() < b.size() ? a.size() : b.size();
+    const char* p = a.data();
+    const char* q = b.data();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const quint64 x = LoadBigEndian64(p + i);
+        const quint64 y = LoadBigEndian64(q + i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    for (; i < n; ++i) {
+        if (p[i] != q[i])
+            return uchar(p[i]) < uchar(q[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Decodes a child's console output up to its first NUL byte: UTF-8, or the

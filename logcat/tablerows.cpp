@@ -1,0 +1,498 @@
+#include "logcat/tablerows.h"
+
+#include "base/text.h"
+#include "logcat/recordstore.h"
+
+#include <QHashSeed>
+#include <QObject>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// Digits only (pids are never negative); nullopt for anything else.
+std::optional<quint64> PidNumber(QByteArrayView bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > 18)
+        return std::nullopt;
+    quint64 n = 0;
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + quint64(c - '0');
+    }
+    return n;
+}
+
+// Ascending order of two values of a column, total over distinct byte
+// strings: an empty pid, then numbers (equal numbers written differently by
+// their bytes), then other text; every other column by bytes.
+int CompareValues(LogField field, QByteArrayView a, QByteArrayView b)
+{
+    if (field == LogField::Pid) {
+        const std::optional<quint64> x = PidNumber(a);
+        const std::optional<quint64> y = PidNumber(b);
+        const int classA = a.isEmpty() ? 0 : x ? 1 : 2;
+        const int classB = b.isEmpty() ? 0 : y ? 1 : 2;
+        if (classA != classB)
+            return classA < classB ? -1 : 1;
+        if (x && y && *x != *y)
+            return *x < *y ? -1 : 1;
+    }
+    return CompareBytes(a, b);
+}
+
+// Ids of distinct byte strings: open addressing over views into the store,
+// with a hash that takes eight bytes at a time and a seed of the process, so
+// a log cannot be made to collide. Cheaper than QHash for the short values
+// of a column, looked up once per row.
+class TValueIds
+{
+public:
+    TValueIds() : m_slots(256) {}
+
+    // The id of `value`, adding it to `values` when new.
+    quint32 Id(QByteArrayView value, std::vector<QByteArrayView>& values)
+    {
+        const quint64 hash = Hash(value);
+        for (size_t i = size_t(hash) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            TSlot& slot = m_slots[i];
+            if (slot.id == Empty) {
+                slot = {hash, value, quint32(values.size())};
+                values.push_back(value);
+                if (++m_used * 2 > m_slots.size())
+                    Grow();
+                return quint32(values.size() - 1);
+            }
+            if (slot.hash == hash && SameBytes(slot.value, value))
+                return slot.id;
+        }
+    }
+
+private:
+    static constexpr quint32 Empty = 0xFFFFFFFFu;
+    struct TSlot
+    {
+        quint64 hash = 0;
+        QByteArrayView value;
+        quint32 id = Empty;
+    };
+
+    static quint64 Hash(QByteArrayView value)
+    {
+        static const quint64 seed = quint64(QHashSeed::globalSeed()) | 1;
+        constexpr quint64 Mul = 0x9E3779B97F4A7C15ull;
+        quint64 h = seed ^ (quint64(value.size()) * Mul);
+        const char* p = value.data();
+        qsizetype n = value.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * Mul;
+            h ^= h >> 32;
+        }
+        if (n > 0) {
+            quint64 word = 0;
+            std::memcpy(&word, p, size_t(n));
+            h = (h ^ word) * Mul;
+        }
+        h ^= h >> 29;
+        h *= Mul;
+        return h ^ (h >> 32);
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const TSlot& slot : old) {
+            if (slot.id == Empty)
+                continue;
+            size_t i = size_t(slot.hash) & (m_slots.size() - 1);
+            while (m_slots[i].id != Empty)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<TSlot> m_slots;
+    size_t m_used = 0;
+};
+
+// The distinct values of a column over some records, and for each record the
+// index of its value. The views point into the store.
+struct TDistinct
+{
+    std::vector<QByteArrayView> values;
+    std::vector<quint32> valueOf; // per record, in the order given
+};
+
+TDistinct Distinct(const TRecordStore& store, const std::vector<TRecordIndex>& records, LogField field)
+{
+    TDistinct result;
+    result.valueOf.reserve(records.size());
+    TValueIds ids;
+    // Records of one run often share a value (a burst of one tag): skip the
+    // look-up for a repeat of the one before.
+    QByteArrayView last;
+    quint32 lastId = 0;
+    bool haveLast = false;
+    for (const TRecordIndex record : records) {
+        const QByteArrayView value = store.FieldUtf8(record, field);
+        if (!haveLast || !SameBytes(value, last)) {
+            lastId = ids.Id(value, result.values);
+            last = value;
+            haveLast = true;
+        }
+        result.valueOf.push_back(lastId);
+    }
+    return result;
+}
+
+// Puts a set of distinct record indices back in record order: one pass over
+// a bitmap of the store's records instead of a comparison sort. Indices the
+// store does not hold are dropped.
+void SortByRecord(std::vector<TRecordIndex>& records, qsizetype recordCount)
+{
+    std::vector<quint64> marks(size_t(recordCount + 63) / 64, 0);
+    for (const TRecordIndex r : records) {
+        if (qsizetype(r.value) < recordCount)
+            marks[r.value / 64] |= quint64(1) << (r.value % 64);
+    }
+    size_t out = 0;
+    for (size_t word = 0; word < marks.size(); ++word) {
+        for (quint64 bits = marks[word]; bits != 0; bits &= bits - 1)
+            records[out++] = TRecordIndex{quint32(word * 64 + size_t(std::countr_zero(bits)))};
+    }
+    records.resize(out);
+}
+
+// The ids of distinct values in the order a sort shows them.
+std::vector<quint32> TableOrder(LogField field, bool descending, const std::vector<QByteArrayView>& values)
+{
+    std::vector<quint32> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::sort(order.begin(), order.end(),
+              [&](quint32 a, quint32 b) { return CompareValues(field, values[a], values[b]) < 0; });
+    if (descending)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// Puts `records` (in record order, the id of each one's value in `valueOf`)
+// in the order of `order`, equal values in record order, by counting. Returns
+// where each value's group ends, by its place in `order`.
+std::vector<size_t> CountingSort(std::vector<TRecordIndex>& records, const std::vector<quint32>& valueOf,
+                                 const std::vector<quint32>& order)
+{
+    std::vector<quint32> place(order.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        place[order[p]] = quint32(p);
+    std::vector<size_t> next(order.size() + 1, 0);
+    for (const quint32 id : valueOf)
+        ++next[place[id] + 1];
+    for (size_t p = 1; p < next.size(); ++p)
+        next[p] += next[p - 1];
+    std::vector<TRecordIndex> sorted(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        sorted[next[place[valueOf[i]]]++] = records[i];
+    // Copied back, not swapped: the rows keep the room reserved for appends.
+    std::copy(sorted.begin(), sorted.end(), records.begin());
+    next.pop_back(); // each start has moved on to its group's end
+    return next;
+}
+
+// Runs of equal values are kept while there are few of them; a column of
+// mostly distinct values (text, time) goes without.
+bool FewRuns(size_t runs, size_t rows)
+{
+    return runs <= std::max<size_t>(1024, rows / 8);
+}
+
+} // namespace
+
+TTableRows::TTableRows(const TRecordStore& store) : m_store(store), m_watch(std::make_unique<QObject>())
+{
+    QObject::connect(&store, &TRecordStore::StoreReset, m_watch.get(), [this] { m_storeReset = true; });
+    Rebuild();
+}
+
+TTableRows::~TTableRows() = default;
+
+void TTableRows::SetCriteria(const TFilterCriteria& criteria)
+{
+    m_criteria = criteria;
+    m_matcher = TFilterMatcher(criteria);
+    if (Stale()) {
+        Rebuild();
+        return;
+    }
+    Evaluate();
+    SortRows();
+}
+
+void TTableRows::SetSort(TSort sort)
+{
+    const int column = sort.column ? int(*sort.column) : -1;
+    if (column < 0 || column >= LogFieldCount) {
+        sort.column.reset();
+        sort.descending = false;
+    }
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    if (Stale()) {
+        Rebuild();
+        return;
+    }
+    if (!m_sort.column) {
+        // Back to record order: no value needs to be looked at.
+        SortByRecord(m_rows, m_store.RecordCount());
+        return;
+    }
+    // Ranks are taken in record order, which keeps equal values there.
+    SortByRecord(m_rows, m_store.RecordCount());
+    SortRows();
+}
+
+void TTableRows::Rebuild()
+{
+    m_storeReset = false;
+    m_visibleSeen = m_store.VisibleCount();
+    Evaluate();
+    SortRows();
+}
+
+// The visible rows taken in that pass the criteria, in record order.
+void TTableRows::Evaluate()
+{
+    // Room for every visible row at once, and for appends to come: growing
+    // by doubling would copy and fault in fresh pages several times over.
+    m_rows.clear();
+    m_rows.reserve(size_t(m_visibleSeen + m_visibleSeen / 4 + 1024));
+    if (m_visibleSeen > 0)
+        m_lastSeen = m_store.VisibleToRecord(m_visibleSeen - 1);
+    if (!m_matcher.Filters()) {
+        for (qsizetype v = 0; v < m_visibleSeen; ++v)
+            m_rows.push_back(m_store.VisibleToRecord(v));
+        return;
+    }
+    for (qsizetype v = 0; v < m_visibleSeen; ++v) {
+        const TRecordIndex record = m_store.VisibleToRecord(v);
+        if (m_matcher.Matches(m_store, record))
+            m_rows.push_back(record);
+    }
+}
+
+// Puts m_rows, in record order, in the table's order. A comparison sort over
+// field bytes would touch the arena some 20 times per row; instead each
+// distinct value is looked up once, the few distinct values are sorted, and a
+// counting sort, which goes through the rows in record order, keeps equal
+// values in record order. The runs of equal values it leaves behind tell
+// Append where new rows go.
+void TTableRows::SortRows()
+{
+    m_runs.clear();
+    m_haveRuns = false;
+    if (!m_sort.column)
+        return;
+    const LogField field = *m_sort.column;
+    if (field == LogField::RecId) {
+        // Record numbers grow with the record index.
+        if (m_sort.descending)
+            std::reverse(m_rows.begin(), m_rows.end());
+        return;
+    }
+    const TDistinct distinct = Distinct(m_store, m_rows, field);
+    const std::vector<quint32> order = TableOrder(field, m_sort.descending, distinct.values);
+    const std::vector<size_t> ends = CountingSort(m_rows, distinct.valueOf, order);
+    if (!FewRuns(order.size(), m_rows.size()))
+        return;
+    m_runs.reserve(order.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        m_runs.push_back({distinct.values[order[p]], qsizetype(ends[p])});
+    m_haveRuns = true;
+}
+
+bool TTableRows::Less(TRecordIndex a, TRecordIndex b) const
+{
+    if (m_sort.column) {
+        const LogField field = *m_sort.column;
+        int c = 0;
+        if (field == LogField::RecId) {
+            c = a < b ? -1 : a > b ? 1 : 0;
+        } else {
+            c = CompareValues(field, m_store.FieldUtf8(a, field), m_store.FieldUtf8(b, field));
+        }
+        if (c != 0)
+            return m_sort.descending ? c > 0 : c < 0;
+    }
+    return a < b;
+}
+
+// The store was reset, or lost rows, and Rebuild was not called: the rows
+// may name records that are gone.
+bool TTableRows::Stale() const
+{
+    return m_storeReset || m_visibleSeen > m_store.VisibleCount() ||
+           (m_visibleSeen > 0 && qsizetype(m_lastSeen.value) >= m_store.RecordCount());
+}
+
+std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype count)
+{
+    if (Stale()) {
+        Rebuild();
+        return {};
+    }
+    const qsizetype end = std::min(firstVisible + count, m_store.VisibleCount());
+    std::vector<TRecordIndex> added;
+    for (qsizetype v = m_visibleSeen; v < end; ++v) {
+        const TRecordIndex record = m_store.VisibleToRecord(v);
+        if (m_matcher.Matches(m_store, record))
+            added.push_back(record);
+    }
+    if (end > m_visibleSeen) {
+        m_visibleSeen = end;
+        m_lastSeen = m_store.VisibleToRecord(end - 1);
+    }
+    if (added.empty())
+        return {};
+
+    // Old rows before each new one; new records are the last of the store,
+    // so without a sort, or by recid, they go to one end.
+    const size_t old = m_rows.size();
+    std::vector<size_t> before(added.size(), old);
+    if (m_sort.column == LogField::RecId && m_sort.descending) {
+        std::reverse(added.begin(), added.end());
+        std::fill(before.begin(), before.end(), 0);
+    } else if (m_sort.column && m_sort.column != LogField::RecId) {
+        Place(added, before);
+    }
+
+    // Merge from the back, so every old row moves at most once.
+    m_rows.resize(old + added.size());
+    auto write = m_rows.begin() + qsizetype(m_rows.size());
+    auto oldEnd = m_rows.begin() + qsizetype(old);
+    for (size_t i = added.size(); i-- > 0;) {
+        const auto from = m_rows.begin() + qsizetype(before[i]);
+        write = std::move_backward(from, oldEnd, write);
+        oldEnd = from;
+        *--write = added[i];
+    }
+    std::vector<qsizetype> rows(added.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        rows[i] = qsizetype(before[i] + i);
+    return rows;
+}
+
+// Puts `added` (new records, in record order) in the sort's order and says
+// how many old rows come before each. New records of one value go after the
+// old ones of that value, all to one place: one look-up per value, in the
+// runs when there are any (they sit together in memory), else by a binary
+// search over the rows, which jumps about the store.
+void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before)
+{
+    const LogField field = *m_sort.column;
+    const size_t old = m_rows.size();
+    const TDistinct distinct = Distinct(m_store, added, field);
+    const std::vector<quint32> order = TableOrder(field, m_sort.descending, distinct.values);
+    const std::vector<size_t> ends = CountingSort(added, distinct.valueOf, order);
+    const bool descending = m_sort.descending;
+    const auto after = [field, descending](QByteArrayView a, QByteArrayView b) {
+        const int c = CompareValues(field, a, b);
+        return descending ? c < 0 : c > 0;
+    };
+
+    std::vector<TRun> runs;
+    if (m_haveRuns)
+        runs.reserve(m_runs.size() + order.size());
+    size_t from = 0;   // the first run, or old row, the next value may go before
+    size_t copied = 0; // old runs moved over to `runs`
+    qsizetype shift = 0; // new rows placed so far
+    size_t groupBegin = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const QByteArrayView value = distinct.values[order[p]];
+        const size_t count = ends[p] - groupBegin;
+        size_t place = old;
+        if (m_haveRuns) {
+            from = size_t(std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
+                                           [&](QByteArrayView v, const TRun& run) { return after(run.value, v); }) -
+                          m_runs.begin());
+            place = from == 0 ? 0 : size_t(m_runs[from - 1].end);
+            for (; copied < from; ++copied)
+                runs.push_back({m_runs[copied].value, m_runs[copied].end + shift});
+            if (copied > 0 && !runs.empty() && SameBytes(runs.back().value, value))
+                runs.back().end += qsizetype(count);
+            else
+                runs.push_back({value, (runs.empty() ? 0 : runs.back().end) + qsizetype(count)});
+        } else if (old > 0 && Less(added[groupBegin], m_rows[old - 1])) {
+            const auto less = [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); };
+            from = size_t(std::lower_bound(m_rows.begin() + qsizetype(from), m_rows.begin() + qsizetype(old),
+                                           added[groupBegin], less) -
+                          m_rows.begin());
+            place = from;
+        }
+        std::fill(before.begin() + qsizetype(groupBegin), before.begin() + qsizetype(ends[p]), place);
+        shift += qsizetype(count);
+        groupBegin = ends[p];
+    }
+    if (!m_haveRuns)
+        return;
+    for (; copied < m_runs.size(); ++copied)
+        runs.push_back({m_runs[copied].value, m_runs[copied].end + shift});
+    m_runs.swap(runs);
+    if (!FewRuns(m_runs.size(), old + added.size())) {
+        m_runs.clear();
+        m_runs.shrink_to_fit();
+        m_haveRuns = false;
+    }
+}
+
+qsizetype TTableRows::RowOf(TRecordIndex record) const
+{
+    if (qsizetype(record.value) >= m_store.RecordCount() || Stale())
+        return -1;
+    const auto it =
+        std::lower_bound(m_rows.begin(), m_rows.end(), record, [this](TRecordIndex a, TRecordIndex b) {
+            return Less(a, b);
+        });
+    return it != m_rows.end() && *it == record ? qsizetype(it - m_rows.begin()) : -1;
+}
+
+QStringList DistinctValues(const TRecordStore& store, const TTableRows& rows, LogField field, int cap)
+{
+    QStringList result;
+    if (cap <= 0 || int(field) < 0 || int(field) >= LogFieldCount)
+        return result;
+    std::vector<TRecordIndex> records;
+    records.reserve(size_t(rows.Count()));
+    for (qsizetype row = 0; row < rows.Count(); ++row)
+        records.push_back(rows.RecordAt(row));
+    // In a sorted table the rows jump about the store; read them in record
+    // order, which walks its memory front to back.
+    SortByRecord(records, store.RecordCount());
+
+    if (field == LogField::RecId) {
+        // Every row has its own number: the smallest ones.
+        for (size_t i = 0; i < records.size() && result.size() < cap; ++i)
+            result << QString::number(store.RecId(records[i]));
+        return result;
+    }
+    const TDistinct distinct = Distinct(store, records, field);
+    std::vector<QByteArrayView> values;
+    values.reserve(distinct.values.size());
+    for (const QByteArrayView v : distinct.values) {
+        if (!v.isEmpty())
+            values.push_back(v);
+    }
+    const auto less = [field](QByteArrayView a, QByteArrayView b) { return CompareValues(field, a, b) < 0; };
+    const size_t keep = std::min(values.size(), size_t(cap));
+    std::partial_sort(values.begin(), values.begin() + qsizetype(keep), values.end(), less);
+    result.reserve(qsizetype(keep));
+    for (size_t i = 0; i < keep; ++i)
+        result << QString::fromUtf8(values[i]);
+    return result;
+}
