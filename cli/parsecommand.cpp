@@ -176,21 +176,21 @@ int RunParse(const TParseOptions& options, const std::string& path)
 }
 
 // `--name VALUE` or `--name=VALUE` at args[i]; moves i past a separate value.
-EOptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
                              std::string& value)
 {
     const std::string& a = args[i];
     if (a == name) {
         if (i + 1 >= args.size())
-            return EOptionTaken::MissingValue;
+            return OptionTaken::MissingValue;
         value = args[++i];
-        return EOptionTaken::Taken;
+        return OptionTaken::Taken;
     }
     if (a.compare(0, name.size() + 1, name + "=") == 0) {
         value = a.substr(name.size() + 1);
-        return EOptionTaken::Taken;
+        return OptionTaken::Taken;
     }
-    return EOptionTaken::NotThisOption;
+    return OptionTaken::NotThisOption;
 }
 
 // COLUMN[:asc|:desc], the column by its field name in any case.
@@ -250,17 +250,17 @@ int RunParseCommand(const std::vector<std::string>& args)
             if (i + 1 >= args.size())
                 return UsageError("--filter needs a text");
             options.filter = QString::fromLocal8Bit(args[++i].c_str());
-        } else if (const EOptionTaken criteria = optionsEnded ? EOptionTaken::NotThisOption
+        } else if (const OptionTaken criteria = optionsEnded ? OptionTaken::NotThisOption
                                                               : TakeValueOption(args, i, "--criteria", value);
-                   criteria != EOptionTaken::NotThisOption) {
-            if (criteria == EOptionTaken::MissingValue)
+                   criteria != OptionTaken::NotThisOption) {
+            if (criteria == OptionTaken::MissingValue)
                 return UsageError("--criteria needs a value");
             if (const int status = ParseCriteria(value, options.criteria))
                 return status;
-        } else if (const EOptionTaken sort = optionsEnded ? EOptionTaken::NotThisOption
+        } else if (const OptionTaken sort = optionsEnded ? OptionTaken::NotThisOption
                                                           : TakeValueOption(args, i, "--sort", value);
-                   sort != EOptionTaken::NotThisOption) {
-            if (sort == EOptionTaken::MissingValue)
+                   sort != OptionTaken::NotThisOption) {
+            if (sort == OptionTaken::MissingValue)
                 return UsageError("--sort needs a column");
             if (!ParseSort(value, options.sort))
                 return UsageError("--sort: unknown column '" + value +
