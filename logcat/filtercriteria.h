@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -14,9 +15,12 @@
 class TRecordStore;
 
 // Operators of a criteria item. The table's commands add the first four; the
-// rest are what a filter builder offers. Text comparisons are case-sensitive;
-// LIKE uses TLikePattern ('%' any run, '_' one character). Less/Greater compare
-// numerically when both sides are integers (recid, pid), else by text.
+// rest are what a filter builder offers. Every comparison is case-sensitive
+// and reads the field's UTF-8 bytes (recid as its decimal text); '=' and '<>'
+// compare whole values; LIKE uses TLikePattern ('%' any run, '_' one
+// character). On recid and pid, Less/Greater compare numerically when both
+// sides are integers; otherwise, and on the other columns, by text (UTF-8
+// bytes, which is code point order). Blank means an empty value.
 enum class FilterOperator
 {
     Equal,
@@ -65,27 +69,32 @@ struct TFilterGroup
 // switch. They filter only while active and not empty. Plain data plus
 // evaluation and (de)serialisation; main thread, no signals (the owner of
 // the table says when they changed).
+//
+// An empty group (nested or the root) sets no condition: its parent skips it.
 class TFilterCriteria
 {
 public:
     TFilterGroup root;
     bool active = false;
 
-    bool IsEmpty() const { return root.items.empty(); }
+    // True when no group holds an item (empty groups do not count).
+    bool IsEmpty() const;
     // True when these criteria hide rows: active and not empty.
     bool Filters() const { return active && !IsEmpty(); }
     // Removes every item and sets the root's join to AND (`InitTableViewFilter`).
+    // Leaves the active switch alone.
     void Reset();
-    // Adds one item to the root group.
+    // Adds one item to the root group; the switch and the other items stay.
     void AddItem(const TFilterItem& item);
 
-    // Whether `record` passes (true whenever Filters() is false). Reads the
-    // stored UTF-8 bytes; no string per record for text operators.
+    // Whether `record` passes (true whenever Filters() is false). Compiles
+    // the criteria on every call: to test many records, use TFilterMatcher.
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
 
     // The criteria in words, as the filter panel shows them, e.g.
-    // "[tag] = Foo AND ([level] = E OR [text] LIKE %timeout%)";
-    // "<필터가 없습니다>" when empty.
+    // "[tag] = Foo AND ([level] = E OR [text] LIKE %timeout%)"; an item shows
+    // its displayText, or its value when that is empty. "<필터가 없습니다>"
+    // when empty. Says nothing about the switch.
     QString Text() const;
 
     // Our own versioned byte stream (first byte: the format version) of the
@@ -97,11 +106,38 @@ public:
     bool Load(const QByteArray& stream);
 
     // The settings' `FilterString`: empty, or "Hex:" and two upper-case hex
-    // digits per byte of Save(). Decoding gives nullopt for a value that is
-    // not hex; a value shorter than six characters gives no bytes (and
-    // restores nothing).
+    // digits per byte of Save(). Criteria equal to a default-constructed
+    // TFilterCriteria give the empty value. Decoding gives nullopt for a value
+    // that is not hex (an odd digit at the end included); a value shorter than
+    // six characters gives no bytes (and restores nothing). Past the first
+    // four characters, which are not looked at, hex digits of either case are
+    // taken.
     QString ToFilterString() const;
+    static QString EncodeFilterString(const QByteArray& stream); // empty stream: empty value
     static std::optional<QByteArray> DecodeFilterString(const QString& value);
+
+    friend bool operator==(const TFilterCriteria&, const TFilterCriteria&) = default;
+};
+
+// Criteria compiled for evaluation: patterns, numbers and lists are prepared
+// once here, so testing a record builds no string for any operator. A copy of
+// the criteria is not kept; the matcher does not change when they do.
+// Immutable after construction; evaluate on the store's thread. Cheap to copy.
+class TFilterMatcher
+{
+public:
+    TFilterMatcher() = default; // passes everything
+    explicit TFilterMatcher(const TFilterCriteria& criteria);
+
+    // False when every record passes (criteria off or empty).
+    bool Filters() const { return bool(m_root); }
+    // O(items x field length).
+    bool Matches(const TRecordStore& store, TRecordIndex record) const;
+
+    struct TNode;
+
+private:
+    std::shared_ptr<const TNode> m_root;
 };
 
 // Human-readable name of an operator as the panel and the builder show it

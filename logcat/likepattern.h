@@ -11,10 +11,15 @@
 // else for itself. Matching never builds a QString: case-insensitive matching
 // folds ASCII letters and the Unicode letters with a simple case mapping
 // (Latin, Greek, Cyrillic, ...), character by character; Hangul has no case.
-// A byte that begins no well-formed UTF-8 sequence is one character of its own.
+// A byte that begins no well-formed UTF-8 sequence is one character of its own
+// and equals no character of the pattern.
 //
 // Shared by the record store's text filter and the table's filter criteria, so
 // the two agree on what LIKE means. Immutable after construction; any thread.
+//
+// Cost: a pattern whose letters are ASCII or caseless (the search box's usual
+// "%literal%") compares bytes and finds literals 16 bytes at a time; other
+// case-insensitive patterns decode and fold character by character.
 class TLikePattern
 {
 public:
@@ -24,26 +29,58 @@ public:
         Insensitive,
     };
 
+    // The empty pattern: matches the empty text only.
     TLikePattern() = default;
     TLikePattern(const QString& pattern, CaseMode mode);
+    // Matches `value` as a whole, every character for itself ('%' and '_'
+    // included): the whole-value comparison of the filter language.
+    static TLikePattern Exact(const QString& value, CaseMode mode);
 
     bool Matches(QByteArrayView utf8) const;
 
     QString Pattern() const { return m_pattern; }
     CaseMode Mode() const { return m_mode; }
 
-private:
-    QString m_pattern;
-    CaseMode m_mode = CaseMode::Sensitive;
-    // Compiled form: the literal runs between wildcards, folded when the
-    // match ignores case, and how many '_' precede each run.
+    struct TLiteral
+    {
+        // UTF-8; when byte matching ignores case, ASCII letters are lower case
+        // and `orMask` holds 0x20 for them (a text byte b matches when
+        // (b | mask) == byte), else 0.
+        QByteArray bytes;
+        QByteArray orMask;
+        std::vector<char32_t> folded; // the characters, case-folded (Insensitive only)
+    };
+    // A run of the pattern without '%': literals, each after `anyChars` '_'.
+    // A run that ends in '_' has a last piece with an empty literal.
     struct TPiece
     {
-        QByteArray literal;  // UTF-8
-        int anyChars = 0;    // '_' count before the literal
-        bool anyRun = false; // a '%' stood before it
+        int anyChars = 0;
+        TLiteral literal;
     };
-    std::vector<TPiece> m_pieces;
-    int m_trailingAnyChars = 0;
-    bool m_trailingAnyRun = false;
+    struct TSegment
+    {
+        std::vector<TPiece> pieces;
+        int chars = 0; // characters the segment matches
+    };
+
+private:
+    void Compile(const QString& pattern, bool wildcards);
+    template <class TMatcher>
+    bool MatchesWith(QByteArrayView utf8) const;
+
+    QString m_pattern;
+    CaseMode m_mode = CaseMode::Sensitive;
+    // Pattern = head [% middle % ... % tail]; without any '%' the head alone
+    // must cover the whole text.
+    TSegment m_head;
+    std::vector<TSegment> m_middle;
+    TSegment m_tail;
+    bool m_anyRun = false;
+    // True when comparing bytes is exact: case-sensitive, or every character
+    // with a case is an ASCII letter.
+    bool m_byteMatch = true;
+    // Lead bytes of non-ASCII characters that fold to an ASCII character of
+    // the pattern (KELVIN SIGN -> k): a text holding one is matched again by
+    // folding when the byte match fails.
+    QByteArray m_foldAgainBytes;
 };

@@ -1,0 +1,329 @@
+#include "logcat/loglines.h"
+#include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
+
+#include <QTest>
+
+#include <random>
+
+Q_DECLARE_METATYPE(std::optional<LogField>)
+
+class TstTableRows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sortOrders_data();
+    void sortOrders();
+    void appendMatchesSortedBuild_data();
+    void appendMatchesSortedBuild();
+    void appendReturnsNewRows();
+    void criteriaAndTextFilter();
+    void distinctValues();
+};
+
+namespace {
+
+// Tags in both cases and Korean, pids as numbers of differing length, a
+// separator without pid or tag, and a pid that is no number.
+const char* const SmallLog[] = {
+    "01-15 13:45:07.100 D/Beta(  20): b",     "01-15 13:45:07.200 I/alpha(   3): a",
+    "01-15 13:45:07.050 E/Beta( 100): c",     "01-15 13:45:07.300 W/Alpha(   3): d",
+    "--------- beginning of main",            "01-15 13:45:07.300 D/beta( abc): e",
+    "01-15 13:45:07.100 I/Beta(  20): f",     "01-15 13:45:07.100 I/결제(  20): g",
+};
+
+void Fill(TRecordStore& store)
+{
+    store.CreateFieldList();
+    for (const char* line : SmallLog)
+        store.AppendLogLine(line);
+}
+
+QList<int> RecIds(const TRecordStore& store, const TTableRows& rows)
+{
+    QList<int> ids;
+    for (qsizetype row = 0; row < rows.Count(); ++row)
+        ids << int(store.RecId(rows.RecordAt(row)));
+    return ids;
+}
+
+TFilterCriteria Criteria(LogField column, FilterOperator op, const QString& value)
+{
+    TFilterCriteria c;
+    c.AddItem(TFilterItem{column, op, value, {}, {}});
+    c.active = true;
+    return c;
+}
+
+// The order the table promises, worked out the plain way: strings of each
+// record, a stable sort. Pids: empty, then numbers, then other text.
+QList<int> ExpectedOrder(const TRecordStore& store, const QList<int>& ids, TTableRows::TSort sort)
+{
+    QList<int> order = ids;
+    if (!sort.column)
+        return order;
+    const LogField field = *sort.column;
+    const auto key = [&](int id) {
+        const QByteArray value = store.Field(TRecordIndex{quint32(id - 1)}, field).toUtf8();
+        bool number = false;
+        const qulonglong n = value.toULongLong(&number);
+        const bool numeric = field == LogField::RecId || field == LogField::Pid;
+        return std::make_tuple(numeric ? (value.isEmpty() ? 0 : number ? 1 : 2) : 0, numeric && number ? n : 0,
+                               value);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return sort.descending ? key(b) < key(a) : key(a) < key(b);
+    });
+    return order;
+}
+
+// Every record of `store` is numbered recid = index + 1 here.
+QList<int> VisibleIds(const TRecordStore& store, const TFilterCriteria& criteria)
+{
+    QList<int> ids;
+    for (qsizetype v = 0; v < store.VisibleCount(); ++v) {
+        const TRecordIndex record = store.VisibleToRecord(v);
+        if (criteria.Matches(store, record))
+            ids << int(store.RecId(record));
+    }
+    return ids;
+}
+
+void CheckRowOf(const TRecordStore& store, const TTableRows& rows)
+{
+    for (qsizetype row = 0; row < rows.Count(); ++row)
+        QCOMPARE(rows.RowOf(rows.RecordAt(row)), row);
+    QList<int> shown = RecIds(store, rows);
+    for (qsizetype r = 0; r < store.RecordCount() + 2; ++r) {
+        if (!shown.contains(int(r + 1)))
+            QCOMPARE(rows.RowOf(TRecordIndex{quint32(r)}), -1);
+    }
+}
+
+} // namespace
+
+void TstTableRows::sortOrders_data()
+{
+    QTest::addColumn<std::optional<LogField>>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QList<int>>("expected");
+    const std::optional<LogField> none;
+    QTest::newRow("none") << none << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("none ignores descending") << none << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("recid asc") << std::optional(LogField::RecId) << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("recid desc") << std::optional(LogField::RecId) << true << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
+    // Bytes: empty, upper case, lower case, Korean; equal tags keep record order.
+    QTest::newRow("tag asc") << std::optional(LogField::Tag) << false << QList<int>{5, 4, 1, 3, 7, 2, 6, 8};
+    QTest::newRow("tag desc") << std::optional(LogField::Tag) << true << QList<int>{8, 6, 2, 1, 3, 7, 4, 5};
+    // Numbers: 3 < 20 < 100 (not "100" < "20"); empty first, "abc" last.
+    QTest::newRow("pid asc") << std::optional(LogField::Pid) << false << QList<int>{5, 2, 4, 1, 7, 8, 3, 6};
+    QTest::newRow("pid desc") << std::optional(LogField::Pid) << true << QList<int>{6, 3, 1, 7, 8, 2, 4, 5};
+    QTest::newRow("time asc") << std::optional(LogField::Time) << false << QList<int>{5, 3, 1, 7, 8, 2, 4, 6};
+    QTest::newRow("level desc") << std::optional(LogField::Level) << true << QList<int>{4, 2, 7, 8, 3, 1, 6, 5};
+    QTest::newRow("text asc") << std::optional(LogField::Text) << false << QList<int>{5, 2, 1, 3, 4, 6, 7, 8};
+}
+
+void TstTableRows::sortOrders()
+{
+    QFETCH(std::optional<LogField>, column);
+    QFETCH(bool, descending);
+    QFETCH(QList<int>, expected);
+    TRecordStore store;
+    Fill(store);
+    TTableRows rows(store);
+    QCOMPARE(rows.VisibleSeen(), 8);
+    rows.SetSort({column, descending});
+    QCOMPARE(RecIds(store, rows), expected);
+    QCOMPARE(expected, ExpectedOrder(store, {1, 2, 3, 4, 5, 6, 7, 8}, {column, descending}));
+    CheckRowOf(store, rows);
+
+    // A criteria change keeps the sort; no sort brings record order back.
+    rows.SetCriteria(Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("D")));
+    QList<int> narrowed = expected;
+    narrowed.removeIf([](int id) { return id == 1 || id == 6; });
+    QCOMPARE(RecIds(store, rows), narrowed);
+    CheckRowOf(store, rows);
+    rows.SetSort({});
+    QCOMPARE(RecIds(store, rows), QList<int>({2, 3, 4, 5, 7, 8}));
+}
+
+void TstTableRows::appendMatchesSortedBuild_data()
+{
+    QTest::addColumn<std::optional<LogField>>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("withCriteria");
+    for (int f = -1; f < LogFieldCount; ++f) {
+        const std::optional<LogField> column = f < 0 ? std::nullopt : std::optional(LogField(f));
+        const char* name = f < 0 ? "none" : LogFieldName(LogField(f));
+        for (const bool descending : {false, true}) {
+            for (const bool withCriteria : {false, true})
+                QTest::addRow("%s %s%s", name, descending ? "desc" : "asc", withCriteria ? ", criteria" : "")
+                    << column << descending << withCriteria;
+        }
+    }
+}
+
+// Random records in batches of random size: after every batch the rows are
+// what sorting all records so far gives, and RowOf finds each.
+void TstTableRows::appendMatchesSortedBuild()
+{
+    QFETCH(std::optional<LogField>, column);
+    QFETCH(bool, descending);
+    QFETCH(bool, withCriteria);
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    static const char* const tags[] = {"Tag", "tag", "TAG", "Tag2", "결제", "", "Z"};
+    static const char* const pids[] = {"1", "20", "100", "007", "x", "", "99999"};
+    static const char* const levels = "VDIWEF";
+
+    TRecordStore store;
+    store.CreateFieldList();
+    TTableRows rows(store);
+    const TFilterCriteria criteria =
+        withCriteria ? Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("V")) : TFilterCriteria();
+    rows.SetCriteria(criteria);
+    rows.SetSort({column, descending});
+    int next = 0;
+    for (int batch = 0; batch < 12; ++batch) {
+        TLogLines lines;
+        const int count = batch == 0 ? 0 : pick(40) + (batch == 5 ? 200 : 1);
+        for (int i = 0; i < count; ++i, ++next) {
+            if (pick(50) == 0) {
+                lines.Append(QByteArrayView("--------- beginning of system"));
+                continue;
+            }
+            lines.Append(QStringLiteral("01-15 13:45:%1.%2 %3/%4( %5): m%6")
+                             .arg(pick(3) + 10)
+                             .arg(pick(5), 3, 10, QLatin1Char('0'))
+                             .arg(QLatin1Char(levels[pick(6)]))
+                             .arg(QString::fromUtf8(tags[pick(7)]))
+                             .arg(QLatin1String(pids[pick(7)]))
+                             .arg(pick(4)));
+        }
+        const qsizetype first = store.VisibleCount();
+        store.AppendLines(lines);
+        const std::vector<qsizetype> added = rows.Append(first, store.VisibleCount() - first);
+
+        const QList<int> expected = ExpectedOrder(store, VisibleIds(store, criteria), {column, descending});
+        const QList<int> actual = RecIds(store, rows);
+        QCOMPARE(actual, expected);
+        // The rows reported are exactly those of this batch's records, ascending.
+        std::vector<qsizetype> mine;
+        for (qsizetype row = 0; row < rows.Count(); ++row) {
+            if (rows.RecordAt(row).value >= quint32(first))
+                mine.push_back(row);
+        }
+        QCOMPARE(added, mine);
+        CheckRowOf(store, rows);
+    }
+    QVERIFY(store.RecordCount() > 300);
+}
+
+void TstTableRows::appendReturnsNewRows()
+{
+    TRecordStore store;
+    Fill(store);
+    TTableRows rows(store);
+    rows.SetSort({LogField::Tag, false});
+
+    // Rows handed in already are not taken again; rows skipped are taken too.
+    QVERIFY(rows.Append(0, 8).empty());
+    QCOMPARE(rows.Count(), 8);
+    store.AppendLogLine("01-15 13:45:08.000 I/Beta(1): new 1");
+    store.AppendLogLine("01-15 13:45:08.000 I/Alpha(1): new 2");
+    store.AppendLogLine("01-15 13:45:08.000 I/zz(1): new 3");
+    QCOMPARE(rows.VisibleSeen(), 8);
+    QCOMPARE(rows.Append(9, 2), std::vector<qsizetype>({2, 6, 9}));
+    QCOMPARE(rows.VisibleSeen(), 11);
+    QCOMPARE(RecIds(store, rows), QList<int>({5, 4, 10, 1, 3, 7, 9, 2, 6, 11, 8}));
+    QVERIFY(rows.Append(5, 100).empty()); // beyond the store: nothing more there
+
+    // Without a sort the new rows are one block at the end.
+    rows.SetSort({});
+    store.AppendLogLine("01-15 13:45:08.000 I/A(1): x");
+    store.AppendLogLine("01-15 13:45:08.000 I/B(1): y");
+    QCOMPARE(rows.Append(11, 2), std::vector<qsizetype>({11, 12}));
+
+    // Rows the store holds but that were not handed in stay out until they are.
+    store.AppendLogLine("01-15 13:45:08.000 I/C(1): z");
+    rows.SetCriteria(TFilterCriteria());
+    rows.SetSort({LogField::Tag, true});
+    QCOMPARE(rows.Count(), 13);
+    QCOMPARE(rows.RowOf(TRecordIndex{13}), -1);
+    rows.Rebuild();
+    QCOMPARE(rows.Count(), 14);
+    QCOMPARE(rows.VisibleSeen(), 14);
+}
+
+void TstTableRows::criteriaAndTextFilter()
+{
+    TRecordStore store;
+    Fill(store);
+    // The text filter hides records 2 and 4 in the store; the criteria take Beta's.
+    store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) {
+        const QByteArrayView text = s.FieldUtf8(r, LogField::Text);
+        return text != "a" && text != "d";
+    });
+    TTableRows rows(store);
+    QCOMPARE(RecIds(store, rows), QList<int>({1, 3, 5, 6, 7, 8}));
+    TFilterCriteria beta = Criteria(LogField::Tag, FilterOperator::Like, QStringLiteral("%eta"));
+    rows.SetCriteria(beta);
+    QCOMPARE(RecIds(store, rows), QList<int>({1, 3, 6, 7}));
+    rows.SetSort({LogField::Pid, true});
+    QCOMPARE(RecIds(store, rows), QList<int>({6, 3, 1, 7}));
+
+    // New records meet both filters; the store's filter decides what it shows.
+    TLogLines lines;
+    lines.Append(QByteArrayView("01-15 13:45:08.000 I/Beta(50): a"));
+    lines.Append(QByteArrayView("01-15 13:45:08.000 I/Beta(50): shown"));
+    lines.Append(QByteArrayView("01-15 13:45:08.000 I/Gamma(50): not Beta"));
+    lines.Append(QByteArrayView("01-15 13:45:08.000 I/beta(50): lower case"));
+    const qsizetype first = store.VisibleCount();
+    store.AppendLines(lines);
+    QCOMPARE(rows.Append(first, store.VisibleCount() - first), std::vector<qsizetype>({2, 3}));
+    QCOMPARE(RecIds(store, rows), QList<int>({6, 3, 10, 12, 1, 7}));
+
+    // Switched off, the criteria leave what the store shows.
+    beta.active = false;
+    rows.SetCriteria(beta);
+    QCOMPARE(rows.Count(), store.VisibleCount());
+
+    // A new text filter resets the store; the rows follow on Rebuild.
+    beta.active = true;
+    rows.SetCriteria(beta);
+    store.SetRowFilter({});
+    rows.Rebuild();
+    QCOMPARE(RecIds(store, rows), QList<int>({6, 3, 9, 10, 12, 1, 7}));
+    store.DeleteRecords({TRecordIndex{0}, TRecordIndex{8}});
+    rows.Rebuild();
+    QCOMPARE(RecIds(store, rows), QList<int>({6, 3, 10, 12, 7}));
+    store.RemoveAll();
+    rows.Rebuild();
+    QCOMPARE(rows.Count(), 0);
+}
+
+void TstTableRows::distinctValues()
+{
+    TRecordStore store;
+    Fill(store);
+    TTableRows rows(store);
+    QCOMPARE(DistinctValues(store, rows, LogField::Tag),
+             QStringList({"Alpha", "Beta", "alpha", "beta", "결제"})); // no empty value
+    QCOMPARE(DistinctValues(store, rows, LogField::Pid), QStringList({"3", "20", "100", "abc"}));
+    QCOMPARE(DistinctValues(store, rows, LogField::Tag, 2), QStringList({"Alpha", "Beta"}));
+    QCOMPARE(DistinctValues(store, rows, LogField::App), QStringList());
+
+    // Only the table's rows count, whatever their order.
+    rows.SetCriteria(Criteria(LogField::Level, FilterOperator::InList, {}));
+    QCOMPARE(rows.Count(), 0);
+    TFilterCriteria levels = Criteria(LogField::Level, FilterOperator::Equal, QStringLiteral("I"));
+    rows.SetCriteria(levels);
+    rows.SetSort({LogField::Tag, true});
+    QCOMPARE(DistinctValues(store, rows, LogField::Tag), QStringList({"Beta", "alpha", "결제"}));
+    QCOMPARE(DistinctValues(store, rows, LogField::RecId), QStringList({"2", "7", "8"}));
+    QCOMPARE(DistinctValues(store, rows, LogField::RecId, 1), QStringList({"2"}));
+    QCOMPARE(DistinctValues(store, rows, LogField::Level, 0), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TstTableRows)
+#include "tst_tablerows.moc"
