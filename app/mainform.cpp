@@ -26,6 +26,7 @@
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
+#include "logcat/ui/tablefilter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -81,6 +82,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_localizer = new TLocalizer(this);
     m_pending = new TPendingCommands(this);
     m_logTable = new TLogTable(cdsSource, this, this);
+    m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
@@ -94,8 +96,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
     m_logTable->SetMenuActions(
         {pending("actCopyTableViewToSourceEditor"), pending("actCopyTableViewToSourceEditor_SingleLine")},
-        {pending("actEqualsFilter"), pending("actNotEqualFilter"), pending("actLikeFilter"),
-         pending("actNotLikeFilter")},
+        m_tableFilter->MenuActions(),
         {pending("actLoadTableView"), pending("actSaveTableView")});
 
     tmrProcessWorkingSetSize = new QTimer(this);
@@ -131,6 +132,9 @@ void TMainForm::FormCreate()
     m_localizer->Activate(TLocalizer::KoreanLocale);
     // Settings keep their defaults until they are stored between runs.
     m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    m_tableFilter->InitTableViewFilter();
+    m_tableFilter->LoadTableViewFilter();
+    m_tableFilter->RestoreFilterControl();
     PlaceWindow();
 }
 
@@ -197,7 +201,7 @@ void TMainForm::CreateActions()
     // Every command's shortcut works wherever the focus is in the window.
     addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
                 actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
-                m_logTable->actClearTableView, m_deviceList->actRefreshDevice});
+                m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_tableFilter->actShowFilterWindow});
     addActions(m_pending->Actions());
 }
 
@@ -212,7 +216,8 @@ void TMainForm::CreatePanes()
     dxDockPanelTableView->setObjectName(QStringLiteral("dxDockPanelTableView"));
     // The log table can be moved and floated but never closed.
     dxDockPanelTableView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    dxDockPanelTableView->setWidget(m_logTable->Widget());
+    // The filter builder docks at the table's left, inside the pane.
+    dxDockPanelTableView->setWidget(m_tableFilter->TablePane());
     // Without the closable feature only the caption button is gone; a close
     // request (Alt+F4 on the floating pane, close()) is refused here.
     dxDockPanelTableView->installEventFilter(this);
@@ -282,7 +287,7 @@ void TMainForm::BuildRibbon()
     TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
     grid->AddLargeButton(pending("actLoadTableView"));
     grid->AddLargeButton(pending("actSaveTableView"));
-    grid->AddLargeButton(pending("actShowFilterWindow"));
+    grid->AddLargeButton(m_tableFilter->actShowFilterWindow);
     grid->AddSmallButtons({CreateColumnChooser(), pending("actCustomApplyBestFit"), m_logTable->actClearTableView});
 
     TRibbonGroup* system = m_ribbon->AddGroup(home, QStringLiteral("시스템"));
@@ -607,6 +612,47 @@ void TMainForm::FormDestroy()
     delete FDetectDeviceChange;
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();
-    if (FConfig)
-        FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
+    GatherSettings();
+}
+
+void TMainForm::GatherSettings()
+{
+    FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
+    m_tableFilter->SaveTableViewFilter();
+    m_tableFilter->SaveFilterControl();
+}
+
+QByteArray TMainForm::FilterString() const
+{
+    return FConfig->FilterString;
+}
+
+void TMainForm::SetFilterString(const QByteArray& value)
+{
+    FConfig->FilterString = value;
+}
+
+int TMainForm::FilterControlWidth() const
+{
+    return FConfig->FilterControl_Width;
+}
+
+void TMainForm::SetFilterControlWidth(int width)
+{
+    FConfig->FilterControl_Width = width;
+}
+
+bool TMainForm::ShowFilterControl() const
+{
+    return FConfig->ShowFilterControl;
+}
+
+void TMainForm::SetShowFilterControl(bool shown)
+{
+    FConfig->ShowFilterControl = shown;
+}
+
+QFont TMainForm::RibbonFont() const
+{
+    return m_ribbon ? m_ribbon->font() : font();
 }

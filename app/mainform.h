@@ -3,6 +3,7 @@
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/logtablehost.h"
+#include "logcat/ui/tablefilterhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,11 +23,16 @@ class TLogTable;
 class TPendingCommands;
 class TRecordStore;
 class TRibbon;
+class TTableFilter;
 
 // The main window: builds the panes, owns the feature objects and the
 // settings, keeps window state and runs start-up and shutdown. Feature logic
 // lives in the feature classes it composes. Main thread only.
-class TMainForm : public QMainWindow, public ILogTableHost, public ICaptureHost, public IDeviceListHost
+class TMainForm : public QMainWindow,
+                  public ILogTableHost,
+                  public ICaptureHost,
+                  public IDeviceListHost,
+                  public ITableFilterHost
 {
     Q_OBJECT
 public:
@@ -48,6 +54,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TTableFilter* TableFilter() const { return m_tableFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
@@ -91,6 +98,17 @@ public:
     void CloseOpenWindows() override {}
     void ShowAlert(const QString& caption, const QString& text) override;
     QWidget* DialogParent() override { return this; }
+    // ITableFilterHost
+    QByteArray FilterString() const override;
+    void SetFilterString(const QByteArray& value) override;
+    int FilterControlWidth() const override;
+    void SetFilterControlWidth(int width) override;
+    bool ShowFilterControl() const override;
+    void SetShowFilterControl(bool shown) override;
+    QFont RibbonFont() const override;
+
+    // Writes the window's and the features' state into the settings record.
+    void GatherSettings();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,6 +144,7 @@ private:
     TAlertManager* m_alerts = nullptr;
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
+    TTableFilter* m_tableFilter = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;

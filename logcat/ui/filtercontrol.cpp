@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -327,9 +328,19 @@ QToolButton* TFilterControl::Token(const QString& text, const char* role, QWidge
     return button;
 }
 
-QMenu* TFilterControl::GroupMenu(const TPath& path, QWidget* parent)
+QMenu* TFilterControl::PopupMenu(QToolButton* button)
 {
-    auto* menu = new QMenu(parent);
+    // Shown without a nested event loop: a rebuild while it is open must not
+    // delete the button under a running click handler. Filled by the caller
+    // before the event loop shows it.
+    auto* menu = new QMenu(button);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(0, menu, [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+    return menu;
+}
+
+void TFilterControl::FillGroupMenu(QMenu* menu, const TPath& path)
+{
     const quint64 generation = m_generation;
     auto guarded = [this, generation](auto f) {
         return [this, generation, f] {
@@ -346,7 +357,6 @@ QMenu* TFilterControl::GroupMenu(const TPath& path, QWidget* parent)
         QAction* clear = menu->addAction(TLocalizer::Text("cxSFilterClearAll"), this, guarded([this] { ClearAll(); }));
         clear->setEnabled(!m_criteria.root.items.empty());
     }
-    return menu;
 }
 
 QWidget* TFilterControl::BuildGroup(const TFilterGroup& group, const TPath& path, QWidget* parent)
@@ -366,11 +376,8 @@ QWidget* TFilterControl::BuildGroup(const TFilterGroup& group, const TPath& path
                            PlainText("cxSFilterAddGroup") + QStringLiteral(", ") +
                            PlainText(path.empty() ? "cxSFilterClearAll" : "cxSFilterRemoveRow"));
     connect(menuButton, &QToolButton::clicked, this, [this, generation, path, menuButton] {
-        if (generation != m_generation)
-            return;
-        QMenu* menu = GroupMenu(path, menuButton);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        if (generation == m_generation)
+            FillGroupMenu(PopupMenu(menuButton), path);
     });
     row->addWidget(menuButton);
     if (path.empty()) {
@@ -384,16 +391,13 @@ QWidget* TFilterControl::BuildGroup(const TFilterGroup& group, const TPath& path
     connect(join, &QToolButton::clicked, this, [this, generation, path, join] {
         if (generation != m_generation)
             return;
-        QMenu menu;
-        QAction* andAction = menu.addAction(QStringLiteral("AND"));
-        QAction* orAction = menu.addAction(QStringLiteral("OR"));
-        QAction* chosen = menu.exec(join->mapToGlobal(QPoint(0, join->height())));
-        if (generation != m_generation)
-            return;
-        if (chosen == andAction)
-            SetJoin(path, FilterJoin::And);
-        else if (chosen == orAction)
-            SetJoin(path, FilterJoin::Or);
+        QMenu* menu = PopupMenu(join);
+        for (FilterJoin choice : {FilterJoin::And, FilterJoin::Or})
+            menu->addAction(choice == FilterJoin::And ? QStringLiteral("AND") : QStringLiteral("OR"), this,
+                            [this, generation, path, choice] {
+                                if (generation == m_generation)
+                                    SetJoin(path, choice);
+                            });
     });
     row->addWidget(join);
     auto* caption = new QLabel(TLocalizer::Text("cxSFilterGroupCaption"), header);
@@ -447,12 +451,12 @@ QWidget* TFilterControl::BuildItem(const TFilterItem& item, const TPath& path, Q
     connect(column, &QToolButton::clicked, this, [this, generation, path, column] {
         if (generation != m_generation)
             return;
-        QMenu menu;
+        QMenu* menu = PopupMenu(column);
         for (int i = 0; i < LogFieldCount; ++i)
-            menu.addAction(ColumnCaption(LogField(i)))->setData(i);
-        QAction* chosen = menu.exec(column->mapToGlobal(QPoint(0, column->height())));
-        if (chosen && generation == m_generation)
-            SetColumn(path, LogField(chosen->data().toInt()));
+            menu->addAction(ColumnCaption(LogField(i)), this, [this, generation, path, i] {
+                if (generation == m_generation)
+                    SetColumn(path, LogField(i));
+            });
     });
     row->addWidget(column);
 
@@ -460,12 +464,12 @@ QWidget* TFilterControl::BuildItem(const TFilterItem& item, const TPath& path, Q
     connect(op, &QToolButton::clicked, this, [this, generation, path, op] {
         if (generation != m_generation)
             return;
-        QMenu menu;
+        QMenu* menu = PopupMenu(op);
         for (int i = 0; i <= int(LastOperator); ++i)
-            menu.addAction(FilterOperatorText(FilterOperator(i)))->setData(i);
-        QAction* chosen = menu.exec(op->mapToGlobal(QPoint(0, op->height())));
-        if (chosen && generation == m_generation)
-            SetOperator(path, FilterOperator(chosen->data().toInt()));
+            menu->addAction(FilterOperatorText(FilterOperator(i)), this, [this, generation, path, i] {
+                if (generation == m_generation)
+                    SetOperator(path, FilterOperator(i));
+            });
     });
     row->addWidget(op);
 
@@ -499,8 +503,11 @@ QWidget* TFilterControl::BuildItem(const TFilterItem& item, const TPath& path, Q
                                                         : ListPreview(item.values),
                                   "list", rowWidget);
         connect(list, &QToolButton::clicked, this, [this, generation, path] {
-            if (generation == m_generation)
-                EditList(path);
+            // The list's dialog runs its own event loop: not inside the button's click.
+            QTimer::singleShot(0, this, [this, generation, path] {
+                if (generation == m_generation)
+                    EditList(path);
+            });
         });
         row->addWidget(list);
         row->addStretch(1);

@@ -83,7 +83,8 @@ private:
     QWidget* BuildGroup(const TFilterGroup& group, const TPath& path, QWidget* parent);
     QWidget* BuildItem(const TFilterItem& item, const TPath& path, QWidget* parent);
     QToolButton* Token(const QString& text, const char* role, QWidget* parent);
-    QMenu* GroupMenu(const TPath& path, QWidget* parent);
+    QMenu* PopupMenu(QToolButton* button);
+    void FillGroupMenu(QMenu* menu, const TPath& path);
     void EditList(const TPath& path);
     void Edited();
 
