@@ -26,6 +26,7 @@
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
+#include "logcat/ui/textfilter.h"
 #include "logcat/ui/tablefilter.h"
 
 #include <QAction>
@@ -82,6 +83,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_localizer = new TLocalizer(this);
     m_pending = new TPendingCommands(this);
     m_logTable = new TLogTable(cdsSource, this, this);
+    m_textFilter = new TTextFilter(cdsSource, this, this);
+    m_logTable->InsertAboveRows(m_textFilter->Widget());
+    // After the search box: the filter panel goes between it and the rows.
     m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
     m_appNames = new TAppNames(this);

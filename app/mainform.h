@@ -3,6 +3,7 @@
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/logtablehost.h"
+#include "logcat/ui/textfilterhost.h"
 #include "logcat/ui/tablefilterhost.h"
 
 #include <QMainWindow>
@@ -23,6 +24,7 @@ class TLogTable;
 class TPendingCommands;
 class TRecordStore;
 class TRibbon;
+class TTextFilter;
 class TTableFilter;
 
 // The main window: builds the panes, owns the feature objects and the
@@ -32,6 +34,7 @@ class TMainForm : public QMainWindow,
                   public ILogTableHost,
                   public ICaptureHost,
                   public IDeviceListHost,
+                  public ITextFilterHost,
                   public ITableFilterHost
 {
     Q_OBJECT
@@ -54,6 +57,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TTextFilter* TextFilter() const { return m_textFilter; }
     TTableFilter* TableFilter() const { return m_tableFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
@@ -91,7 +95,7 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
-    // IDeviceListHost
+    // IDeviceListHost; ShowAlert and DialogParent serve ITextFilterHost and ITableFilterHost too
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
@@ -144,6 +148,7 @@ private:
     TAlertManager* m_alerts = nullptr;
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
+    TTextFilter* m_textFilter = nullptr;
     TTableFilter* m_tableFilter = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;

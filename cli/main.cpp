@@ -1,6 +1,6 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
-//   tessaview-cli parse [--json] [FILE|-]
+//   tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
+const char* const Usage = "Usage: tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli --help\n";
@@ -23,9 +23,19 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "backslash inside a value are written as \\t \\r \\n \\\\, every other control\n"
                          "byte and DEL as \\xHH (ESC is \\x1b), and the C1 controls U+0080..U+009F as\n"
                          "\\u0080..\\u009f; other bytes, UTF-8 text included, are copied as they are.\n"
+                         "Records left out by a filter leave a gap: the others keep their recid.\n"
                          "\n"
                          "  --json      one JSON object a line instead; control characters, DEL and the\n"
                          "              C1 controls are escaped as \\uXXXX (or \\n, \\t and the like)\n"
+                         "  --criteria VALUE\n"
+                         "              only the records that pass the table's filter criteria, given as\n"
+                         "              the settings keep them (FilterString: \"Hex:\" and hex digits);\n"
+                         "              criteria saved switched off filter nothing, as in the table\n"
+                         "  --sort COLUMN[:desc]\n"
+                         "              the table's order by a column: recid, level, time, pid, app, tag\n"
+                         "              or text, ascending, or descending with :desc; equal values keep\n"
+                         "              input order. Text compares by UTF-8 bytes, recid and pid as\n"
+                         "              numbers. Holds the whole input before printing.\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"

@@ -1,12 +1,16 @@
 // tessaview-cli parse: reads a log the way the program loads a log file
 // (lines end at CR LF or LF, a lone CR is dropped, trailing codes <= 32 go,
-// blank lines make no record) and prints one record a line.
+// blank lines make no record) and prints one record a line: the rows the
+// table would show, through the same filter criteria and sort.
 
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
+
+#include <QString>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,12 +29,23 @@ namespace {
 constexpr size_t ReadBlock = size_t(4) << 20;
 constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reuses its blocks
 
+struct TParseOptions
+{
+    RecordFormat format = RecordFormat::Tsv;
+    TFilterCriteria criteria;
+    TTableRows::TSort sort;
+};
+
 class TParseCommand
 {
 public:
-    TParseCommand(RecordFormat format, TOutput& out) : m_format(format), m_out(out)
+    TParseCommand(const TParseOptions& options, TOutput& out)
+        : m_format(options.format), m_out(out), m_rows(m_store)
     {
         m_store.CreateFieldList();
+        m_rows.SetCriteria(options.criteria);
+        m_rows.SetSort(options.sort);
+        m_sorted = bool(options.sort.column);
         m_lines.Reserve(BatchLines + 4096);
     }
 
@@ -45,11 +60,16 @@ public:
     {
         m_splitter.Finish(m_lines);
         Flush();
+        if (m_sorted) {
+            m_rows.Rebuild();
+            Print();
+        }
     }
 
 private:
-    // Appends the batch, prints it and empties the store; record numbers go
-    // on, so they run over the whole input.
+    // Appends the batch; without a sort prints it and empties the store, with
+    // one keeps every record for the end. Record numbers go on either way, so
+    // they run over the whole input.
     void Flush()
     {
         m_store.DisableControls();
@@ -67,14 +87,26 @@ private:
             m_store.AppendLogLine(line);
         }
         m_store.EnableControls();
-        PrintRecords(m_store, m_format, m_out);
-        m_store.RemoveAll();
         m_lines.Clear();
+        if (m_sorted)
+            return;
+        m_rows.Append(m_rows.VisibleSeen(), m_store.VisibleCount() - m_rows.VisibleSeen());
+        Print();
+        m_store.RemoveAll();
+        m_rows.Rebuild();
+    }
+
+    void Print()
+    {
+        for (qsizetype row = 0; row < m_rows.Count(); ++row)
+            PrintRecord(m_store, m_rows.RecordAt(row), m_format, m_out);
     }
 
     RecordFormat m_format;
     TOutput& m_out;
     TRecordStore m_store;
+    TTableRows m_rows;
+    bool m_sorted = false;
     TLineSplitter m_splitter;
     TLogLines m_lines;
     QByteArray m_scratch;
@@ -89,7 +121,7 @@ FILE* OpenInput(const std::string& path)
 #endif
 }
 
-int RunParse(RecordFormat format, const std::string& path)
+int RunParse(const TParseOptions& options, const std::string& path)
 {
     const bool useStdin = path.empty() || path == "-";
     const std::string name = useStdin ? std::string("standard input") : path;
@@ -109,7 +141,7 @@ int RunParse(RecordFormat format, const std::string& path)
     std::setvbuf(in, nullptr, _IONBF, 0); // reads are large already
 
     TOutput out(stdout);
-    TParseCommand command(format, out);
+    TParseCommand command(options, out);
     std::vector<char> block(ReadBlock);
     int status = 0;
     for (;;) {
@@ -133,19 +165,89 @@ int RunParse(RecordFormat format, const std::string& path)
     return status;
 }
 
+// `--name VALUE` or `--name=VALUE` at args[i]; moves i past a separate value.
+EOptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                             std::string& value)
+{
+    const std::string& a = args[i];
+    if (a == name) {
+        if (i + 1 >= args.size())
+            return EOptionTaken::MissingValue;
+        value = args[++i];
+        return EOptionTaken::Taken;
+    }
+    if (a.compare(0, name.size() + 1, name + "=") == 0) {
+        value = a.substr(name.size() + 1);
+        return EOptionTaken::Taken;
+    }
+    return EOptionTaken::NotThisOption;
+}
+
+// COLUMN[:asc|:desc], the column by its field name in any case.
+bool ParseSort(const std::string& text, TTableRows::TSort& sort)
+{
+    QString column = QString::fromLocal8Bit(text.c_str()).toLower();
+    sort.descending = false;
+    if (column.endsWith(QLatin1String(":desc"))) {
+        sort.descending = true;
+        column.chop(5);
+    } else if (column.endsWith(QLatin1String(":asc"))) {
+        column.chop(4);
+    }
+    for (int f = 0; f < LogFieldCount; ++f) {
+        if (column == QLatin1String(LogFieldName(LogField(f)))) {
+            sort.column = LogField(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A FilterString as the settings keep it: empty or "Hex:" alone for none,
+// else "Hex:" and the hex digits of the criteria's stream. Returns the exit
+// status of a bad value, after saying why, or 0.
+int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
+{
+    const QString value = QString::fromLocal8Bit(text.c_str());
+    if (value.isEmpty() || value == QLatin1String("Hex:"))
+        return 0;
+    const std::optional<QByteArray> stream = TFilterCriteria::DecodeFilterString(value);
+    if (!value.startsWith(QLatin1String("Hex:")) || !stream || stream->isEmpty())
+        return CliError("--criteria: not a filter value (\"Hex:\" and pairs of hex digits)", CliExit::Usage);
+    if (!criteria.Load(*stream))
+        return CliError("--criteria: the filter value is damaged or from a newer version", CliExit::Usage);
+    return 0;
+}
+
 } // namespace
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
-    RecordFormat format = RecordFormat::Tsv;
+    TParseOptions options;
     bool optionsEnded = false;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string value;
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
-            format = RecordFormat::Json;
+            options.format = RecordFormat::Json;
+        } else if (const EOptionTaken criteria = optionsEnded ? EOptionTaken::NotThisOption
+                                                              : TakeValueOption(args, i, "--criteria", value);
+                   criteria != EOptionTaken::NotThisOption) {
+            if (criteria == EOptionTaken::MissingValue)
+                return UsageError("--criteria needs a value");
+            if (const int status = ParseCriteria(value, options.criteria))
+                return status;
+        } else if (const EOptionTaken sort = optionsEnded ? EOptionTaken::NotThisOption
+                                                          : TakeValueOption(args, i, "--sort", value);
+                   sort != EOptionTaken::NotThisOption) {
+            if (sort == EOptionTaken::MissingValue)
+                return UsageError("--sort needs a column");
+            if (!ParseSort(value, options.sort))
+                return UsageError("--sort: unknown column '" + value +
+                                  "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {
@@ -154,5 +256,5 @@ int RunParseCommand(const std::vector<std::string>& args)
     }
     if (files.size() > 1)
         return UsageError("only one FILE may be given");
-    return RunParse(format, files.empty() ? std::string() : files.front());
+    return RunParse(options, files.empty() ? std::string() : files.front());
 }

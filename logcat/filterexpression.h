@@ -40,11 +40,13 @@ public:
 
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
     QString Text() const { return m_text; }
+    TLikePattern::CaseMode Mode() const { return m_mode; }
 
     struct TNode;
 
 private:
     QString m_text;
+    TLikePattern::CaseMode m_mode = TLikePattern::CaseMode::Sensitive;
     std::shared_ptr<const TNode> m_root;
 };
 

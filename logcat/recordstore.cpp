@@ -245,7 +245,10 @@ void TRecordStore::CreateFieldList()
     m_generation = NextGeneration();
     m_open = true;
     m_pendingFirstRow = -1;
-    if (m_filter)
+    // The filter settings stay and apply to the records to come.
+    m_appliedText = WantedTextFilter();
+    m_refilterPending = false;
+    if (Filtering())
         d->visible.reserve(1024);
     Q_EMIT StoreReset();
 }
@@ -326,14 +329,8 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
                 quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift;
     const qsizetype record = m.count++;
 
-    if (m_filter) {
-        bool pass = true;
-        try {
-            pass = m_filter(*this, TRecordIndex{quint32(record)});
-        } catch (...) {
-            // A failing predicate must not lose the record: it stays visible.
-        }
-        if (!pass)
+    if (Filtering()) {
+        if (!Passes(TRecordIndex{quint32(record)}))
             return true;
         m.visible.push_back(quint32(record));
     }
@@ -423,7 +420,7 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
     if (m.slotChunks.size() > chunksNeeded + 1)
         m.slotChunks.resize(chunksNeeded + 1);
 
-    if (m_filter) {
+    if (Filtering()) {
         // Visible rows keep their order; indices shift by the deleted ones below them.
         size_t w = 0, below = 0;
         for (const quint32 v : m.visible) {
@@ -453,6 +450,11 @@ void TRecordStore::EnableControls()
 {
     if (m_disableCount == 0 || --m_disableCount > 0)
         return;
+    if (m_refilterPending) {
+        // The reset covers the rows appended meanwhile.
+        ApplyFilters();
+        return;
+    }
     if (m_pendingFirstRow >= 0) {
         const qsizetype first = m_pendingFirstRow;
         m_pendingFirstRow = -1;
@@ -525,19 +527,84 @@ TLogRecord TRecordStore::Record(TRecordIndex r) const
     return rec;
 }
 
+bool TRecordStore::Passes(TRecordIndex record) const
+{
+    if (m_filter) {
+        try {
+            if (!m_filter(*this, record))
+                return false;
+        } catch (...) {
+            // A failing predicate must not lose the record: it stays visible.
+        }
+    }
+    return !m_appliedText || m_appliedText->Matches(*this, record);
+}
+
 void TRecordStore::SetRowFilter(TRowFilter filter)
 {
     m_filter = std::move(filter);
+    ApplyFilters();
+}
+
+std::optional<TFilterExpression> TRecordStore::WantedTextFilter() const
+{
+    if (m_filtered && m_filterExpression)
+        return m_filterExpression;
+    return std::nullopt;
+}
+
+void TRecordStore::SetFilterExpression(const QString& expression)
+{
+    if (expression.trimmed().isEmpty()) {
+        m_filterText.clear();
+        m_filterExpression.reset();
+    } else {
+        TFilterExpression parsed = TFilterExpression::Parse(
+            expression, m_filterCaseInsensitive ? TLikePattern::CaseMode::Insensitive : TLikePattern::CaseMode::Sensitive);
+        m_filterText = expression;
+        m_filterExpression = std::move(parsed);
+    }
+    TextFilterChanged();
+}
+
+void TRecordStore::SetFilterCaseInsensitive(bool on)
+{
+    if (on == m_filterCaseInsensitive)
+        return;
+    m_filterCaseInsensitive = on;
+    if (m_filterExpression)
+        m_filterExpression = TFilterExpression::Parse(
+            m_filterText, on ? TLikePattern::CaseMode::Insensitive : TLikePattern::CaseMode::Sensitive);
+    TextFilterChanged();
+}
+
+void TRecordStore::SetFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    TextFilterChanged();
+}
+
+void TRecordStore::TextFilterChanged()
+{
+    const std::optional<TFilterExpression> wanted = WantedTextFilter();
+    const bool same = wanted.has_value() == m_appliedText.has_value() &&
+                      (!wanted || (wanted->Text() == m_appliedText->Text() && wanted->Mode() == m_appliedText->Mode()));
+    m_refilterPending = !same;
+    if (m_refilterPending && m_disableCount == 0)
+        ApplyFilters();
+}
+
+void TRecordStore::ApplyFilters()
+{
     Impl& m = *d;
+    m_appliedText = WantedTextFilter();
+    m_refilterPending = false;
     m.visible.clear();
-    if (m_filter) {
+    if (Filtering()) {
         for (qsizetype r = 0; r < m.count; ++r) {
-            bool pass = true;
-            try {
-                pass = m_filter(*this, TRecordIndex{quint32(r)});
-            } catch (...) {
-            }
-            if (pass)
+            if (Passes(TRecordIndex{quint32(r)}))
                 m.visible.push_back(quint32(r));
         }
     } else {
@@ -549,12 +616,12 @@ void TRecordStore::SetRowFilter(TRowFilter filter)
 
 qsizetype TRecordStore::VisibleCount() const
 {
-    return m_filter ? qsizetype(d->visible.size()) : d->count;
+    return Filtering() ? qsizetype(d->visible.size()) : d->count;
 }
 
 TRecordIndex TRecordStore::VisibleToRecord(qsizetype row) const
 {
-    return TRecordIndex{m_filter ? d->visible[size_t(row)] : quint32(row)};
+    return TRecordIndex{Filtering() ? d->visible[size_t(row)] : quint32(row)};
 }
 
 qsizetype TRecordStore::MemoryUsage() const

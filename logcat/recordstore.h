@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logcat/filterexpression.h"
 #include "logcat/logrecord.h"
 #include "logcat/loglines.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TRecordStore;
@@ -28,10 +30,11 @@ public:
 // fixed-size slot of offsets and lengths, and strings are made only when a
 // view asks for a field. Records are appended at the end only.
 //
-// Rows: the store keeps the records in append order (TRecordIndex). An
-// optional row filter (the text-filter layer) hides records without deleting
-// them; "visible rows" are the records that pass it, in order. Without a
-// filter every record is visible and VisibleToRecord is the identity.
+// Rows: the store keeps the records in append order (TRecordIndex). The text
+// filter (a filter expression, see SetFilterExpression) and an optional row
+// filter hide records without deleting them; "visible rows" are the records
+// that pass both, in order. Without a filter every record is visible and
+// VisibleToRecord is the identity.
 //
 // Notifications: after records are appended, RecordsAppended(firstRow, count)
 // is emitted in visible-row space; while notifications are suspended
@@ -91,8 +94,29 @@ public:
     QChar LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty
     TLogRecord Record(TRecordIndex r) const;
 
-    // Row filter (text-filter layer). The predicate is called once per record on
-    // set and once per appended record. An empty function removes the filter.
+    // The text filter, as the in-memory table's own filter settings: an
+    // expression (TFilterExpression's language), its case option and the
+    // filtered switch. Records are hidden while Filtered() and the expression
+    // is not empty. CreateFieldList keeps these settings for the new records.
+    //
+    // A change that alters what is shown re-evaluates every record once and
+    // emits StoreReset once; while notifications are suspended both wait for
+    // the last EnableControls, so a run of changes costs one pass and one
+    // reset. Appended records are evaluated once each, as they come.
+    //
+    // SetFilterExpression parses with the current case option; a bad
+    // expression throws EFilterExpression and keeps the old one. An empty or
+    // blank expression means none.
+    void SetFilterExpression(const QString& expression);
+    QString FilterExpression() const { return m_filterText; }
+    void SetFilterCaseInsensitive(bool on);
+    bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
+    void SetFiltered(bool on);
+    bool Filtered() const { return m_filtered; }
+
+    // Row filter, on top of the text filter. The predicate is called once per
+    // record on set and once per appended record. An empty function removes
+    // it. Setting it applies at once, also while notifications are suspended.
     using TRowFilter = std::function<bool(const TRecordStore&, TRecordIndex)>;
     void SetRowFilter(TRowFilter filter);
     bool HasRowFilter() const { return bool(m_filter); }
@@ -114,5 +138,22 @@ private:
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
     IAppNameLookup* m_appLookup = nullptr;
     TRowFilter m_filter;
+
+    // Whether any filter decides the visible rows.
+    bool Filtering() const { return m_filter || m_appliedText; }
+    bool Passes(TRecordIndex record) const;
+    // The text filter the settings ask for, or nullopt for none.
+    std::optional<TFilterExpression> WantedTextFilter() const;
+    // Called after a text-filter setting changed.
+    void TextFilterChanged();
+    // Evaluates every record with the current filters; one StoreReset.
+    void ApplyFilters();
+
+    QString m_filterText;
+    std::optional<TFilterExpression> m_filterExpression; // m_filterText, parsed with the case option
+    bool m_filterCaseInsensitive = false;
+    bool m_filtered = false;
+    std::optional<TFilterExpression> m_appliedText; // what the visible rows reflect
+    bool m_refilterPending = false;                 // settings changed while suspended
     quint64 m_generation = 0;
 };

@@ -41,6 +41,11 @@ TLogTable::TLogTable(TRecordStore* store, ILogTableHost* host, QObject* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TLogTable::TableViewSelectionChanged);
     connect(m_view, &TLogTableView::CellDoubleClicked, this, &TLogTable::TableViewDblClick);
+    connect(m_view, &TLogTableView::HeaderClicked, this, &TLogTable::TableViewHeaderClick);
+    connect(m_model, &TLogTableModel::CriteriaChanged, this, &TLogTable::CriteriaChanged);
+    connect(m_model, &TLogTableModel::SortChanged, this, &TLogTable::UpdateSortIndicator);
+    connect(m_model, &TLogTableModel::SortChanged, this, &TLogTable::SortChanged);
+    UpdateSortIndicator();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &TLogTable::TableViewContextMenu);
 }
@@ -229,6 +234,77 @@ void TLogTable::RestoreShortcutCommands()
 {
     SetCommandEnabled(actTableViewCopy, true);
     SetCommandEnabled(actDeleteSelectRow, true);
+}
+
+void TLogTable::SetCriteria(const TFilterCriteria& criteria)
+{
+    TRACE_SCOPE("SetCriteria");
+    if (criteria == m_model->Criteria())
+        return;
+    const auto wait = TWaitCursor::Show();
+    const QModelIndex current = m_view->currentIndex();
+    const TRecordIndex record = current.isValid() ? m_model->RecordAt(current.row()) : TRecordIndex();
+    m_model->SetCriteria(criteria);
+    // The model was reset: bring the current cell back to its record.
+    const int row = current.isValid() ? m_model->RowOf(record) : -1;
+    if (row >= 0) {
+        const QScopedValueRollback moving(m_movingCurrent, true);
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row, current.column()),
+                                                  QItemSelectionModel::NoUpdate);
+        m_view->scrollTo(m_view->currentIndex());
+    }
+}
+
+const TFilterCriteria& TLogTable::Criteria() const
+{
+    return m_model->Criteria();
+}
+
+void TLogTable::SetSort(TTableRows::TSort sort)
+{
+    TRACE_SCOPE("SetSort");
+    if (sort == m_model->Sort())
+        return;
+    const auto wait = TWaitCursor::Show();
+    m_model->SetSort(sort);
+    // Following the newest record goes on at the new last row; otherwise the
+    // current record stays in sight where the sort put it.
+    if (m_host->IsCapturing() && actAutoScroll->isChecked())
+        TableView_AutoScroll();
+    else if (m_view->currentIndex().isValid())
+        m_view->scrollTo(m_view->currentIndex());
+}
+
+TTableRows::TSort TLogTable::Sort() const
+{
+    return m_model->Sort();
+}
+
+void TLogTable::TableViewHeaderClick(int column)
+{
+    if (column < 0 || column >= LogFieldCount)
+        return;
+    const TTableRows::TSort current = Sort();
+    TTableRows::TSort next;
+    if (!current.column || int(*current.column) != column)
+        next.column = TLogTableModel::ColumnField(column);
+    else if (!current.descending)
+        next = {current.column, true};
+    SetSort(next);
+}
+
+void TLogTable::UpdateSortIndicator()
+{
+    const TTableRows::TSort sort = Sort();
+    QHeaderView* header = m_view->horizontalHeader();
+    // Record order is the table's own: no column shows an indicator then.
+    header->setSortIndicator(sort.column ? int(*sort.column) : -1,
+                             sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+QStringList TLogTable::ColumnValues(LogField field, int cap) const
+{
+    return DistinctValues(*m_store, m_model->Rows(), field, cap);
 }
 
 std::vector<int> TLogTable::SelectedRows() const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "logcat/tablerows.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -20,8 +23,9 @@ class TRecordStore;
 
 // The log table feature: the view over the record store, its model, its
 // commands (autoscroll, clear, delete, copy), the double-click into the data
-// window's editor, the context menu, and the update bracket and scrolling the
-// capture uses. Main thread only. The store and the host are not owned and
+// window's editor, the context menu, the filter criteria and the sort (a click
+// on a column header), and the update bracket and scrolling the capture uses.
+// Main thread only. The store and the host are not owned and
 // must outlive this object; the widget is owned here unless something else
 // deletes it first.
 class TLogTable : public QObject
@@ -69,6 +73,22 @@ public:
     // Sets the menu's enabled states for the current rows and selection.
     void pmTableViewPopup();
 
+    // The table's filter criteria: what the filter widgets show and change.
+    // Setting different ones rebuilds the rows (keeping the capture's bracket)
+    // and emits CriteriaChanged; the current cell stays on its record when
+    // that is still shown.
+    void SetCriteria(const TFilterCriteria& criteria);
+    const TFilterCriteria& Criteria() const;
+    // The sort, with its indicator on the column header. The selection and
+    // the current cell stay on their records.
+    void SetSort(TTableRows::TSort sort);
+    TTableRows::TSort Sort() const;
+    // A click on a column header: ascending, then descending, then record
+    // order again. Another column starts at ascending.
+    void TableViewHeaderClick(int column);
+    // The distinct values of a column over the rows shown (DistinctValues).
+    QStringList ColumnValues(LogField field, int cap = 1000) const;
+
     // The selection as the copy command puts it on the clipboard: selected rows
     // in view order, the selected columns' display texts joined by TAB, rows
     // joined by CR LF, no line break at the end.
@@ -76,8 +96,14 @@ public:
     // View rows that hold a selected cell, ascending, each once.
     std::vector<int> SelectedRows() const;
 
+Q_SIGNALS:
+    // The criteria changed, whoever changed them.
+    void CriteriaChanged();
+    void SortChanged();
+
 private:
     void CreateActions();
+    void UpdateSortIndicator();
     void BuildMenu();
     void SwitchAutoScrollOff();
     void TableViewCellClick();

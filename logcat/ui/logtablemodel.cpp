@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -27,17 +28,22 @@ const std::array<QVariant, 128>& LevelColours()
 } // namespace
 
 TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store)
+    : QAbstractTableModel(parent), m_store(store), m_rows(*store)
 {
     Q_ASSERT(store);
-    m_rowCount = int(store->VisibleCount());
+    m_rowCount = int(m_rows.Count());
     connect(store, &TRecordStore::RecordsAppended, this, &TLogTableModel::OnRecordsAppended);
     connect(store, &TRecordStore::StoreReset, this, &TLogTableModel::OnStoreReset);
 }
 
 TRecordIndex TLogTableModel::RecordAt(int row) const
 {
-    return m_store->VisibleToRecord(row);
+    return m_rows.RecordAt(m_stagedOld < 0 ? row : StagedToFinal(row));
+}
+
+int TLogTableModel::RowOf(TRecordIndex record) const
+{
+    return int(m_rows.RowOf(record));
 }
 
 QVariant TLogTableModel::LevelForeground(QChar level)
@@ -56,7 +62,61 @@ void TLogTableModel::EndUpdate()
     if (m_updateDepth == 0)
         return;
     if (--m_updateDepth == 0)
-        SyncRowCount();
+        TakeInAppended();
+}
+
+void TLogTableModel::SetCriteria(const TFilterCriteria& criteria)
+{
+    if (criteria == m_rows.Criteria())
+        return;
+    beginResetModel();
+    m_rows.SetCriteria(criteria);
+    m_rowCount = int(m_rows.Count());
+    endResetModel();
+    Q_EMIT CriteriaChanged();
+}
+
+void TLogTableModel::SetSort(TTableRows::TSort sort)
+{
+    const TTableRows::TSort before = m_rows.Sort();
+    if (sort == before)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<TRecordIndex> records;
+    records.reserve(size_t(from.size()));
+    for (const QModelIndex& index : from)
+        records.push_back(m_rows.RecordAt(index.row()));
+    m_rows.SetSort(sort);
+
+    // A selection is kept as one persistent index per cell while the layout
+    // changes: for many of them one table of new rows beats a search each.
+    std::vector<int> newRow;
+    if (from.size() > 64) {
+        newRow.assign(size_t(m_store->RecordCount()), -1);
+        for (qsizetype row = 0; row < m_rows.Count(); ++row)
+            newRow[m_rows.RecordAt(row).value] = int(row);
+    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int row = newRow.empty() ? RowOf(records[size_t(i)]) : newRow[records[size_t(i)].value];
+        to << index(row, from[i].column());
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (!(m_rows.Sort() == before))
+        Q_EMIT SortChanged();
+}
+
+void TLogTableModel::sort(int column, Qt::SortOrder order)
+{
+    TTableRows::TSort s;
+    if (column >= 0 && column < LogFieldCount) {
+        s.column = ColumnField(column);
+        s.descending = order == Qt::DescendingOrder;
+    }
+    SetSort(s);
 }
 
 void TLogTableModel::OnRecordsAppended(qsizetype firstRow, qsizetype count)
@@ -64,34 +124,74 @@ void TLogTableModel::OnRecordsAppended(qsizetype firstRow, qsizetype count)
     Q_UNUSED(count);
     if (m_updateDepth > 0)
         return;
-    // Rows must line up with what the view already knows; anything else means
+    // Rows must line up with what was taken in already; anything else means
     // a change we were not told about, which only a reset can repair.
-    if (firstRow != m_rowCount) {
+    if (firstRow != m_rows.VisibleSeen()) {
         OnStoreReset();
         return;
     }
-    SyncRowCount();
+    TakeInAppended();
 }
 
 void TLogTableModel::OnStoreReset()
 {
     beginResetModel();
-    m_rowCount = int(m_store->VisibleCount());
+    m_rows.Rebuild();
+    m_rowCount = int(m_rows.Count());
     endResetModel();
 }
 
-void TLogTableModel::SyncRowCount()
+void TLogTableModel::TakeInAppended()
 {
-    const int storeRows = int(m_store->VisibleCount());
-    if (storeRows == m_rowCount)
-        return;
-    if (storeRows < m_rowCount) {
+    const qsizetype visible = m_store->VisibleCount();
+    const qsizetype seen = m_rows.VisibleSeen();
+    if (visible < seen) {
         OnStoreReset();
         return;
     }
-    beginInsertRows(QModelIndex(), m_rowCount, storeRows - 1);
-    m_rowCount = storeRows;
+    if (visible == seen)
+        return;
+    const qsizetype old = m_rows.Count();
+    std::vector<qsizetype> added = m_rows.Append(seen, visible - seen);
+    if (added.empty())
+        return;
+    const qsizetype count = qsizetype(added.size());
+    // Rows at the end are one plain insert. Rows a sort put inside are first
+    // shown at the end, the old rows where they were, and then moved.
+    const bool atEnd = added.front() == old;
+    if (!atEnd) {
+        m_stagedBefore.resize(added.size());
+        for (size_t i = 0; i < added.size(); ++i)
+            m_stagedBefore[i] = added[i] - qsizetype(i);
+        m_stagedRows = std::move(added);
+        m_stagedOld = old;
+    }
+    beginInsertRows(QModelIndex(), int(old), int(old + count - 1));
+    m_rowCount = int(old + count);
     endInsertRows();
+    if (atEnd)
+        return;
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to << this->index(int(StagedToFinal(index.row())), index.column());
+    m_stagedOld = -1;
+    m_stagedRows.clear();
+    m_stagedBefore.clear();
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+qsizetype TLogTableModel::StagedToFinal(qsizetype row) const
+{
+    if (row >= m_stagedOld)
+        return m_stagedRows[size_t(row - m_stagedOld)];
+    // Old row r follows every new row with at most r old rows before it.
+    const auto newBefore = std::upper_bound(m_stagedBefore.begin(), m_stagedBefore.end(), row);
+    return row + (newBefore - m_stagedBefore.begin());
 }
 
 int TLogTableModel::rowCount(const QModelIndex& parent) const
@@ -110,14 +210,14 @@ QVariant TLogTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole: {
-        const TRecordIndex record = m_store->VisibleToRecord(index.row());
+        const TRecordIndex record = RecordAt(index.row());
         const LogField field = ColumnField(index.column());
         if (field == LogField::RecId)
             return QString::number(m_store->RecId(record));
         return m_store->Field(record, field);
     }
     case Qt::ForegroundRole:
-        return LevelForeground(m_store->LevelLetter(m_store->VisibleToRecord(index.row())));
+        return LevelForeground(m_store->LevelLetter(RecordAt(index.row())));
     case Qt::TextAlignmentRole:
         if (ColumnField(index.column()) == LogField::RecId)
             return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,21 +1,29 @@
 #pragma once
 
 #include "logcat/logrecord.h"
+#include "logcat/tablerows.h"
 
 #include <QAbstractTableModel>
 #include <QVariant>
 
+#include <vector>
+
 class TRecordStore;
 
-// The record store as a read-only table: one row per visible record, one
-// column per field in field order. data() is a lookup: field text is made on
-// request and the level colours are precomputed.
+// The log table as a read-only model: one row per record of the table's rows
+// (TTableRows: the store's visible records that pass the filter criteria, in
+// the sort order), one column per field in field order. data() is a lookup:
+// field text is made on request and the level colours are precomputed.
 //
-// The model keeps its own row count. Rows the store appended are announced in
-// one beginInsertRows per store batch, or, while an update bracket is open
-// (BeginUpdate/EndUpdate, nestable), in one beginInsertRows when the last
-// bracket closes; until then the view never sees them. A store reset (clear,
-// delete, a new row filter) resets the model at once, also inside a bracket.
+// The model hands the store's appended rows to its TTableRows when it
+// announces them: in one beginInsertRows per store batch, or, while an update
+// bracket is open (BeginUpdate/EndUpdate, nestable), when the last bracket
+// closes; until then the view never sees them. New rows that land before the
+// end (a sort puts them there) are announced as inserted at the end and then
+// moved into place with one layout change, which carries persistent indexes
+// (selection, current cell) along with their records. A store reset (clear,
+// delete, a new row filter) resets the model at once, also inside a bracket;
+// so does a change of the criteria. A change of the sort is a layout change.
 // Main thread only. The store is not owned and must outlive the model.
 class TLogTableModel : public QAbstractTableModel
 {
@@ -27,6 +35,8 @@ public:
     static LogField ColumnField(int column) { return LogField(column); }
     // Record shown in a view row; the row must be below rowCount().
     TRecordIndex RecordAt(int row) const;
+    // The view row of a record, or -1 when it is not shown (yet).
+    int RowOf(TRecordIndex record) const;
 
     // Text colour of a level letter, or an invalid QVariant for the standard colour.
     static QVariant LevelForeground(QChar level);
@@ -35,20 +45,48 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return m_updateDepth > 0; }
 
+    // The table's filter criteria. Setting different ones re-evaluates the
+    // rows shown so far, resets the model and emits CriteriaChanged; rows held
+    // back by an open bracket stay held back.
+    void SetCriteria(const TFilterCriteria& criteria);
+    const TFilterCriteria& Criteria() const { return m_rows.Criteria(); }
+    // The sort. Setting a different one reorders the rows (a layout change)
+    // and emits SortChanged.
+    void SetSort(TTableRows::TSort sort);
+    TTableRows::TSort Sort() const { return m_rows.Sort(); }
+    // The rows as shown (outside the announcing of new rows), e.g. for
+    // DistinctValues.
+    const TTableRows& Rows() const { return m_rows; }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A column outside the fields (-1) means record order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+Q_SIGNALS:
+    void CriteriaChanged();
+    void SortChanged();
 
 private:
     void OnRecordsAppended(qsizetype firstRow, qsizetype count);
     void OnStoreReset();
-    // Brings the row count up to the store's: an insert when the store only
-    // grew, a reset when it shrank (the store changed behind our back).
-    void SyncRowCount();
+    // Hands the store's rows not yet taken in to the table rows and announces
+    // them; a store that shrank behind our back gets a reset.
+    void TakeInAppended();
+    // While new rows are shown at the end before they move into place: the
+    // final row of a view row.
+    qsizetype StagedToFinal(qsizetype row) const;
 
     TRecordStore* m_store;
+    TTableRows m_rows;
     int m_rowCount = 0;
     int m_updateDepth = 0;
+    // Set only inside TakeInAppended: the row count before the new rows, the
+    // final rows of the new ones, and for each how many old rows precede it.
+    qsizetype m_stagedOld = -1;
+    std::vector<qsizetype> m_stagedRows;
+    std::vector<qsizetype> m_stagedBefore;
 };

@@ -4,6 +4,7 @@
 #include "logcat/logrecord.h"
 #include "logcat/ui/logtableindicator.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +31,7 @@ TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(
     setTextElideMode(Qt::ElideRight);
 
     horizontalHeader()->setStretchLastSection(true);
+    WireHorizontalHeader();
 
     m_indicator->setMinimumSectionSize(1);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
@@ -41,6 +43,29 @@ TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(
 QString TLogTableView::EmptyText()
 {
     return QStringLiteral("<표시할 데이터가 없습니다.>");
+}
+
+void TLogTableView::SetHorizontalHeader(QHeaderView* header)
+{
+    const int section = horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder order = horizontalHeader()->sortIndicatorOrder();
+    setHorizontalHeader(header);
+    WireHorizontalHeader();
+    header->setSortIndicator(section, order);
+}
+
+void TLogTableView::WireHorizontalHeader()
+{
+    QHeaderView* header = horizontalHeader();
+    // QTableView selects a column when its header is pressed; here a click
+    // sorts instead.
+    disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    disconnect(m_headerClicked);
+    m_headerClicked = connect(header, &QHeaderView::sectionClicked, this, &TLogTableView::HeaderClicked);
 }
 
 void TLogTableView::setModel(QAbstractItemModel* newModel)

@@ -204,6 +204,31 @@ void TTableFilter::CreatePane()
     cxSplitterFilter()->hide();
 }
 
+QWidget* TTableFilter::TablePane() const
+{
+    return m_pane;
+}
+
+QWidget* TTableFilter::pnlFilterControl() const
+{
+    return m_filterControlPanel;
+}
+
+TFilterControl* TTableFilter::cxFilterControl() const
+{
+    return m_filterControl;
+}
+
+TFilterPanel* TTableFilter::FilterPanel() const
+{
+    return m_panel;
+}
+
+THeaderFilterButtons* TTableFilter::HeaderButtons() const
+{
+    return m_headerButtons;
+}
+
 QSplitterHandle* TTableFilter::cxSplitterFilter() const
 {
     return m_pane ? m_pane->handle(1) : nullptr;

@@ -48,12 +48,12 @@ public:
 
     // The table pane: the builder panel, its splitter and the table's widget
     // side by side. Created here; it takes in the table's widget.
-    QWidget* TablePane() const { return m_pane; }
-    QWidget* pnlFilterControl() const { return m_filterControlPanel; }
-    TFilterControl* cxFilterControl() const { return m_filterControl; }
+    QWidget* TablePane() const;
+    QWidget* pnlFilterControl() const;
+    TFilterControl* cxFilterControl() const;
     QSplitterHandle* cxSplitterFilter() const;
-    TFilterPanel* FilterPanel() const { return m_panel; }
-    THeaderFilterButtons* HeaderButtons() const { return m_headerButtons; }
+    TFilterPanel* FilterPanel() const;
+    THeaderFilterButtons* HeaderButtons() const;
 
     void actEqualsFilterExecute();
     void actNotEqualFilterExecute();

@@ -1,5 +1,6 @@
 #include "adb/adbcommand.h"
 #include "fakeadbfixture.h"
+#include "logcat/filtercriteria.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ private Q_SLOTS:
     void controlBytes_data();
     void controlBytes();
     void numbersRunOverBatches();
+    void criteriaAndSort_data();
+    void criteriaAndSort();
+    void criteriaAndSortOverBatches();
     void errors_data();
     void errors();
     void help();
@@ -292,6 +296,123 @@ void TstCli::numbersRunOverBatches()
     }
 }
 
+namespace {
+
+// The FilterString of criteria that are switched on.
+QString CriteriaValue(TFilterGroup root, bool active = true)
+{
+    TFilterCriteria criteria;
+    criteria.root = std::move(root);
+    criteria.active = active;
+    return criteria.ToFilterString();
+}
+
+TFilterItem Item(LogField column, FilterOperator op, const QString& value)
+{
+    return TFilterItem{column, op, value, {}, {}};
+}
+
+} // namespace
+
+void TstCli::criteriaAndSort_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("recids");
+    const auto criteria = [](TFilterGroup root, bool active = true) {
+        return QStringList{QStringLiteral("--criteria"), CriteriaValue(std::move(root), active)};
+    };
+    using F = LogField;
+    using O = FilterOperator;
+    // The sample: 1 a separator, 2 D 345 ActivityManager, 3 I 1234 결제모듈,
+    // 4 W 77 "Tag With Space", 5 E 9 NoTime, 6 a line without level, pid or tag.
+    QTest::newRow("criteria: level") << criteria({FilterJoin::And, {Item(F::Level, O::Equal, "E")}})
+                                     << QList<int>{5};
+    QTest::newRow("criteria: pid as a number") << criteria({FilterJoin::And, {Item(F::Pid, O::Greater, "100")}})
+                                               << QList<int>{2, 3};
+    QTest::newRow("criteria: OR of LIKEs")
+        << criteria({FilterJoin::Or, {Item(F::Tag, O::Like, "%Space"), Item(F::Text, O::Like, "결제%")}})
+        << QList<int>{3, 4};
+    QTest::newRow("criteria: recid")
+        << criteria({FilterJoin::And, {Item(F::RecId, O::GreaterOrEqual, "2"), Item(F::RecId, O::Less, "4")}})
+        << QList<int>{2, 3};
+    QTest::newRow("criteria switched off") << criteria({FilterJoin::And, {Item(F::Level, O::Equal, "E")}}, false)
+                                           << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("criteria: Hex: alone") << QStringList{"--criteria", "Hex:"} << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("sort pid") << QStringList{"--sort", "pid"} << QList<int>{1, 6, 5, 4, 2, 3};
+    QTest::newRow("sort pid:desc") << QStringList{"--sort", "pid:desc"} << QList<int>{3, 2, 4, 5, 1, 6};
+    QTest::newRow("sort=tag") << QStringList{"--sort=tag"} << QList<int>{1, 6, 2, 5, 4, 3};
+    QTest::newRow("sort TEXT:DESC") << QStringList{"--sort", "TEXT:DESC"} << QList<int>{3, 6, 5, 4, 2, 1};
+    QTest::newRow("sort recid:desc") << QStringList{"--sort", "recid:desc"} << QList<int>{6, 5, 4, 3, 2, 1};
+    QTest::newRow("criteria and sort")
+        << criteria({FilterJoin::And, {Item(F::Level, O::NotEqual, "")}}) + QStringList{"--sort", "tag:desc"}
+        << QList<int>{3, 4, 5, 2};
+}
+
+// Only the records that pass, as parse prints them, keeping their recid, in
+// the table's order.
+void TstCli::criteriaAndSort()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, recids);
+    const QList<QByteArray> lines = ReadAll(TestData(QStringLiteral("cli_sample.tsv"))).split('\n');
+    QByteArray expected;
+    for (int id : recids)
+        expected += lines.at(id - 1) + '\n';
+
+    const Run run = Start(QStringList{QStringLiteral("parse")} + options + QStringList{m_sample});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, expected);
+
+    const Run json = Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} + options, m_sample);
+    QCOMPARE(json.exitCode, 0);
+    QList<int> printed;
+    for (const QByteArray& line : json.out.split('\n')) {
+        if (!line.isEmpty())
+            printed << QJsonDocument::fromJson(line).object().value(QStringLiteral("recid")).toInt();
+    }
+    QCOMPARE(printed, recids);
+}
+
+// Past one batch of the reader: the criteria apply to every batch, and a
+// sort orders the whole input.
+void TstCli::criteriaAndSortOverBatches()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    const int count = 70000;
+    QByteArray data;
+    for (int i = 1; i <= count; ++i)
+        data += "01-15 13:45:07.123 I/Bulk" + QByteArray::number(i % 3) + "( 1): line " + QByteArray::number(i) +
+                "\n";
+    file.write(data);
+    file.close();
+    const QString notBulk0 =
+        CriteriaValue({FilterJoin::And, {Item(LogField::Tag, FilterOperator::NotEqual, QStringLiteral("Bulk0"))}});
+    const Run run = Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0, QStringLiteral("--sort"),
+                           QStringLiteral("tag:desc"), file.fileName()});
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    // Bulk2 (2, 5, ... 69998), then Bulk1 (1, 4, ... 70000); none of Bulk0.
+    QCOMPARE(lines.size(), 46667 + 1);
+    QVERIFY(lines.first().startsWith("2\tI\t"));
+    QVERIFY(lines.at(23332).startsWith("69998\t"));
+    QVERIFY(lines.at(23333).startsWith("1\tI\t"));
+    QVERIFY(lines.at(46666).startsWith("70000\t"));
+    for (int i : {0, 100, 23332, 23333, 40000, 46666}) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        QVERIFY(fields.at(0).toInt() % 3 != 0);
+        QCOMPARE(fields.at(5), "Bulk" + QByteArray::number(fields.at(0).toInt() % 3));
+    }
+
+    const Run unsorted = Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0, file.fileName()});
+    QCOMPARE(unsorted.exitCode, 0);
+    const QList<QByteArray> inOrder = unsorted.out.split('\n');
+    QCOMPARE(inOrder.size(), 46667 + 1);
+    QVERIFY(inOrder.at(43690).startsWith("65536\t")); // across the batch boundary, in input order
+    QVERIFY(inOrder.at(43691).startsWith("65537\t"));
+}
+
 void TstCli::errors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -310,6 +431,29 @@ void TstCli::errors_data()
     QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
                                               QStringLiteral("b")}
                                << QByteArray("tessaview-cli: ") << true;
+    TFilterCriteria one;
+    one.AddItem(Item(LogField::Level, FilterOperator::Equal, QStringLiteral("E")));
+    QByteArray newer = one.Save();
+    newer[0] = char(newer[0] + 1);
+    const auto criteria = [](const QString& value) {
+        return QStringList{QStringLiteral("parse"), QStringLiteral("--criteria"), value};
+    };
+    const QByteArray badCriteria("tessaview-cli: --criteria: ");
+    QTest::newRow("criteria: not hex") << criteria("Hex:0G") << badCriteria << false;
+    QTest::newRow("criteria: not a filter value") << criteria("level=E") << badCriteria << false;
+    QTest::newRow("criteria: odd digit") << criteria(one.ToFilterString() + "0") << badCriteria << false;
+    QTest::newRow("criteria: too short to hold a byte") << criteria("Hex:0") << badCriteria << false;
+    QTest::newRow("criteria: truncated")
+        << criteria(TFilterCriteria::EncodeFilterString(one.Save().chopped(2))) << badCriteria << false;
+    QTest::newRow("criteria: newer version") << criteria(TFilterCriteria::EncodeFilterString(newer))
+                                             << badCriteria << false;
+    QTest::newRow("criteria without value") << QStringList{"parse", "--criteria"} << QByteArray("tessaview-cli: ")
+                                            << true;
+    QTest::newRow("sort: unknown column") << QStringList{"parse", "--sort", "message"}
+                                          << QByteArray("tessaview-cli: --sort: unknown column 'message'") << true;
+    QTest::newRow("sort: unknown direction") << QStringList{"parse", "--sort", "tag:down"}
+                                             << QByteArray("tessaview-cli: --sort: ") << true;
+    QTest::newRow("sort without value") << QStringList{"parse", "--sort"} << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("devices: --adb-path without folder")
         << QStringList{QStringLiteral("devices"), QStringLiteral("--adb-path")}
         << QByteArray("tessaview-cli: ") << true;
@@ -338,7 +482,7 @@ void TstCli::help()
 {
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [FILE|-]"));
+    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]"));
     QCOMPARE(run.err, QByteArray());
 }
 

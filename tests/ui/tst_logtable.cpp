@@ -132,6 +132,42 @@ struct Fixture
     std::unique_ptr<TLogTable> table;
 };
 
+// Record numbers in the order "Tag<n>" sorts by bytes: 1, 10, 11, ..., 2, 20, ...
+QStringList ByTag(QList<int> ids, bool descending = false)
+{
+    std::sort(ids.begin(), ids.end(), [](int a, int b) { return QByteArray::number(a) < QByteArray::number(b); });
+    if (descending)
+        std::reverse(ids.begin(), ids.end());
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    return list;
+}
+
+QList<int> Range(int first, int last)
+{
+    QList<int> ids;
+    for (int i = first; i <= last; ++i)
+        ids << i;
+    return ids;
+}
+
+void ClickHeader(QTableView* view, LogField column)
+{
+    QHeaderView* header = view->horizontalHeader();
+    const int x = header->sectionViewportPosition(int(column)) + header->sectionSize(int(column)) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+// The records of the selected rows and of the current cell.
+QStringList SelectedIds(TLogTable& table)
+{
+    QStringList ids;
+    for (int row : table.SelectedRows())
+        ids << table.Model()->index(row, 0).data().toString();
+    return ids;
+}
+
 } // namespace
 
 class TestLogTable : public QObject
@@ -157,6 +193,10 @@ private Q_SLOTS:
     void deleteKeyOnlyInTable();
     void popupEnabling();
     void doubleClickIntoEditor();
+    void headerClicksCycleSort();
+    void sortedBatchKeepsSelection();
+    void sortInsideCaptureBracket();
+    void criteriaFilterTheTable();
 };
 
 void TestLogTable::modelFollowsStoreUnderTester()
@@ -685,6 +725,189 @@ void TestLogTable::doubleClickIntoEditor()
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(100, viewport->height() - 5));
     QCOMPARE(editor.calls, 1);
     QCOMPARE(host.dataWindowShown, 2);
+}
+
+void TestLogTable::headerClicksCycleSort()
+{
+    Fixture f(30);
+    f.Show();
+    QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy sortChanged(f.table.get(), &TLogTable::SortChanged);
+    QHeaderView* header = f.View()->horizontalHeader();
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    f.Select(2, 2, LogField::Tag, LogField::Tag);
+    f.View()->selectionModel()->setCurrentIndex(f.Index(2, LogField::Tag), QItemSelectionModel::NoUpdate);
+
+    struct Step
+    {
+        LogField column;
+        int indicator; // -1: none
+        Qt::SortOrder order;
+        QStringList ids;
+    };
+    const QStringList recordOrder = RecIds(*f.Model());
+    QStringList reversed = recordOrder;
+    std::reverse(reversed.begin(), reversed.end());
+    const QList<Step> steps = {
+        {LogField::Tag, int(LogField::Tag), Qt::AscendingOrder, ByTag(Range(1, 30))},
+        {LogField::Tag, int(LogField::Tag), Qt::DescendingOrder, ByTag(Range(1, 30), true)},
+        {LogField::Tag, -1, Qt::AscendingOrder, recordOrder},
+        {LogField::Pid, int(LogField::Pid), Qt::AscendingOrder, recordOrder}, // 101..130 as numbers
+        {LogField::Tag, int(LogField::Tag), Qt::AscendingOrder, ByTag(Range(1, 30))},
+        {LogField::RecId, int(LogField::RecId), Qt::AscendingOrder, recordOrder},
+        {LogField::RecId, int(LogField::RecId), Qt::DescendingOrder, reversed},
+        {LogField::RecId, -1, Qt::AscendingOrder, recordOrder},
+    };
+    int changes = 0;
+    for (const Step& step : steps) {
+        ClickHeader(f.View(), step.column);
+        QCOMPARE(header->sortIndicatorSection(), step.indicator);
+        if (step.indicator >= 0) {
+            QCOMPARE(header->sortIndicatorOrder(), step.order);
+            QCOMPARE(*f.table->Sort().column, step.column);
+            QCOMPARE(f.table->Sort().descending, step.order == Qt::DescendingOrder);
+        } else {
+            QVERIFY(!f.table->Sort().column);
+        }
+        QCOMPARE(sortChanged.size(), ++changes);
+        QCOMPARE(RecIds(*f.Model()), step.ids);
+        // The click selected no column; the chosen cell and the current cell
+        // went along with their record.
+        QCOMPARE(SelectedIds(*f.table), QStringList{"3"});
+        QCOMPARE(f.View()->selectionModel()->selectedIndexes().size(), 1);
+        QCOMPARE(f.View()->currentIndex().data().toString(), QStringLiteral("Tag3"));
+    }
+
+    // The model's own sort call goes the same way and moves the indicator.
+    f.Model()->sort(int(LogField::Text), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorSection(), int(LogField::Text));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    f.Model()->sort(-1);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+}
+
+// A capture's batch lands in the middle of a sorted table: the rows the user
+// chose and the current cell stay on their records.
+void TestLogTable::sortedBatchKeepsSelection()
+{
+    Fixture f(20);
+    f.Show();
+    QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.table->SetSort({LogField::Tag, false});
+    QCOMPARE(RecIds(*f.Model()), ByTag(Range(1, 20)));
+    // Tag5 and Tag9 as whole rows, a block over Tag2 .. Tag3 (rows 11 .. 13),
+    // where Tag21 .. Tag29 will go.
+    const int row5 = f.Model()->RowOf(TRecordIndex{4});
+    const int row9 = f.Model()->RowOf(TRecordIndex{8});
+    f.SelectRows({row5, row9});
+    f.Select(11, 13, LogField::Tag, LogField::Text);
+    f.View()->selectionModel()->setCurrentIndex(f.Index(row5, LogField::Text), QItemSelectionModel::NoUpdate);
+    const QStringList chosen = SelectedIds(*f.table);
+    QCOMPARE(chosen, QStringList({"2", "20", "3", "5", "9"}));
+
+    QSignalSpy inserted(f.Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(f.Model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(f.Model(), &QAbstractItemModel::modelReset);
+    f.host.capturing = true;
+    f.table->TableView_BeginUpdate();
+    AppendBatch(f.store, 21, 25); // Tag21 .. Tag45: between Tag2 and Tag3, Tag3 and Tag4, ...
+    AppendBatch(f.store, 46, 5);
+    QCOMPARE(RecIds(*f.Model()), ByTag(Range(1, 20)));
+    f.table->TableView_EndUpdate();
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(RecIds(*f.Model()), ByTag(Range(1, 50)));
+    QCOMPARE(SelectedIds(*f.table), chosen);
+    QCOMPARE(f.View()->currentIndex(), f.Index(f.Model()->RowOf(TRecordIndex{4}), LogField::Text));
+    // Every selected cell is a cell that was selected: no new row joined the block.
+    for (const QModelIndex& index : f.View()->selectionModel()->selectedIndexes())
+        QVERIFY2(chosen.contains(f.Model()->index(index.row(), 0).data().toString()),
+                 qPrintable(f.Model()->index(index.row(), 0).data().toString()));
+    QCOMPARE(f.View()->selectionModel()->selectedIndexes().size(), 2 * 7 + 3 * 2);
+
+    // Outside a bracket a store batch goes the same way; one at the end is a plain insert.
+    AppendBatch(f.store, 51, 3);
+    QCOMPARE(RecIds(*f.Model()), ByTag(Range(1, 53)));
+    QCOMPARE(SelectedIds(*f.table), chosen);
+    QCOMPARE(moved.size(), 2);
+    f.store.AppendLogLine(QStringLiteral("01-15 13:45:07.123 I/ZZZ(1): last"));
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(inserted.size(), 3);
+
+    // Following the newest record goes to the table's last row.
+    f.table->actAutoScroll->setChecked(true);
+    f.table->TableView_AutoScroll();
+    QCOMPARE(f.View()->currentIndex().row(), f.Model()->rowCount() - 1);
+    QCOMPARE(f.View()->currentIndex().siblingAtColumn(int(LogField::Tag)).data().toString(), QStringLiteral("ZZZ"));
+}
+
+void TestLogTable::sortInsideCaptureBracket()
+{
+    Fixture f(10);
+    f.Show();
+    QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The text filter hides message 7 and 27; the criteria every E record.
+    f.store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return !s.FieldUtf8(r, LogField::Text).endsWith("7"); });
+    TFilterCriteria notError;
+    notError.AddItem({LogField::Level, FilterOperator::NotEqual, QStringLiteral("E"), {}, {}});
+    notError.active = true;
+    f.table->SetCriteria(notError);
+    QCOMPARE(RecIds(*f.Model()), QStringList({"1", "2", "4", "5", "6", "9", "10"}));
+
+    f.table->TableView_BeginUpdate();
+    AppendBatch(f.store, 11, 20);
+    ClickHeader(f.View(), LogField::Tag);
+    ClickHeader(f.View(), LogField::Tag);
+    QVERIFY(f.table->IsTableView_BeginUpdating());
+    QCOMPARE(RecIds(*f.Model()), ByTag({1, 2, 4, 5, 6, 9, 10}, true)); // the held-back rows wait
+    f.table->TableView_EndUpdate();
+    QList<int> expected;
+    for (int i = 1; i <= 30; ++i) {
+        if (i % 10 != 7 && i % 5 != 3) // level E is every fifth from 3
+            expected << i;
+    }
+    QCOMPARE(RecIds(*f.Model()), ByTag(expected, true));
+}
+
+void TestLogTable::criteriaFilterTheTable()
+{
+    Fixture f(12);
+    f.Show();
+    QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(f.table.get(), &TLogTable::CriteriaChanged);
+    f.View()->selectionModel()->setCurrentIndex(f.Index(10, LogField::Text), QItemSelectionModel::NoUpdate);
+
+    TFilterCriteria criteria;
+    criteria.AddItem({LogField::Text, FilterOperator::Like, QStringLiteral("message 1%"), {}, {}});
+    f.table->SetCriteria(criteria); // not switched on: nothing hidden
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(f.Model()->rowCount(), 12);
+    criteria.active = true;
+    f.table->SetCriteria(criteria);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(f.table->Criteria(), criteria);
+    QCOMPARE(RecIds(*f.Model()), QStringList({"1", "10", "11", "12"}));
+    // The current cell stayed on record 11.
+    QCOMPARE(f.View()->currentIndex(), f.Index(2, LogField::Text));
+    f.table->SetCriteria(criteria);
+    QCOMPARE(changed.size(), 2); // the same criteria change nothing
+
+    // Changed through the model, the table tells as well.
+    f.Model()->SetCriteria(TFilterCriteria());
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(f.Model()->rowCount(), 12);
+    f.table->SetCriteria(criteria);
+
+    AppendBatch(f.store, 13, 10);
+    QCOMPARE(RecIds(*f.Model()), QStringList({"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
+    QCOMPARE(f.table->ColumnValues(LogField::Level), QStringList({"D", "E", "I", "V", "W"}));
+    QCOMPARE(f.table->ColumnValues(LogField::Tag, 3), QStringList({"Tag1", "Tag10", "Tag11"}));
+    // Clearing the store keeps the criteria.
+    f.table->actClearTableView->trigger();
+    AppendBatch(f.store, 8, 4); // recids go on at 23
+    QCOMPARE(RecIds(*f.Model()), QStringList({"25", "26"}));
 }
 
 QTEST_MAIN(TestLogTable)

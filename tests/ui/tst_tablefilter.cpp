@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +77,7 @@ public:
     QStringList alerts;
 };
 
-// Row 0's tag has an inner space; its message keeps its leading spaces.
+// Row 0's tag has an inner space; its message keeps the spaces around it.
 const char* const Lines[] = {
     "01-15 13:45:07.123 W/ My Tag (  103):   spaced message  ",
     "01-15 13:45:08.000 I/Foo(  104): alpha",
@@ -222,7 +223,7 @@ void TestTableFilter::menuCommands_data()
     QTest::addColumn<QString>("value"); // empty: nothing added
 
     QTest::newRow("equal keeps spaces") << "actEqualsFilter" << 0 << LogField::Text << "" << ""
-                                        << FilterOperator::Equal << "  spaced message";
+                                        << FilterOperator::Equal << "  spaced message  ";
     QTest::newRow("not equal on recid") << "actNotEqualFilter" << 2 << LogField::RecId << "" << ""
                                         << FilterOperator::NotEqual << "3";
     QTest::newRow("like on a tag: no dialog") << "actLikeFilter" << 0 << LogField::Tag << "" << ""
@@ -441,9 +442,9 @@ void TestTableFilter::builderEditing()
     QLineEdit* value = builder.ValueEditor({1, 1});
     QVERIFY(value);
     QCOMPARE(value->placeholderText(), QStringLiteral("<없음>"));
-    QTest::keyClicks(value, QStringLiteral("값"));
+    QTest::keyClicks(value, QStringLiteral("ab"));
     QCOMPARE(std::get<TFilterItem>(std::get<TFilterGroup>(builder.Criteria().root.items[1]).items[1]).value,
-             QStringLiteral("값"));
+             QStringLiteral("ab"));
 
     // Operators without a value have no editor; every operator is offered.
     builder.SetOperator({0}, FilterOperator::Blank);
@@ -554,6 +555,7 @@ void TestTableFilter::dropDownChoosesAndSwitchesOn()
     QTest::mouseClick(tagButton, Qt::LeftButton);
     auto* list = qobject_cast<TFilterValueList*>(QApplication::activePopupWidget());
     QVERIFY(list);
+    QVERIFY(!f.table->Sort().column); // the press never reached the header
     QCOMPARE(ListTexts(list), QStringList({QStringLiteral("(모두)"), QStringLiteral("(사용자 정의...)"),
                                            QStringLiteral("Bar"), QStringLiteral("Foo"), QStringLiteral("My Tag")}));
     QListWidget* view = list->List();
