@@ -60,6 +60,9 @@ TFilterBuilderForm::TFilterBuilderForm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_apply);
     layout->addLayout(buttons);
 
+    // The tree's first control is a button that changes it; the dialog starts on OK.
+    m_ok->setFocus();
+
     connect(m_ok, &QPushButton::clicked, this, [this] {
         Q_EMIT ApplyRequested();
         accept();

@@ -5,12 +5,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,6 +81,7 @@ THeaderFilterButtons::THeaderFilterButtons(QHeaderView* header) : QObject(header
     // Paints follow every other change of the sections (a model reset, a
     // hidden column), so the buttons are put in place there as well.
     header->viewport()->installEventFilter(this);
+    header->viewport()->setMouseTracking(true);
     SyncButtons();
 }
 
@@ -92,6 +94,7 @@ void THeaderFilterButtons::SetFiltered(const std::vector<bool>& filtered)
 {
     for (size_t i = 0; i < m_buttons.size(); ++i)
         static_cast<THeaderFilterButton*>(m_buttons[i])->SetFiltered(i < filtered.size() && filtered[i]);
+    Relayout();
 }
 
 bool THeaderFilterButtons::IsFiltered(int section) const
@@ -102,10 +105,32 @@ bool THeaderFilterButtons::IsFiltered(int section) const
 
 bool THeaderFilterButtons::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_header && watched == m_header->viewport() &&
-        (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
-        Relayout();
+    if (m_header && watched == m_header->viewport()) {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::Resize:
+            Relayout();
+            break;
+        case QEvent::MouseMove:
+            SetHoverSection(m_header->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            break;
+        case QEvent::Leave:
+            // Moving onto a button is no leave; only leaving the header is.
+            SetHoverSection(-1);
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void THeaderFilterButtons::SetHoverSection(int section)
+{
+    if (section == m_hoverSection)
+        return;
+    m_hoverSection = section;
+    Relayout();
 }
 
 void THeaderFilterButtons::SyncButtons()
@@ -142,7 +167,14 @@ void THeaderFilterButtons::Relayout()
             button->hide();
             continue;
         }
-        const int x = m_header->sectionViewportPosition(section) + size - ButtonWidth - 3;
+        const bool filtered = static_cast<THeaderFilterButton*>(button)->Filtered();
+        if (section != m_hoverSection && !filtered && !button->isDown()) {
+            button->hide();
+            continue;
+        }
+        int x = m_header->sectionViewportPosition(section) + size - ButtonWidth - 3;
+        if (m_header->isSortIndicatorShown() && m_header->sortIndicatorSection() == section)
+            x -= m_header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header) + 4;
         const QRect place(x, (height - buttonHeight) / 2, ButtonWidth, buttonHeight);
         if (button->geometry() != place)
             button->setGeometry(place);
@@ -157,7 +189,8 @@ TFilterValueList::TFilterValueList(const QStringList& values, QWidget* parent) :
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-    setStyleSheet(QStringLiteral("#FilterValueList { border: 1px solid #9db5d7; background: white; }"));
+    setStyleSheet(QStringLiteral("#FilterValueList { border: 1px solid #9db5d7; background: white; }"
+                                 "#FilterValueList QListWidget::item { padding: 2px 6px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     m_list = new QListWidget(this);
@@ -217,11 +250,14 @@ void TFilterValueList::ItemChosen(QListWidgetItem* item)
 
 void TFilterValueList::Popup(const QPoint& anchor, int width)
 {
+    // Measured with the style sheet's padding in place.
+    ensurePolished();
+    m_list->ensurePolished();
     const int rowHeight = std::max(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
     const int rows = std::min(m_list->count(), VisibleRows);
     // As wide as the section, wider for longer values up to a limit.
     const int listWidth = std::max({width, 180, std::min(m_list->sizeHintForColumn(0) + 24, 420)});
-    QRect frame(anchor, QSize(listWidth, rows * rowHeight + 2 * 1 + 4));
+    QRect frame(anchor, QSize(listWidth, rows * rowHeight + 2 * (layout()->contentsMargins().top() + 1)));
     if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
         const QRect avail = screen->availableGeometry();
         if (frame.right() > avail.right())

@@ -12,12 +12,13 @@ class QListWidget;
 class QListWidgetItem;
 class QToolButton;
 
-// A small drop-down button at the right end of every section of a horizontal
-// header: it asks its owner for the column's value list. Buttons follow the
-// sections as they are resized, moved, hidden and scrolled; a column with
-// conditions shows its button highlighted. A press on a button never reaches
-// the header, so it does not sort. Main thread only; the buttons belong to the
-// header's viewport.
+// A small drop-down button at the right end of a horizontal header's sections
+// (left of the sort mark): it asks its owner for the column's value list. A
+// section shows its button while the mouse is over it, and always when its
+// column has conditions (highlighted), so that captions stay readable. Buttons
+// follow the sections as they are resized, moved, hidden and scrolled. A press
+// on a button never reaches the header, so it does not sort. Main thread only;
+// the buttons belong to the header's viewport.
 class THeaderFilterButtons : public QObject
 {
     Q_OBJECT
@@ -40,9 +41,11 @@ protected:
 private:
     void SyncButtons();
     void Relayout();
+    void SetHoverSection(int section);
 
     QPointer<QHeaderView> m_header;
     std::vector<QToolButton*> m_buttons;
+    int m_hoverSection = -1;
 };
 
 // The drop-down of a column's values: "(모두)", "(사용자 정의...)" and the

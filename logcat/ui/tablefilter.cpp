@@ -116,6 +116,16 @@ TTableFilter::TTableFilter(TLogTable* table, ITableFilterHost* host, QObject* pa
     m_headerButtons = new THeaderFilterButtons(m_table->View()->horizontalHeader());
     connect(m_headerButtons, &THeaderFilterButtons::DropDownRequested, this,
             [this](int section) { ShowValueList(section); });
+    // The drop-down of the current cell's column, from the keyboard.
+    auto* dropDown = new QAction(this);
+    dropDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    dropDown->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_table->View()->addAction(dropDown);
+    connect(dropDown, &QAction::triggered, this, [this] {
+        const int column = m_table->View()->currentIndex().column();
+        if (column >= 0)
+            ShowValueList(column);
+    });
 
     connect(m_table, &TLogTable::CriteriaChanged, this, &TTableFilter::TableViewDataControllerFilterChanged);
     TableViewDataControllerFilterChanged();

@@ -546,9 +546,14 @@ void TestTableFilter::dropDownChoosesAndSwitchesOn()
     THeaderFilterButtons* buttons = f.filter->HeaderButtons();
     QToolButton* tagButton = buttons->Button(int(LogField::Tag));
     QVERIFY(tagButton);
+    // A section shows its button while the mouse is over it.
+    QHeaderView* header = f.table->View()->horizontalHeader();
+    const int sectionLeft = header->sectionViewportPosition(int(LogField::Tag));
+    const int sectionRight = sectionLeft + header->sectionSize(int(LogField::Tag));
+    QVERIFY(!tagButton->isVisible());
+    QTest::mouseMove(header->viewport(), QPoint(sectionLeft + 5, header->height() / 2));
     QTRY_VERIFY(tagButton->isVisible());
-    const QHeaderView* header = f.table->View()->horizontalHeader();
-    const int sectionRight = header->sectionViewportPosition(int(LogField::Tag)) + header->sectionSize(int(LogField::Tag));
+    QVERIFY(!buttons->Button(int(LogField::Pid))->isVisible());
     QVERIFY(tagButton->geometry().right() < sectionRight);
     QVERIFY(tagButton->geometry().left() > sectionRight - 3 * THeaderFilterButtons::ButtonWidth);
 
@@ -569,6 +574,10 @@ void TestTableFilter::dropDownChoosesAndSwitchesOn()
     QCOMPARE(f.Rows(), 2);
     QVERIFY(buttons->IsFiltered(int(LogField::Tag)));
     QVERIFY(!buttons->IsFiltered(int(LogField::Level)));
+    // A filtered column keeps its button shown.
+    QTest::mouseMove(header->viewport(), QPoint(header->sectionViewportPosition(int(LogField::Pid)) + 5, 5));
+    QTRY_VERIFY(buttons->Button(int(LogField::Pid))->isVisible());
+    QVERIFY(tagButton->isVisible());
     QCOMPARE(f.filter->cxFilterControl()->Criteria(), expected);
 
     // The column's own condition does not narrow its list; a new value replaces it.
@@ -579,6 +588,17 @@ void TestTableFilter::dropDownChoosesAndSwitchesOn()
     expected.root.items.clear();
     expected.AddItem(Item(LogField::Tag, FilterOperator::Equal, QStringLiteral("Bar")));
     QCOMPARE(f.Criteria(), expected);
+
+    // Alt+Down opens the current column's list.
+    f.Focus(0, LogField::Tag);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.table->View()->setFocus();
+    QTest::keyClick(f.table->View(), Qt::Key_Down, Qt::AltModifier);
+    list = qobject_cast<TFilterValueList*>(QApplication::activePopupWidget());
+    QVERIFY(list);
+    QCOMPARE(list->List()->count(), 5);
+    list->close();
 
     // Other columns' conditions do narrow it.
     OpenList(f, LogField::Level)->Choose(TFilterValueList::FirstValueRow); // D
