@@ -29,6 +29,7 @@
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 #include "logcat/ui/textfilter.h"
+#include "logcat/ui/tablefilter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -85,6 +86,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_columns = new TColumns(m_logTable->View(), this, this);
     m_textFilter = new TTextFilter(cdsSource, this, this);
     m_logTable->InsertAboveRows(m_textFilter->Widget());
+    // After the search box: the filter panel goes between it and the rows.
+    m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
@@ -99,8 +102,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
     m_logTable->SetMenuActions(
         {pending("actCopyTableViewToSourceEditor"), pending("actCopyTableViewToSourceEditor_SingleLine")},
-        {pending("actEqualsFilter"), pending("actNotEqualFilter"), pending("actLikeFilter"),
-         pending("actNotLikeFilter")},
+        m_tableFilter->MenuActions(),
         {pending("actLoadTableView"), pending("actSaveTableView")});
 
     tmrProcessWorkingSetSize = new QTimer(this);
@@ -137,6 +139,9 @@ void TMainForm::FormCreate()
     // Settings keep their defaults until they are stored between runs.
     m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
     m_columns->LoadSettings();
+    m_tableFilter->InitTableViewFilter();
+    m_tableFilter->LoadTableViewFilter();
+    m_tableFilter->RestoreFilterControl();
     PlaceWindow();
 }
 
@@ -205,7 +210,8 @@ void TMainForm::CreateActions()
                 actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
                 m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
-                m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk});
+                m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
+                m_tableFilter->actShowFilterWindow});
     addActions(m_pending->Actions());
 }
 
@@ -220,7 +226,8 @@ void TMainForm::CreatePanes()
     dxDockPanelTableView->setObjectName(QStringLiteral("dxDockPanelTableView"));
     // The log table can be moved and floated but never closed.
     dxDockPanelTableView->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    dxDockPanelTableView->setWidget(m_logTable->Widget());
+    // The filter builder docks at the table's left, inside the pane.
+    dxDockPanelTableView->setWidget(m_tableFilter->TablePane());
     // Without the closable feature only the caption button is gone; a close
     // request (Alt+F4 on the floating pane, close()) is refused here.
     dxDockPanelTableView->installEventFilter(this);
@@ -290,7 +297,7 @@ void TMainForm::BuildRibbon()
     TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
     grid->AddLargeButton(pending("actLoadTableView"));
     grid->AddLargeButton(pending("actSaveTableView"));
-    grid->AddLargeButton(pending("actShowFilterWindow"));
+    grid->AddLargeButton(m_tableFilter->actShowFilterWindow);
     grid->AddSmallButtons(
         {m_columns->SelectColumnAction(), m_columns->actCustomApplyBestFit, m_logTable->actClearTableView});
 
@@ -653,8 +660,49 @@ void TMainForm::FormDestroy()
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();
     m_deviceCommands->Shutdown();
-    if (FConfig) {
-        FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
-        m_columns->SaveSettings();
-    }
+    if (FConfig)
+        GatherSettings();
+}
+
+void TMainForm::GatherSettings()
+{
+    FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
+    m_columns->SaveSettings();
+    m_tableFilter->SaveTableViewFilter();
+    m_tableFilter->SaveFilterControl();
+}
+
+QByteArray TMainForm::FilterString() const
+{
+    return FConfig->FilterString;
+}
+
+void TMainForm::SetFilterString(const QByteArray& value)
+{
+    FConfig->FilterString = value;
+}
+
+int TMainForm::FilterControlWidth() const
+{
+    return FConfig->FilterControl_Width;
+}
+
+void TMainForm::SetFilterControlWidth(int width)
+{
+    FConfig->FilterControl_Width = width;
+}
+
+bool TMainForm::ShowFilterControl() const
+{
+    return FConfig->ShowFilterControl;
+}
+
+void TMainForm::SetShowFilterControl(bool shown)
+{
+    FConfig->ShowFilterControl = shown;
+}
+
+QFont TMainForm::RibbonFont() const
+{
+    return m_ribbon ? m_ribbon->font() : font();
 }

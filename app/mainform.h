@@ -6,6 +6,7 @@
 #include "logcat/ui/columnshost.h"
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/textfilterhost.h"
+#include "logcat/ui/tablefilterhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +29,7 @@ class TPendingCommands;
 class TRecordStore;
 class TRibbon;
 class TTextFilter;
+class TTableFilter;
 
 // The main window: builds the panes, owns the feature objects and the
 // settings, keeps window state and runs start-up and shutdown. Feature logic
@@ -38,7 +40,8 @@ class TMainForm : public QMainWindow,
                   public IDeviceListHost,
                   public IDeviceCommandsHost,
                   public IColumnsHost,
-                  public ITextFilterHost
+                  public ITextFilterHost,
+                  public ITableFilterHost
 {
     Q_OBJECT
 public:
@@ -62,6 +65,7 @@ public:
     TLogTable* LogTable() const { return m_logTable; }
     TColumns* Columns() const { return m_columns; }
     TTextFilter* TextFilter() const { return m_textFilter; }
+    TTableFilter* TableFilter() const { return m_tableFilter; }
     TDeviceList* DeviceList() const { return m_deviceList; }
     TDeviceCommands* DeviceCommands() const { return m_deviceCommands; }
     TAlertManager* Alerts() const { return m_alerts; }
@@ -99,7 +103,7 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
-    // IDeviceListHost, ITextFilterHost (ShowAlert)
+    // IDeviceListHost; ShowAlert and DialogParent serve ITextFilterHost and ITableFilterHost too
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
@@ -119,6 +123,17 @@ public:
     void SetColumnAutoWidth(bool on) override;
     bool CellAutoHeight() const override;
     void SetCellAutoHeight(bool on) override;
+    // ITableFilterHost
+    QByteArray FilterString() const override;
+    void SetFilterString(const QByteArray& value) override;
+    int FilterControlWidth() const override;
+    void SetFilterControlWidth(int width) override;
+    bool ShowFilterControl() const override;
+    void SetShowFilterControl(bool shown) override;
+    QFont RibbonFont() const override;
+
+    // Writes the window's and the features' state into the settings record.
+    void GatherSettings();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -155,6 +170,7 @@ private:
     TLogTable* m_logTable = nullptr;
     TColumns* m_columns = nullptr;
     TTextFilter* m_textFilter = nullptr;
+    TTableFilter* m_tableFilter = nullptr;
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;

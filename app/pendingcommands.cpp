@@ -9,13 +9,6 @@ TPendingCommands::TPendingCommands(QObject* parent) : QObject(parent)
     // Log files.
     Add("actLoadTableView", QStringLiteral("열기"), QStringLiteral("Logcat 데이터를 로드합니다."), "load");
     Add("actSaveTableView", QStringLiteral("저장"), QStringLiteral("데이터를 파일로 저장합니다."), "save");
-    // Filters.
-    Add("actShowFilterWindow", QStringLiteral("필터"), QStringLiteral("필터 컨트롤을 보이거나 숨김니다."), "filter",
-        {}, true);
-    Add("actEqualsFilter", QStringLiteral("필터 추가 - equal"), QString(), nullptr);
-    Add("actNotEqualFilter", QStringLiteral("필터 추가 - not equal"), QString(), nullptr);
-    Add("actLikeFilter", QStringLiteral("필터 추가 - like"), QString(), nullptr);
-    Add("actNotLikeFilter", QStringLiteral("필터 추가 - not like"), QString(), nullptr);
     // Settings.
     Add("actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"), QStringLiteral("저장정보를 초기화 후 종료합니다."),
         "delete-registry", {}, true);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb against the fake bridge (one device, a few
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
-# the main window to screenshots/: empty, capturing, with the data window;
-# then the package window (all, filtered) and the notice window of an install.
+# the main window to screenshots/: empty, capturing, with the data window,
+# stopped, then the package window (all, filtered) and the notice window of an
+# install, then with filter conditions from the table's menu, and with the
+# filter builder beside the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -117,3 +119,19 @@ xdotool key Return
 sleep 1.2
 shot install
 sleep 6
+# Filter conditions from the table's menu (a right click on a cell, then the
+# keyboard; copy is the menu's first enabled item), switched on, then the
+# filter builder beside the table. Places are relative to the window at its
+# designed size: a message cell, a level cell, the filter panel's switch, the
+# ribbon's 필터.
+click() { xdotool mousemove --window "$WIN" "$2" "$3" click "$1"; sleep 0.5; }
+click 3 825 421
+xdotool key Down Down Down Down Return; sleep 1   # 필터 추가 - like: the text dialog
+xdotool key ctrl+a; xdotool type --delay 30 "example"; xdotool key Return; sleep 0.5
+click 3 99 421
+xdotool key Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
+click 1 163 182
+shot main-filterpanel
+click 1 864 48
+sleep 0.5
+shot main-filterbuilder
