@@ -257,8 +257,8 @@ int RunParseCommand(const std::vector<std::string>& args)
                 return UsageError("--criteria needs a value");
             if (const int status = ParseCriteria(value, options.criteria))
                 return status;
-        } else if (const EOptionTaken sort = optionsEnded ? EOptionTaken::NotThisOption
-                                                          : TakeValueOption(args, i, "--sort", value);
+        } else if (const EOptionTaken sort =
+                       optionsEnded ? EOptionTaken::NotThisOption : TakeValueOption(args, i, "--sort", value);
                    sort != EOptionTaken::NotThisOption) {
             if (sort == EOptionTaken::MissingValue)
                 return UsageError("--sort needs a column");
