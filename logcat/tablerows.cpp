@@ -253,7 +253,8 @@ void TTableRows::SetSort(TSort sort)
         SortByRecord(m_rows, m_store.RecordCount());
         return;
     }
-    // Ranks are taken in record order, which keeps equal values there.
+    // Grouping by value goes through the rows in record order, which keeps
+    // equal values in it.
     SortByRecord(m_rows, m_store.RecordCount());
     SortRows();
 }
