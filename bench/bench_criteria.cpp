@@ -106,9 +106,10 @@ TFilterCriteria Tree()
 {
     TFilterCriteria criteria;
     criteria.AddItem({LogField::Level, FilterOperator::NotEqual, QStringLiteral("V"), {}, {}});
-    TFilterGroup either{FilterJoin::Or,
-                        {TFilterItem{LogField::Tag, FilterOperator::Like, QStringLiteral("Activity%"), {}, {}},
-                         TFilterItem{LogField::Text, FilterOperator::Like, QStringLiteral("%timeout%"), {}, {}}}};
+    TFilterGroup either{
+        FilterJoin::Or,
+        {TFilterItem{LogField::Tag, FilterOperator::Like, QStringLiteral("Activity%"), {}, {}},
+         TFilterItem{LogField::Text, FilterOperator::Like, QStringLiteral("%timeout%"), {}, {}}}};
     criteria.root.items.emplace_back(either);
     criteria.active = true;
     return criteria;
@@ -212,7 +213,8 @@ int main(int argc, char** argv)
     const TFilterCriteria tree = Tree();
     TTableRows rows(store);
     const TTime criteriaFloor = FloorOf(store, {LogField::Level, LogField::Tag, LogField::Text}, true);
-    const TTime criteriaTime = Best([&] { rows.SetCriteria(TFilterCriteria()); }, [&] { rows.SetCriteria(tree); });
+    const TTime criteriaTime =
+        Best([&] { rows.SetCriteria(TFilterCriteria()); }, [&] { rows.SetCriteria(tree); });
     qsizetype expected = 0;
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
         expected += TreeByHand(store, TRecordIndex{quint32(r)});
@@ -236,7 +238,8 @@ int main(int argc, char** argv)
         std::printf("ERROR: the rows are not in tag order\n");
         return 1;
     }
-    std::printf("floor (the tag of each row): %.1f ms (cpu %.1f ms)\n", tagFloor.wall * 1e3, tagFloor.cpu * 1e3);
+    std::printf("floor (the tag of each row): %.1f ms (cpu %.1f ms)\n", tagFloor.wall * 1e3,
+                tagFloor.cpu * 1e3);
     PrintTime("sort all rows by tag (best of 3)", sortTime, tagFloor);
     std::printf("  target <= 400 ms: %s\n", Verdict(sortTime.wall <= 0.400));
 
@@ -308,8 +311,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto line = [&](const char* what, const TTime& time) {
-        std::printf("  %-42s %.2f ms (cpu %.2f ms), %.2fx the plain append (cpu %.2fx)\n", what, time.wall * 1e3,
-                    time.cpu * 1e3, time.wall / bestPlain.wall, time.cpu / bestPlain.cpu);
+        std::printf("  %-42s %.2f ms (cpu %.2f ms), %.2fx the plain append (cpu %.2fx)\n", what,
+                    time.wall * 1e3, time.cpu * 1e3, time.wall / bestPlain.wall, time.cpu / bestPlain.cpu);
     };
     std::printf("append %lld lines to %lld records (best of %d each); text filter %s, the criteria above; "
                 "%lld rows shown in the end, %lld added by the last batch\n",

@@ -248,7 +248,7 @@ struct TFilterMatcher::TNode
     FilterOperator op = FilterOperator::Equal;
     QByteArray value; // UTF-8
     std::optional<qint64> number;
-    TLikePattern like; // LIKE, and contains for a value without wildcards
+    TLikePattern like;            // LIKE, and contains for a value without wildcards
     std::vector<QByteArray> list; // sorted
 
     bool Matches(const TRecordStore& store, TRecordIndex record) const
@@ -294,9 +294,8 @@ struct TFilterMatcher::TNode
         case FilterOperator::NotBlank:
             return !field.isEmpty();
         case FilterOperator::InList:
-            return std::binary_search(list.begin(), list.end(), field, [](const auto& a, const auto& b) {
-                return CompareBytes(a, b) < 0;
-            });
+            return std::binary_search(list.begin(), list.end(), field,
+                                      [](const auto& a, const auto& b) { return CompareBytes(a, b) < 0; });
         }
         return true;
     }
@@ -307,7 +306,8 @@ struct TFilterMatcher::TNode
     {
         if (containsByLike)
             return like.Matches(field);
-        return std::string_view(field.data(), size_t(field.size())).find(std::string_view(value.data(), size_t(value.size()))) != std::string_view::npos;
+        return std::string_view(field.data(), size_t(field.size()))
+                   .find(std::string_view(value.data(), size_t(value.size()))) != std::string_view::npos;
     }
     bool containsByLike = false;
 
@@ -346,7 +346,8 @@ bool Compile(const TFilterGroup& group, TFilterMatcher::TNode& node)
                 break;
             case FilterOperator::Contains:
             case FilterOperator::NotContains:
-                child.containsByLike = !item->value.contains(QLatin1Char('%')) && !item->value.contains(QLatin1Char('_'));
+                child.containsByLike =
+                    !item->value.contains(QLatin1Char('%')) && !item->value.contains(QLatin1Char('_'));
                 if (child.containsByLike)
                     child.like = TLikePattern(QLatin1Char('%') + item->value + QLatin1Char('%'),
                                               TLikePattern::CaseMode::Sensitive);
@@ -489,21 +490,36 @@ std::optional<QByteArray> TFilterCriteria::DecodeFilterString(const QString& val
 QString FilterOperatorText(FilterOperator op)
 {
     switch (op) {
-    case FilterOperator::Equal: return QStringLiteral("=");
-    case FilterOperator::NotEqual: return QStringLiteral("<>");
-    case FilterOperator::Like: return QStringLiteral("LIKE");
-    case FilterOperator::NotLike: return QStringLiteral("NOT LIKE");
-    case FilterOperator::Less: return QStringLiteral("<");
-    case FilterOperator::LessOrEqual: return QStringLiteral("<=");
-    case FilterOperator::Greater: return QStringLiteral(">");
-    case FilterOperator::GreaterOrEqual: return QStringLiteral(">=");
-    case FilterOperator::Contains: return QStringLiteral("포함");
-    case FilterOperator::NotContains: return QStringLiteral("포함 안 함");
-    case FilterOperator::BeginsWith: return QStringLiteral("시작 문자");
-    case FilterOperator::EndsWith: return QStringLiteral("끝 문자");
-    case FilterOperator::Blank: return QStringLiteral("비어 있음");
-    case FilterOperator::NotBlank: return QStringLiteral("비어 있지 않음");
-    case FilterOperator::InList: return QStringLiteral("IN");
+    case FilterOperator::Equal:
+        return QStringLiteral("=");
+    case FilterOperator::NotEqual:
+        return QStringLiteral("<>");
+    case FilterOperator::Like:
+        return QStringLiteral("LIKE");
+    case FilterOperator::NotLike:
+        return QStringLiteral("NOT LIKE");
+    case FilterOperator::Less:
+        return QStringLiteral("<");
+    case FilterOperator::LessOrEqual:
+        return QStringLiteral("<=");
+    case FilterOperator::Greater:
+        return QStringLiteral(">");
+    case FilterOperator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case FilterOperator::Contains:
+        return QStringLiteral("포함");
+    case FilterOperator::NotContains:
+        return QStringLiteral("포함 안 함");
+    case FilterOperator::BeginsWith:
+        return QStringLiteral("시작 문자");
+    case FilterOperator::EndsWith:
+        return QStringLiteral("끝 문자");
+    case FilterOperator::Blank:
+        return QStringLiteral("비어 있음");
+    case FilterOperator::NotBlank:
+        return QStringLiteral("비어 있지 않음");
+    case FilterOperator::InList:
+        return QStringLiteral("IN");
     }
     return QString();
 }

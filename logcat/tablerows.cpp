@@ -253,7 +253,8 @@ void TTableRows::SetSort(TSort sort)
         SortByRecord(m_rows, m_store.RecordCount());
         return;
     }
-    // Ranks are taken in record order, which keeps equal values there.
+    // Grouping by value goes through the rows in record order, which keeps
+    // equal values in it.
     SortByRecord(m_rows, m_store.RecordCount());
     SortRows();
 }
@@ -409,8 +410,8 @@ void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& be
     std::vector<TRun> runs;
     if (m_haveRuns)
         runs.reserve(m_runs.size() + order.size());
-    size_t from = 0;   // the first run, or old row, the next value may go before
-    size_t copied = 0; // old runs moved over to `runs`
+    size_t from = 0;     // the first run, or old row, the next value may go before
+    size_t copied = 0;   // old runs moved over to `runs`
     qsizetype shift = 0; // new rows placed so far
     size_t groupBegin = 0;
     for (size_t p = 0; p < order.size(); ++p) {
@@ -418,9 +419,10 @@ void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& be
         const size_t count = ends[p] - groupBegin;
         size_t place = old;
         if (m_haveRuns) {
-            from = size_t(std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
-                                           [&](QByteArrayView v, const TRun& run) { return after(run.value, v); }) -
-                          m_runs.begin());
+            from = size_t(
+                std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
+                                 [&](QByteArrayView v, const TRun& run) { return after(run.value, v); }) -
+                m_runs.begin());
             place = from == 0 ? 0 : size_t(m_runs[from - 1].end);
             for (; copied < from; ++copied)
                 runs.push_back({m_runs[copied].value, m_runs[copied].end + shift});
@@ -455,10 +457,8 @@ qsizetype TTableRows::RowOf(TRecordIndex record) const
 {
     if (qsizetype(record.value) >= m_store.RecordCount() || Stale())
         return -1;
-    const auto it =
-        std::lower_bound(m_rows.begin(), m_rows.end(), record, [this](TRecordIndex a, TRecordIndex b) {
-            return Less(a, b);
-        });
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), record,
+                                     [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); });
     return it != m_rows.end() && *it == record ? qsizetype(it - m_rows.begin()) : -1;
 }
 

@@ -382,17 +382,19 @@ void TstCli::criteriaAndSort_data()
     // 4 W 77 "Tag With Space", 5 E 9 NoTime, 6 a line without level, pid or tag.
     QTest::newRow("criteria: level") << criteria({FilterJoin::And, {Item(F::Level, O::Equal, "E")}})
                                      << QList<int>{5};
-    QTest::newRow("criteria: pid as a number") << criteria({FilterJoin::And, {Item(F::Pid, O::Greater, "100")}})
-                                               << QList<int>{2, 3};
+    QTest::newRow("criteria: pid as a number")
+        << criteria({FilterJoin::And, {Item(F::Pid, O::Greater, "100")}}) << QList<int>{2, 3};
     QTest::newRow("criteria: OR of LIKEs")
         << criteria({FilterJoin::Or, {Item(F::Tag, O::Like, "%Space"), Item(F::Text, O::Like, "결제%")}})
         << QList<int>{3, 4};
     QTest::newRow("criteria: recid")
         << criteria({FilterJoin::And, {Item(F::RecId, O::GreaterOrEqual, "2"), Item(F::RecId, O::Less, "4")}})
         << QList<int>{2, 3};
-    QTest::newRow("criteria switched off") << criteria({FilterJoin::And, {Item(F::Level, O::Equal, "E")}}, false)
-                                           << QList<int>{1, 2, 3, 4, 5, 6};
-    QTest::newRow("criteria: Hex: alone") << QStringList{"--criteria", "Hex:"} << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("criteria switched off")
+        << criteria({FilterJoin::And, {Item(F::Level, O::Equal, "E")}}, false)
+        << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("criteria: Hex: alone")
+        << QStringList{"--criteria", "Hex:"} << QList<int>{1, 2, 3, 4, 5, 6};
     QTest::newRow("sort pid") << QStringList{"--sort", "pid"} << QList<int>{1, 6, 5, 4, 2, 3};
     QTest::newRow("sort pid:desc") << QStringList{"--sort", "pid:desc"} << QList<int>{3, 2, 4, 5, 1, 6};
     QTest::newRow("sort=tag") << QStringList{"--sort=tag"} << QList<int>{1, 6, 2, 5, 4, 3};
@@ -427,7 +429,8 @@ void TstCli::criteriaAndSort()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, expected);
 
-    const Run json = Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} + options, m_sample);
+    const Run json =
+        Start(QStringList{QStringLiteral("parse"), QStringLiteral("--json")} + options, m_sample);
     QCOMPARE(json.exitCode, 0);
     QList<int> printed;
     for (const QByteArray& line : json.out.split('\n')) {
@@ -446,14 +449,14 @@ void TstCli::criteriaAndSortOverBatches()
     const int count = 70000;
     QByteArray data;
     for (int i = 1; i <= count; ++i)
-        data += "01-15 13:45:07.123 I/Bulk" + QByteArray::number(i % 3) + "( 1): line " + QByteArray::number(i) +
-                "\n";
+        data += "01-15 13:45:07.123 I/Bulk" + QByteArray::number(i % 3) + "( 1): line " +
+                QByteArray::number(i) + "\n";
     file.write(data);
     file.close();
-    const QString notBulk0 =
-        CriteriaValue({FilterJoin::And, {Item(LogField::Tag, FilterOperator::NotEqual, QStringLiteral("Bulk0"))}});
-    const Run run = Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0, QStringLiteral("--sort"),
-                           QStringLiteral("tag:desc"), file.fileName()});
+    const QString notBulk0 = CriteriaValue(
+        {FilterJoin::And, {Item(LogField::Tag, FilterOperator::NotEqual, QStringLiteral("Bulk0"))}});
+    const Run run = Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0,
+                           QStringLiteral("--sort"), QStringLiteral("tag:desc"), file.fileName()});
     QCOMPARE(run.exitCode, 0);
     const QList<QByteArray> lines = run.out.split('\n');
     // Bulk2 (2, 5, ... 69998), then Bulk1 (1, 4, ... 70000); none of Bulk0.
@@ -468,7 +471,8 @@ void TstCli::criteriaAndSortOverBatches()
         QCOMPARE(fields.at(5), "Bulk" + QByteArray::number(fields.at(0).toInt() % 3));
     }
 
-    const Run unsorted = Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0, file.fileName()});
+    const Run unsorted =
+        Start({QStringLiteral("parse"), QStringLiteral("--criteria"), notBulk0, file.fileName()});
     QCOMPARE(unsorted.exitCode, 0);
     const QList<QByteArray> inOrder = unsorted.out.split('\n');
     QCOMPARE(inOrder.size(), 46667 + 1);
@@ -510,15 +514,17 @@ void TstCli::errors_data()
     QTest::newRow("criteria: too short to hold a byte") << criteria("Hex:0") << badCriteria << false;
     QTest::newRow("criteria: truncated")
         << criteria(TFilterCriteria::EncodeFilterString(one.Save().chopped(2))) << badCriteria << false;
-    QTest::newRow("criteria: newer version") << criteria(TFilterCriteria::EncodeFilterString(newer))
-                                             << badCriteria << false;
-    QTest::newRow("criteria without value") << QStringList{"parse", "--criteria"} << QByteArray("tessaview-cli: ")
-                                            << true;
-    QTest::newRow("sort: unknown column") << QStringList{"parse", "--sort", "message"}
-                                          << QByteArray("tessaview-cli: --sort: unknown column 'message'") << true;
-    QTest::newRow("sort: unknown direction") << QStringList{"parse", "--sort", "tag:down"}
-                                             << QByteArray("tessaview-cli: --sort: ") << true;
-    QTest::newRow("sort without value") << QStringList{"parse", "--sort"} << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("criteria: newer version")
+        << criteria(TFilterCriteria::EncodeFilterString(newer)) << badCriteria << false;
+    QTest::newRow("criteria without value")
+        << QStringList{"parse", "--criteria"} << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("sort: unknown column")
+        << QStringList{"parse", "--sort", "message"}
+        << QByteArray("tessaview-cli: --sort: unknown column 'message'") << true;
+    QTest::newRow("sort: unknown direction")
+        << QStringList{"parse", "--sort", "tag:down"} << QByteArray("tessaview-cli: --sort: ") << true;
+    QTest::newRow("sort without value")
+        << QStringList{"parse", "--sort"} << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("devices: --adb-path without folder")
         << QStringList{QStringLiteral("devices"), QStringLiteral("--adb-path")}
         << QByteArray("tessaview-cli: ") << true;

@@ -85,15 +85,17 @@ TFilterCriteria NestedTree()
 {
     TFilterItem list = Item(LogField::Level, FilterOperator::InList, {});
     list.values = QStringList{QStringLiteral("E"), QStringLiteral("W"), QString()};
-    return Active(Group(
-        FilterJoin::Or,
-        {Item(LogField::Tag, FilterOperator::Equal, QStringLiteral("결제모듈"), QStringLiteral("결제 '모듈'")),
-         Group(FilterJoin::And,
-               {Item(LogField::RecId, FilterOperator::Greater, QStringLiteral("10")),
-                Group(FilterJoin::Or, {}), list,
-                Group(FilterJoin::Or, {Item(LogField::Text, FilterOperator::NotLike, QStringLiteral("%\"x\"_%")),
-                                       Item(LogField::Pid, FilterOperator::Blank, QString())})}),
-         Item(LogField::App, FilterOperator::Contains, QString())}));
+    return Active(
+        Group(FilterJoin::Or,
+              {Item(LogField::Tag, FilterOperator::Equal, QStringLiteral("결제모듈"),
+                    QStringLiteral("결제 '모듈'")),
+               Group(FilterJoin::And,
+                     {Item(LogField::RecId, FilterOperator::Greater, QStringLiteral("10")),
+                      Group(FilterJoin::Or, {}), list,
+                      Group(FilterJoin::Or,
+                            {Item(LogField::Text, FilterOperator::NotLike, QStringLiteral("%\"x\"_%")),
+                             Item(LogField::Pid, FilterOperator::Blank, QString())})}),
+               Item(LogField::App, FilterOperator::Contains, QString())}));
 }
 
 } // namespace
@@ -208,7 +210,8 @@ void TstFilterCriteria::likeCases()
         TFilterCriteria criteria;
         criteria.AddItem(Item(LogField::Text, op, c.pattern));
         criteria.active = true;
-        QCOMPARE(TFilterMatcher(criteria).Matches(m_likeStore, record), c.sensitive == (op == FilterOperator::Like));
+        QCOMPARE(TFilterMatcher(criteria).Matches(m_likeStore, record),
+                 c.sensitive == (op == FilterOperator::Like));
     }
 }
 
@@ -221,16 +224,16 @@ void TstFilterCriteria::groupsAndText_data()
     using O = FilterOperator;
     using J = FilterJoin;
 
-    QTest::newRow("root AND")
-        << Active(Group(J::And, {Item(F::Tag, O::Equal, "ActivityManager"), Item(F::Level, O::Equal, "D")}))
-        << QList<int>{1} << "[tag] = ActivityManager AND [level] = D";
+    QTest::newRow("root AND") << Active(Group(J::And, {Item(F::Tag, O::Equal, "ActivityManager"),
+                                                       Item(F::Level, O::Equal, "D")}))
+                              << QList<int>{1} << "[tag] = ActivityManager AND [level] = D";
     QTest::newRow("root AND, nothing passes both")
         << Active(Group(J::And, {Item(F::Tag, O::Equal, "ActivityManager"), Item(F::Level, O::Equal, "E")}))
         << QList<int>{} << "[tag] = ActivityManager AND [level] = E";
     QTest::newRow("AND over a nested OR")
-        << Active(Group(J::And, {Item(F::Level, O::NotEqual, "V"),
-                                 Group(J::Or, {Item(F::Tag, O::Equal, "Tag_1"),
-                                               Item(F::Text, O::Like, "%완료")})}))
+        << Active(Group(J::And,
+                        {Item(F::Level, O::NotEqual, "V"),
+                         Group(J::Or, {Item(F::Tag, O::Equal, "Tag_1"), Item(F::Text, O::Like, "%완료")})}))
         << QList<int>{2, 3} << "[level] <> V AND ([tag] = Tag_1 OR [text] LIKE %완료)";
     QTest::newRow("OR over a nested AND; empty groups say nothing")
         << Active(Group(J::Or, {Item(F::Level, O::Equal, "D"), Group(J::And, {}),
@@ -238,18 +241,20 @@ void TstFilterCriteria::groupsAndText_data()
                                                Group(J::Or, {Item(F::RecId, O::Less, "11")})})}))
         << QList<int>{1, 10} << "[level] = D OR ([recid] > 9 AND [recid] < 11)";
     QTest::newRow("three levels")
-        << Active(Group(J::Or, {Group(J::And, {Item(F::Pid, O::NotBlank, ""),
-                                               Group(J::Or, {Item(F::Level, O::Equal, "E"),
-                                                             Item(F::Level, O::Equal, "I")})}),
-                                Item(F::Pid, O::Blank, "")}))
-        << QList<int>{2, 3, 4} << "([pid] 비어 있지 않음 AND ([level] = E OR [level] = I)) OR [pid] 비어 있음";
+        << Active(Group(
+               J::Or,
+               {Group(J::And, {Item(F::Pid, O::NotBlank, ""),
+                               Group(J::Or, {Item(F::Level, O::Equal, "E"), Item(F::Level, O::Equal, "I")})}),
+                Item(F::Pid, O::Blank, "")}))
+        << QList<int>{2, 3, 4}
+        << "([pid] 비어 있지 않음 AND ([level] = E OR [level] = I)) OR [pid] 비어 있음";
     TFilterItem list = Item(F::Level, O::InList, "");
     list.values = QStringList{"E", "I"};
     QTest::newRow("shown text and list")
-        << Active(Group(J::And, {Item(F::Level, O::NotEqual, "E", "Error"), list}))
-        << QList<int>{3} << "[level] <> Error AND [level] IN (E, I)";
-    QTest::newRow("only empty groups") << Active(Group(J::And, {Group(J::Or, {}), Group(J::And, {})}))
-                                       << Ids(1, 12) << "<필터가 없습니다>";
+        << Active(Group(J::And, {Item(F::Level, O::NotEqual, "E", "Error"), list})) << QList<int>{3}
+        << "[level] <> Error AND [level] IN (E, I)";
+    QTest::newRow("only empty groups")
+        << Active(Group(J::And, {Group(J::Or, {}), Group(J::And, {})})) << Ids(1, 12) << "<필터가 없습니다>";
     QTest::newRow("no item") << Active(Group(J::And, {})) << Ids(1, 12) << "<필터가 없습니다>";
 }
 
@@ -385,9 +390,10 @@ void TstFilterCriteria::loadRejectsDamage()
 void TstFilterCriteria::loadDropsUnknownColumns()
 {
     const TFilterCriteria original = Active(
-        Group(FilterJoin::Or, {Item(LogField::Level, FilterOperator::Equal, QStringLiteral("E")),
-                               Group(FilterJoin::And, {Item(LogField::Tag, FilterOperator::Like, QStringLiteral("T%")),
-                                                       Item(LogField::Pid, FilterOperator::Equal, QStringLiteral("1"))})}));
+        Group(FilterJoin::Or,
+              {Item(LogField::Level, FilterOperator::Equal, QStringLiteral("E")),
+               Group(FilterJoin::And, {Item(LogField::Tag, FilterOperator::Like, QStringLiteral("T%")),
+                                       Item(LogField::Pid, FilterOperator::Equal, QStringLiteral("1"))})}));
     QByteArray stream = original.Save();
     // Past the root's version, switch, join and count, each item's column
     // follows its kind byte (1) and comes before the operator.
@@ -401,9 +407,9 @@ void TstFilterCriteria::loadDropsUnknownColumns()
 
     TFilterCriteria loaded;
     QVERIFY(loaded.Load(stream));
-    const TFilterCriteria expected = Active(Group(
-        FilterJoin::Or,
-        {Group(FilterJoin::And, {Item(LogField::Tag, FilterOperator::Like, QStringLiteral("T%"))})}));
+    const TFilterCriteria expected = Active(
+        Group(FilterJoin::Or,
+              {Group(FilterJoin::And, {Item(LogField::Tag, FilterOperator::Like, QStringLiteral("T%"))})}));
     QCOMPARE(loaded, expected);
     QCOMPARE(loaded.Text(), QStringLiteral("[tag] LIKE T%"));
     QCOMPARE(Passing(m_store, loaded), QList<int>{2});

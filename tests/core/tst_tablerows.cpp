@@ -28,10 +28,10 @@ namespace {
 // Tags in both cases and Korean, pids as numbers of differing length, a
 // separator without pid or tag, and a pid that is no number.
 const char* const SmallLog[] = {
-    "01-15 13:45:07.100 D/Beta(  20): b",     "01-15 13:45:07.200 I/alpha(   3): a",
-    "01-15 13:45:07.050 E/Beta( 100): c",     "01-15 13:45:07.300 W/Alpha(   3): d",
-    "--------- beginning of main",            "01-15 13:45:07.300 D/beta( abc): e",
-    "01-15 13:45:07.100 I/Beta(  20): f",     "01-15 13:45:07.100 I/결제(  20): g",
+    "01-15 13:45:07.100 D/Beta(  20): b", "01-15 13:45:07.200 I/alpha(   3): a",
+    "01-15 13:45:07.050 E/Beta( 100): c", "01-15 13:45:07.300 W/Alpha(   3): d",
+    "--------- beginning of main",        "01-15 13:45:07.300 D/beta( abc): e",
+    "01-15 13:45:07.100 I/Beta(  20): f", "01-15 13:45:07.100 I/결제(  20): g",
 };
 
 void Fill(TRecordStore& store)
@@ -70,12 +70,14 @@ QList<int> ExpectedOrder(const TRecordStore& store, const QList<int>& ids, TTabl
         bool number = false;
         const qulonglong n = value.toULongLong(&number);
         const bool numeric = field == LogField::RecId || field == LogField::Pid;
-        return std::make_tuple(numeric ? (value.isEmpty() ? 0 : number ? 1 : 2) : 0, numeric && number ? n : 0,
-                               value);
+        return std::make_tuple(numeric ? (value.isEmpty() ? 0
+                                          : number        ? 1
+                                                          : 2)
+                                       : 0,
+                               numeric && number ? n : 0, value);
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return sort.descending ? key(b) < key(a) : key(a) < key(b);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return sort.descending ? key(b) < key(a) : key(a) < key(b); });
     return order;
 }
 
@@ -114,8 +116,10 @@ void TstTableRows::sortOrders_data()
     const std::optional<LogField> none;
     QTest::newRow("none") << none << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("none ignores descending") << none << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
-    QTest::newRow("recid asc") << std::optional(LogField::RecId) << false << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
-    QTest::newRow("recid desc") << std::optional(LogField::RecId) << true << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("recid asc") << std::optional(LogField::RecId) << false
+                               << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("recid desc") << std::optional(LogField::RecId) << true
+                                << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
     // Bytes: empty, upper case, lower case, Korean; equal tags keep record order.
     QTest::newRow("tag asc") << std::optional(LogField::Tag) << false << QList<int>{5, 4, 1, 3, 7, 2, 6, 8};
     QTest::newRow("tag desc") << std::optional(LogField::Tag) << true << QList<int>{8, 6, 2, 1, 3, 7, 4, 5};
@@ -123,7 +127,8 @@ void TstTableRows::sortOrders_data()
     QTest::newRow("pid asc") << std::optional(LogField::Pid) << false << QList<int>{5, 2, 4, 1, 7, 8, 3, 6};
     QTest::newRow("pid desc") << std::optional(LogField::Pid) << true << QList<int>{6, 3, 1, 7, 8, 2, 4, 5};
     QTest::newRow("time asc") << std::optional(LogField::Time) << false << QList<int>{5, 3, 1, 7, 8, 2, 4, 6};
-    QTest::newRow("level desc") << std::optional(LogField::Level) << true << QList<int>{4, 2, 7, 8, 3, 1, 6, 5};
+    QTest::newRow("level desc") << std::optional(LogField::Level) << true
+                                << QList<int>{4, 2, 7, 8, 3, 1, 6, 5};
     QTest::newRow("text asc") << std::optional(LogField::Text) << false << QList<int>{5, 2, 1, 3, 4, 6, 7, 8};
 }
 
@@ -191,7 +196,8 @@ void TstTableRows::appendMatchesSortedBuild()
     store.CreateFieldList();
     TTableRows rows(store);
     const TFilterCriteria criteria =
-        withCriteria ? Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("V")) : TFilterCriteria();
+        withCriteria ? Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("V"))
+                     : TFilterCriteria();
     rows.SetCriteria(criteria);
     rows.SetSort({column, descending});
     int next = 0;
@@ -343,7 +349,8 @@ void TstTableRows::storeShrankUntold_data()
     QTest::addColumn<QString>("call");
     for (const char* change : {"remove all", "delete", "text filter", "recreated with more"}) {
         for (const char* call : {"sort", "criteria", "append", "row of"})
-            QTest::addRow("%s, then %s", change, call) << QString::fromLatin1(change) << QString::fromLatin1(call);
+            QTest::addRow("%s, then %s", change, call)
+                << QString::fromLatin1(change) << QString::fromLatin1(call);
     }
 }
 

@@ -135,7 +135,8 @@ struct Fixture
 // Record numbers in the order "Tag<n>" sorts by bytes: 1, 10, 11, ..., 2, 20, ...
 QStringList ByTag(QList<int> ids, bool descending = false)
 {
-    std::sort(ids.begin(), ids.end(), [](int a, int b) { return QByteArray::number(a) < QByteArray::number(b); });
+    std::sort(ids.begin(), ids.end(),
+              [](int a, int b) { return QByteArray::number(a) < QByteArray::number(b); });
     if (descending)
         std::reverse(ids.begin(), ids.end());
     QStringList list;
@@ -840,7 +841,8 @@ void TestLogTable::sortedBatchKeepsSelection()
     f.table->actAutoScroll->setChecked(true);
     f.table->TableView_AutoScroll();
     QCOMPARE(f.View()->currentIndex().row(), f.Model()->rowCount() - 1);
-    QCOMPARE(f.View()->currentIndex().siblingAtColumn(int(LogField::Tag)).data().toString(), QStringLiteral("ZZZ"));
+    QCOMPARE(f.View()->currentIndex().siblingAtColumn(int(LogField::Tag)).data().toString(),
+             QStringLiteral("ZZZ"));
 }
 
 void TestLogTable::sortInsideCaptureBracket()
@@ -849,7 +851,8 @@ void TestLogTable::sortInsideCaptureBracket()
     f.Show();
     QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The text filter hides message 7 and 27; the criteria every E record.
-    f.store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) { return !s.FieldUtf8(r, LogField::Text).endsWith("7"); });
+    f.store.SetRowFilter(
+        [](const TRecordStore& s, TRecordIndex r) { return !s.FieldUtf8(r, LogField::Text).endsWith("7"); });
     TFilterCriteria notError;
     notError.AddItem({LogField::Level, FilterOperator::NotEqual, QStringLiteral("E"), {}, {}});
     notError.active = true;
@@ -901,7 +904,8 @@ void TestLogTable::criteriaFilterTheTable()
     f.table->SetCriteria(criteria);
 
     AppendBatch(f.store, 13, 10);
-    QCOMPARE(RecIds(*f.Model()), QStringList({"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
+    QCOMPARE(RecIds(*f.Model()),
+             QStringList({"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
     QCOMPARE(f.table->ColumnValues(LogField::Level), QStringList({"D", "E", "I", "V", "W"}));
     QCOMPARE(f.table->ColumnValues(LogField::Tag, 3), QStringList({"Tag1", "Tag10", "Tag11"}));
     // Clearing the store keeps the criteria.
