@@ -4,9 +4,12 @@
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/columnshost.h"
 #include "logcat/ui/logtablehost.h"
+#include "tools/ui/datawindowhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <memory>
 
 class QAction;
 class QCloseEvent;
@@ -14,9 +17,11 @@ class QDockWidget;
 class QTimer;
 class TAlertManager;
 class TAppNames;
+class TBrowserPane;
 class TCapture;
 class TColumns;
 class TConfig;
+class TDataWindow;
 class TDetectDeviceChange;
 class TDeviceList;
 class TLocalizer;
@@ -32,7 +37,8 @@ class TMainForm : public QMainWindow,
                   public ILogTableHost,
                   public ICaptureHost,
                   public IDeviceListHost,
-                  public IColumnsHost
+                  public IColumnsHost,
+                  public IDataWindowHost
 {
     Q_OBJECT
 public:
@@ -48,7 +54,7 @@ public:
     void SetCaptureLevel(const QString& level) override;
     bool FormCreating() const override { return FFormCreating; }
     QString ExecuteDeviceName() const;
-    ITextTarget* ActiveEditView() override { return nullptr; }
+    ITextTarget* ActiveEditView() override;
 
     // Features, for tests and the screenshot run.
     TCapture* Capture() const { return m_capture; }
@@ -58,6 +64,8 @@ public:
     TDeviceList* DeviceList() const { return m_deviceList; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
+    TDataWindow* DataWindow() const { return m_dataWindow; }
+    TBrowserPane* Browser() const { return m_browser; }
     QDockWidget* DataPane() const { return dxDockPanelData; }
     QDockWidget* TablePane() const { return dxDockPanelTableView; }
     QDockWidget* BrowserPane() const { return dxDockPanelBrowser; }
@@ -107,6 +115,18 @@ public:
     void SetColumnAutoWidth(bool on) override;
     bool CellAutoHeight() const override;
     void SetCellAutoHeight(bool on) override;
+    // IDataWindowHost
+    bool DataWindowVisible() const override;
+    void ShowBrowserPane() override;
+    QString CopyTableSelection() override;
+    QString ThemeType() const override;
+    QPalette TableLook() const override;
+    TUrlToolInputs UrlToolInputs() const override;
+    void SetUrlToolInputs(const TUrlToolInputs& inputs) override;
+    bool WordWrapChecked() const override;
+    void SetWordWrapChecked(bool on) override;
+    int SourceEditorHeight() const override;
+    void SetSourceEditorHeight(int pixels) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,6 +165,10 @@ private:
     TCapture* m_capture = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
+    TDataWindow* m_dataWindow = nullptr;
+    TBrowserPane* m_browser = nullptr;
+    // The log table's way into the active editor.
+    std::unique_ptr<ITextTarget> m_activeEditTarget;
     // USB hot-plug notices; from the first show until FormDestroy.
     TDetectDeviceChange* FDetectDeviceChange = nullptr;
     TRibbon* m_ribbon = nullptr;

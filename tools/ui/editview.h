@@ -1,0 +1,92 @@
+#pragma once
+
+#include "tools/ui/editorcolors.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QMenu>
+#include <QPointer>
+
+class QTimer;
+class QsciLexer;
+
+enum class EditLanguage
+{
+    Plain,
+    Json,
+    Xml,
+};
+
+// A text editor of the data window: UTF-8 document, line-number gutter, tab
+// width 4, current-line highlighting, auto-indent, scroll bars only when
+// needed, the program's face at 12 pixels, and an optional popup menu that a
+// right click opens after moving the caret there. Main thread only.
+class TEditView : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit TEditView(QWidget* parent = nullptr);
+    ~TEditView() override;
+
+    // Replaces the whole text in one step and puts the caret at the start.
+    void SetTextAndHome(const QString& text);
+    // The lines of the text, without their line ends; an empty text has one empty line.
+    QStringList Lines() const;
+    // True when the text holds a character with a code above 32. Reads only
+    // as far as the first such character.
+    bool HasVisibleText() const;
+
+    void SetColors(const TEditorColors& colors);
+    const TEditorColors& Colors() const { return m_colors; }
+
+    void SetLanguage(EditLanguage language);
+    EditLanguage Language() const { return m_language; }
+    // When on, the language follows the text: JSON when its first visible
+    // character is "{" or "[", XML when it is "<", plain otherwise.
+    void SetLanguageFollowsText(bool on);
+
+    bool WordWrap() const;
+    void SetWordWrap(bool on);
+
+    // Not owned; null gives no menu at all.
+    void SetPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+    QMenu* PopupMenu() const { return m_popupMenu; }
+
+    // Takes what a new source editor copies from the template: background,
+    // font, gutter, word wrap and popup menu.
+    void CopyViewFrom(const TEditView& other);
+
+    // The language a text calls for, by its first visible character.
+    static EditLanguage LanguageOf(const QString& text);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ApplyLook();
+    void FitGutter();
+    void FollowText();
+    QChar FirstVisibleChar() const;
+
+    TEditorColors m_colors;
+    EditLanguage m_language = EditLanguage::Plain;
+    QsciLexer* m_lexer = nullptr;
+    QPointer<QMenu> m_popupMenu;
+    QTimer* m_followTimer = nullptr;
+    bool m_gutter = true;
+    int m_gutterDigits = 0;
+};
+
+// Suspends a widget's painting for a scope.
+class TPaintFreeze
+{
+public:
+    explicit TPaintFreeze(QWidget* widget);
+    ~TPaintFreeze();
+    TPaintFreeze(const TPaintFreeze&) = delete;
+    TPaintFreeze& operator=(const TPaintFreeze&) = delete;
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_wasEnabled;
+};
