@@ -3,6 +3,9 @@
 //   tessaview-cli parse [--json] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
+//   tessaview-cli url-decode | url-encode | json-format | xml-format
+//   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]
+//   tessaview-cli join [--char C] [--no-encode]
 
 #include "cli/commands.h"
 
@@ -15,6 +18,9 @@ namespace {
 const char* const Usage = "Usage: tessaview-cli parse [--json] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
+                          "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
+                          "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
+                          "       tessaview-cli join [--char C] [--no-encode]\n"
                           "       tessaview-cli --help\n";
 
 const char* const Help = "parse: reads a logcat log (the output of `logcat -v time` or a saved log file;\n"
@@ -42,10 +48,33 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "  --json          one JSON object a line instead\n"
                          "\n"
+                         "The text tools of the data window read standard input (UTF-8) and write\n"
+                         "standard output with LF line ends:\n"
+                         "\n"
+                         "url-decode: decodes %XX and %uXXXX escapes, line by line.\n"
+                         "url-encode: encodes each line as an absolute URL (protocol://host/...).\n"
+                         "split: cuts each line at two delimiter characters and prints the pieces,\n"
+                         "one a line.\n"
+                         "\n"
+                         "  --d1 C      the first delimiter (default ?); an empty or blank C is none\n"
+                         "  --d2 C      the second delimiter (default &)\n"
+                         "  --no-keep   leave the delimiters out of the pieces\n"
+                         "  --decode    URL-decode each piece\n"
+                         "\n"
+                         "join: trims the lines, skips blank ones and joins the rest into one line,\n"
+                         "then URL-encodes it.\n"
+                         "\n"
+                         "  --char C    put C after every line that does not end with it already\n"
+                         "  --no-encode do not URL-encode the joined text\n"
+                         "\n"
+                         "json-format: the JSON from the first { or [ on, written readable.\n"
+                         "xml-format: the XML from the first < on, written readable with references\n"
+                         "resolved.\n"
+                         "\n"
                          "-h, --help: this help.\n"
                          "\n"
-                         "Exit status: 0 done, 1 the bridge failed or output could not be written,\n"
-                         "2 usage error or unreadable input.\n";
+                         "Exit status: 0 done, 1 the bridge failed, a text tool refused its input\n"
+                         "or output could not be written, 2 usage error or unreadable input.\n";
 
 } // namespace
 
@@ -84,5 +113,17 @@ int main(int argc, char** argv)
         return RunDevicesCommand(TCliProcess{argc, argv}, args);
     if (command == "capture")
         return RunCaptureCommand(TCliProcess{argc, argv}, args);
+    if (command == "url-decode")
+        return RunUrlDecodeCommand(args);
+    if (command == "url-encode")
+        return RunUrlEncodeCommand(args);
+    if (command == "split")
+        return RunSplitCommand(args);
+    if (command == "join")
+        return RunJoinCommand(args);
+    if (command == "json-format")
+        return RunJsonFormatCommand(args);
+    if (command == "xml-format")
+        return RunXmlFormatCommand(args);
     return UsageError("unknown command '" + command + "'");
 }

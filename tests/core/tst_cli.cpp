@@ -29,6 +29,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void help();
+    void textTools_data();
+    void textTools();
     void devices_data();
     void devices();
     void capture_data();
@@ -317,6 +319,16 @@ void TstCli::errors_data()
                                              << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("devices: extra argument") << QStringList{QStringLiteral("devices"), QStringLiteral("x")}
                                              << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("split: two characters") << QStringList{QStringLiteral("split"), QStringLiteral("--d1"),
+                                                          QStringLiteral("ab")}
+                                           << QByteArray("tessaview-cli: --d1 takes one character") << true;
+    QTest::newRow("split: --d2 without value") << QStringList{QStringLiteral("split"), QStringLiteral("--d2")}
+                                               << QByteArray("tessaview-cli: --d2 needs a character") << true;
+    QTest::newRow("join: unknown option") << QStringList{QStringLiteral("join"), QStringLiteral("--decode")}
+                                          << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("json-format: extra argument")
+        << QStringList{QStringLiteral("json-format"), QStringLiteral("x.json")} << QByteArray("tessaview-cli: ")
+        << true;
 }
 
 void TstCli::errors()
@@ -340,6 +352,75 @@ void TstCli::help()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [FILE|-]"));
     QCOMPARE(run.err, QByteArray());
+}
+
+void TstCli::textTools_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const auto row = [](const char* name, const QString& args, const QByteArray& input, int exitCode,
+                        const QByteArray& out, const QByteArray& err = {}) {
+        QTest::newRow(name) << args.split(u'|') << input << exitCode << out << err;
+    };
+    const QByteArray url = "http://host/app?a=1&b=x%20y\r\n";
+    row("url-decode, line by line", "url-decode", "a%20b\n%EA%B0%80 %u00e9\n\n100%", 0,
+        "a b\n\xea\xb0\x80 \xc3\xa9\n\n100\n");
+    row("url-decode, line break inside", "url-decode", "a%0D%0Ab\r\n", 0, "a\nb\n");
+    row("url-encode", "url-encode", "http://Host:80/a b/c.html?q=\xea\xb0\x80 \xeb\x82\x98&x=1+2\n", 0,
+        "http://Host/a%20b/c.html?q=%EA%B0%80%20%EB%82%98&x=1+2\n");
+    row("url-encode refuses", "url-encode", "http://h/\na=1&b=2\n", 1, "",
+        "tessaview-cli: \xeb\x8b\xa4\xec\x9d\x8c\xea\xb3\xbc \xea\xb0\x99\xec\x9d\x80 "
+        "\xec\x98\xa4\xeb\xa5\x98\xea\xb0\x80 \xeb\xb0\x9c\xec\x83\x9d\xed\x95\x98\xec\x98\x80"
+        "\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4. Protocol field is empty\n");
+    row("split, first-start settings", "split", url, 0, "http://host/app?\na=1&\nb=x%20y\n");
+    row("split --no-keep --decode", "split|--no-keep|--decode", url, 0, "http://host/app\na=1\nb=x y\n");
+    row("split, own delimiters", "split|--d1=;|--d2|,", "a;b,c&d\n\n", 0, "a;\nb,\nc&d\n\n");
+    row("split, no delimiters", "split|--d1=|--d2= ", "a?b&c\n", 0, "a?b&c\n");
+    row("join, first-start settings", "join", "http://host/app?\na=1&\nb=x y\n", 0,
+        "http://host/app?a=1&b=x%20y\n");
+    row("join --char & --no-encode", "join|--char|&|--no-encode", "http://host/app?\r\na=1&\r\n\r\nb=x y\r\n", 0,
+        "http://host/app?&a=1&b=x y&\n");
+    row("join refuses", "join", "a=1\nb=2\n", 1, "", "Protocol field is empty\n");
+    row("json-format", "json-format", "resp=[1,[2,true],[],null]\n", 0,
+        "[\n  1,\n  [\n    2,\n    true\n  ],\n  [],\n  null\n]\n");
+    row("json-format, strings", "json-format", R"({"s":"a\"b\\c\n\u00e9"})", 0, "{\n  \"s\":\"a\"b\\c\\n\xc3\xa9\"\n}\n");
+    row("json-format, nothing", "json-format", " \n", 1, "",
+        "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xed\x95\xa0 \xeb\xac\xb8\xec\x9e\x90\xec\x97\xb4\xec\x9d\xb4 "
+        "\xec\x97\x86\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4.\n");
+    row("json-format, not JSON", "json-format", "{\"a\":", 1, "", "tessaview-cli: parse error at line 1, column 6");
+    row("json-format, invalid UTF-8 and NUL", "json-format", QByteArray("[\"\xff\", 1]\0tail", 14), 0,
+        "[\n  \"\xef\xbf\xbd\",\n  1\n]\n");
+    row("json-format, too deep", "json-format", QByteArray(10000, '[') + QByteArray(10000, ']'), 1, "",
+        "tessaview-cli: Nesting deeper than 1000 levels\n");
+    row("xml-format", "xml-format", "log: <a x='1'><b>t &amp;lt; u</b><c/></a>\r\n", 0,
+        "<a x=\"1\">\n  <b>t &lt; u</b>\n  <c />\n</a>\n");
+    row("xml-format, no element", "xml-format", "plain text\n", 1, "",
+        "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xec\xa4\x91 \xec\x98\xa4\xeb\xa5\x98\xea\xb0\x80 "
+        "\xeb\xb0\x9c\xed\x96\x89\xed\x95\x98\xec\x98\x80\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4. "
+        "No root element found in xml\n");
+}
+
+// The text tools read standard input and write LF line ends; a refusal is
+// one line on standard error and exit code 1, with nothing on standard output.
+void TstCli::textTools()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run run = Start(args, {}, input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (err.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(run.err.contains(err), run.err.constData());
+    QVERIFY(run.err.count('\n') <= 1);
 }
 
 void TstCli::devices_data()
