@@ -20,6 +20,16 @@ constexpr int FollowDelay = 300;
 // a long document's gap is not moved for a check.
 constexpr long ScanChunk = 4096;
 
+// The program's face at 12 pixels, in points: Scintilla sizes its styles by
+// point size and would draw a pixel-sized font at its smallest.
+QFont EditorFont(const QWidget* widget)
+{
+    QFont font = AppFont(12);
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(12.0 * 72.0 / std::max(1, widget->logicalDpiY()));
+    return font;
+}
+
 } // namespace
 
 TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
@@ -40,8 +50,8 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
     // fixed width that shows it on every short text.
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
-    setFont(AppFont(12));
-    setMarginsFont(AppFont(12));
+    m_font = EditorFont(this);
+    setFont(m_font);
 
     m_colors = EditorColors(QStringLiteral("Theme"), palette());
     connect(this, &QsciScintilla::linesChanged, this, &TEditView::FitGutter);
@@ -53,6 +63,8 @@ TEditView::~TEditView() = default;
 void TEditView::SetTextAndHome(const QString& text)
 {
     TPaintFreeze freeze(this);
+    // The horizontal scroll bar measures the new text from scratch.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
     setText(text);
     setCursorPosition(0, 0);
     SendScintilla(SCI_SCROLLCARET);
@@ -89,6 +101,15 @@ QChar TEditView::FirstVisibleChar() const
 bool TEditView::HasVisibleText() const
 {
     return !FirstVisibleChar().isNull();
+}
+
+void TEditView::ShowDocument(const QsciDocument& document)
+{
+    setDocument(document);
+    if (m_lexer) {
+        setLexer(m_lexer);
+        ApplyLook();
+    }
 }
 
 void TEditView::SetColors(const TEditorColors& colors)
@@ -130,11 +151,14 @@ void TEditView::SetLanguage(EditLanguage language)
     }
     if (m_lexer) {
         // The text view of a payload is read, not validated: no alarm colours.
-        m_lexer->setDefaultFont(font());
-        m_lexer->setFont(font(), -1);
+        m_lexer->setDefaultFont(m_font);
+        m_lexer->setFont(m_font, -1);
     }
     setLexer(m_lexer);
     delete old;
+    // Without a lexer Scintilla falls back to the application's font.
+    if (!m_lexer)
+        setFont(m_font);
     ApplyLook();
 }
 
@@ -157,6 +181,8 @@ void TEditView::SetLanguageFollowsText(bool on)
 
 void TEditView::FollowText()
 {
+    // A long line that was deleted leaves no scroll bar behind.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
     const QChar first = FirstVisibleChar();
     if (first == QLatin1Char('{') || first == QLatin1Char('['))
         SetLanguage(EditLanguage::Json);
@@ -183,8 +209,12 @@ void TEditView::CopyViewFrom(const TEditView& other)
     colors.text = other.m_colors.text;
     colors.gutter = other.m_colors.gutter;
     colors.gutterText = other.m_colors.gutterText;
-    setFont(other.font());
-    setMarginsFont(other.font());
+    m_font = other.m_font;
+    setFont(m_font);
+    if (m_lexer) {
+        m_lexer->setDefaultFont(m_font);
+        m_lexer->setFont(m_font, -1);
+    }
     m_gutter = other.m_gutter;
     m_gutterDigits = 0;
     SetWordWrap(other.WordWrap());
@@ -212,7 +242,7 @@ void TEditView::ApplyLook()
     setSelectionForegroundColor(c.selectionText);
     setMarginsBackgroundColor(c.gutter);
     setMarginsForegroundColor(c.gutterText);
-    setMarginsFont(font());
+    setMarginsFont(m_font);
     m_gutterDigits = 0;
     FitGutter();
 }

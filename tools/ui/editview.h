@@ -2,6 +2,7 @@
 
 #include "tools/ui/editorcolors.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QMenu>
@@ -36,6 +37,10 @@ public:
     // as far as the first such character.
     bool HasVisibleText() const;
 
+    // Shows another document; the language and the look carry over to it
+    // (Scintilla keeps the lexer with the document, not with the view).
+    void ShowDocument(const QsciDocument& document);
+
     void SetColors(const TEditorColors& colors);
     const TEditorColors& Colors() const { return m_colors; }
 
@@ -69,6 +74,8 @@ private:
     QChar FirstVisibleChar() const;
 
     TEditorColors m_colors;
+    // Scintilla's own font; QWidget::font() stays the window's.
+    QFont m_font;
     EditLanguage m_language = EditLanguage::Plain;
     QsciLexer* m_lexer = nullptr;
     QPointer<QMenu> m_popupMenu;
