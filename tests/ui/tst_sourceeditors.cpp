@@ -2,6 +2,7 @@
 // close rules, word wrap, colours, the editor commands and their enabling
 // rules, and the log table's two pastes into the active editor.
 
+#include "datawindowfixture.h"
 #include "mainformfixture.h"
 
 #include "app/application.h"
@@ -9,7 +10,6 @@
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 #include "tools/ui/datawindow.h"
-#include "tools/ui/datawindowhost.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
 
@@ -27,32 +27,6 @@
 using namespace MainFormFixture;
 
 namespace {
-
-class FakeHost : public IDataWindowHost
-{
-public:
-    bool FormCreating() const override { return false; }
-    bool DataWindowVisible() const override { return visible; }
-    void ShowDataWindow() override { visible = true; }
-    void ShowBrowserPane() override {}
-    QString CopyTableSelection() override { return tableSelection; }
-    QString ThemeType() const override { return themeType; }
-    QPalette TableLook() const override { return tableLook; }
-    TUrlToolInputs UrlToolInputs() const override { return {}; }
-    void SetUrlToolInputs(const TUrlToolInputs&) override {}
-    bool WordWrapChecked() const override { return wordWrap; }
-    void SetWordWrapChecked(bool on) override { wordWrap = on; }
-    int SourceEditorHeight() const override { return 0; }
-    void SetSourceEditorHeight(int) override {}
-    void ShowAlert(const QString& caption, const QString& text) override { alerts << caption + u'|' + text; }
-
-    bool visible = false;
-    bool wordWrap = false;
-    QString tableSelection;
-    QString themeType = QStringLiteral("Office11");
-    QPalette tableLook;
-    QStringList alerts;
-};
 
 bool HasCloseButton(QTabWidget* tabs, int index)
 {
@@ -155,7 +129,7 @@ void TestSourceEditors::startUpAndCtrlN()
 
 void TestSourceEditors::closingPages()
 {
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     QTabWidget* tabs = editors.pcSource();
     OpenPages(editors, 3);
@@ -190,7 +164,7 @@ void TestSourceEditors::closingPages()
 
 void TestSourceEditors::pageNumbersStayUnique()
 {
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     QTabWidget* tabs = editors.pcSource();
     OpenPages(editors, 3);
@@ -209,7 +183,7 @@ void TestSourceEditors::pageNumbersStayUnique()
 
 void TestSourceEditors::wordWrapFollowsTheActiveEditor()
 {
-    FakeHost host;
+    TFakeDataWindowHost host;
     host.wordWrap = true;
     TSourceEditors editors(&host);
     // The stored state reaches the template before any page exists, and new
@@ -248,7 +222,7 @@ void TestSourceEditors::colourSchemes()
 {
     QFETCH(QString, themeType);
     QFETCH(bool, fixed);
-    FakeHost host;
+    TFakeDataWindowHost host;
     host.themeType = themeType;
     host.tableLook.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
     host.tableLook.setColor(QPalette::Base, QColor(0xFE, 0xFD, 0xFC));
@@ -304,7 +278,7 @@ void TestSourceEditors::languageFollowsText()
 {
     QFETCH(QString, text);
     QFETCH(int, language);
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     OpenPages(editors, 1);
     TEditView* editor = editors.ActiveEditView();
@@ -352,7 +326,7 @@ void TestSourceEditors::browserCommandsNeedText()
 {
     QFETCH(QString, text);
     QFETCH(bool, enabled);
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     // Without an editor there is nothing to open.
     QVERIFY(!editors.actOpenWeb->isEnabled());
@@ -372,7 +346,7 @@ void TestSourceEditors::externalBrowserGetsTheAddress()
     UrlSink sink;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "Open");
     const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     OpenPages(editors, 1);
     editors.ActiveEditView()->SetTextAndHome(QStringLiteral("  example.com/path?q=1\r\n"));
@@ -401,7 +375,7 @@ void TestSourceEditors::singleLine()
 
 void TestSourceEditors::popupCommands()
 {
-    FakeHost host;
+    TFakeDataWindowHost host;
     TSourceEditors editors(&host);
     OpenPages(editors, 1);
     TEditView* editor = editors.ActiveEditView();

@@ -33,6 +33,10 @@ TDataWindow::TDataWindow(IDataWindowHost* host, QObject* parent) : QObject(paren
 
 TDataWindow::~TDataWindow()
 {
+    // The tools free their documents while their editors still live.
+    delete m_xmlTool;
+    delete m_jsonTool;
+    delete m_urlTool;
     if (m_widget && !m_widget->parent())
         delete m_widget.data();
 }

@@ -284,6 +284,16 @@ void TEditView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void ReleaseDocuments(const QWidget* page, std::initializer_list<std::unique_ptr<QsciDocument>*> documents)
+{
+    for (std::unique_ptr<QsciDocument>* document : documents) {
+        if (page)
+            document->reset();
+        else
+            (void)document->release();
+    }
+}
+
 TPaintFreeze::TPaintFreeze(QWidget* widget) : m_widget(widget), m_wasEnabled(widget && widget->updatesEnabled())
 {
     if (m_widget)

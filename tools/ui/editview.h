@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <initializer_list>
+#include <memory>
+
 class QTimer;
 class QsciLexer;
 
@@ -83,6 +86,12 @@ private:
     bool m_gutter = true;
     int m_gutterDigits = 0;
 };
+
+// Frees documents of a tool while the editors that showed them live: a
+// document that no editor shows is released through some live editor, and
+// there may be none left later. When the tool's page is gone already, the
+// documents are left to the end of the process. Main thread only.
+void ReleaseDocuments(const QWidget* page, std::initializer_list<std::unique_ptr<QsciDocument>*> documents);
 
 // Suspends a widget's painting for a scope.
 class TPaintFreeze

@@ -39,6 +39,9 @@ const QString LineBreak = QStringLiteral("\r\n");
 constexpr int MaxFittedColumnWidth = 600;
 // Room between a fitted column's longest text and the next column.
 constexpr int ColumnGap = 16;
+// Trees that show more nodes open only their first level: expanding millions
+// of rows would hold the window for many seconds.
+constexpr std::ptrdiff_t MaxExpandedNodes = 200000;
 
 struct TNames
 {
@@ -73,7 +76,8 @@ QChar SystemDecimalPoint()
 } // namespace
 
 TTreeTool::TTreeTool(TreeKind kind, IDataWindowHost* host, TSourceEditors* editors, QObject* parent)
-    : QObject(parent), m_kind(kind), m_host(host), m_editors(editors)
+    : QObject(parent), EditDoc(std::make_unique<QsciDocument>()), EditDocFilter(std::make_unique<QsciDocument>()),
+      m_kind(kind), m_host(host), m_editors(editors)
 {
     m_threads = new TWorkerThreads(this);
     m_model = new TTextTreeModel(this);
@@ -85,7 +89,7 @@ TTreeTool::~TTreeTool()
 {
     // No conversion reports to a tool that is gone.
     m_threads->Shutdown();
-    // The editors go before the documents they show.
+    ReleaseDocuments(m_widget, {&EditDoc, &EditDocFilter});
     delete m_widget.data();
 }
 
@@ -136,7 +140,7 @@ QWidget* TTreeTool::BuildPage()
     EditView = new TEditView;
     EditView->setObjectName(QString::fromLatin1(names.view));
     EditView->SetLanguage(m_kind == TreeKind::Json ? EditLanguage::Json : EditLanguage::Xml);
-    EditView->ShowDocument(EditDoc);
+    EditView->ShowDocument(*EditDoc);
     pmEditor = new QMenu(EditView);
     pmEditor->setObjectName(QString::fromLatin1(names.menu));
     pmEditor->addAction(actEditorCopy);
@@ -161,7 +165,7 @@ QWidget* TTreeTool::BuildPage()
 
     m_reader = new TEditView(page);
     m_reader->hide();
-    m_reader->setDocument(EditDoc);
+    m_reader->setDocument(*EditDoc);
     return page;
 }
 
@@ -175,7 +179,7 @@ void TTreeTool::ShowFullDocument(bool full)
     if (full == !m_showsFilter)
         return;
     m_showsFilter = !full;
-    EditView->ShowDocument(full ? EditDoc : EditDocFilter);
+    EditView->ShowDocument(full ? *EditDoc : *EditDocFilter);
 }
 
 void TTreeTool::actConvertExecute()
@@ -218,7 +222,7 @@ void TTreeTool::actConvertExecute()
     });
 }
 
-void TTreeTool::ShowConversion(const TConversion& result)
+void TTreeTool::ShowConversion(TConversion& result)
 {
     TRACE_SCOPE("ShowConversion");
     bool takeTree = true;
@@ -247,7 +251,7 @@ void TTreeTool::ShowConversion(const TConversion& result)
         EditView->SetTextAndHome(result.text);
     }
     if (takeTree)
-        m_model->SetTree(result.tree);
+        m_model->SetTree(std::move(result.tree));
     edtFilterListPropertiesChange();
 }
 
@@ -268,7 +272,10 @@ void TTreeTool::edtFilterListPropertiesChange()
     }
     TPaintFreeze freeze(tlTree);
     m_model->SetVisible(FilterTree(m_model->Tree(), filter));
-    tlTree->expandAll();
+    if (m_model->VisibleCount() <= MaxExpandedNodes)
+        tlTree->expandAll();
+    else
+        tlTree->expandToDepth(0);
     FitColumns();
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class IDataWindowHost;
 class QAction;
 class QLineEdit;
@@ -54,9 +56,10 @@ public:
     TTextTreeModel* TreeModel() const { return m_model; }
     QMenu* pmEditor = nullptr;
 
-    // The readable text, and the lines of it that pass the filter.
-    QsciDocument EditDoc;
-    QsciDocument EditDocFilter;
+    // The readable text, and the lines of it that pass the filter. They go
+    // before the editors that show them (see TUrlTool).
+    std::unique_ptr<QsciDocument> EditDoc;
+    std::unique_ptr<QsciDocument> EditDocFilter;
     // The whole readable text, whichever document the view shows.
     QString FullText() const;
     bool ShowsFilteredText() const { return m_showsFilter; }
@@ -76,7 +79,8 @@ Q_SIGNALS:
 private:
     void CreateActions();
     QWidget* BuildPage();
-    void ShowConversion(const TConversion& result);
+    // Takes the tree out of the result.
+    void ShowConversion(TConversion& result);
     void ShowFullDocument(bool full);
     void FitColumns();
 

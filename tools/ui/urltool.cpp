@@ -30,7 +30,8 @@ const QString LineBreak = QStringLiteral("\r\n");
 } // namespace
 
 TUrlTool::TUrlTool(IDataWindowHost* host, TSourceEditors* editors, QObject* parent)
-    : QObject(parent), m_host(host), m_editors(editors)
+    : QObject(parent), EditDocTarget(std::make_unique<QsciDocument>()),
+      EditDocTargetFilter(std::make_unique<QsciDocument>()), m_host(host), m_editors(editors)
 {
     CreateActions();
     m_widget = BuildPage();
@@ -43,7 +44,7 @@ TUrlTool::TUrlTool(IDataWindowHost* host, TSourceEditors* editors, QObject* pare
 
 TUrlTool::~TUrlTool()
 {
-    // The editors go before the documents they show.
+    ReleaseDocuments(m_widget, {&EditDocTarget, &EditDocTargetFilter});
     delete m_widget.data();
 }
 
@@ -115,7 +116,7 @@ QWidget* TUrlTool::BuildPage()
 
     EditViewTarget = new TEditView(page);
     EditViewTarget->setObjectName(QStringLiteral("EditViewTarget"));
-    EditViewTarget->setDocument(EditDocTarget);
+    EditViewTarget->ShowDocument(*EditDocTarget);
     EditViewTarget->setFrameShape(QFrame::StyledPanel);
     pmTargetEditor = new QMenu(EditViewTarget);
     pmTargetEditor->setObjectName(QStringLiteral("pmTargetEditor"));
@@ -129,7 +130,7 @@ QWidget* TUrlTool::BuildPage()
 
     m_targetReader = new TEditView(page);
     m_targetReader->hide();
-    m_targetReader->setDocument(EditDocTarget);
+    m_targetReader->setDocument(*EditDocTarget);
     return page;
 }
 
@@ -143,7 +144,7 @@ void TUrlTool::ShowTargetDocument(bool filtered)
     if (filtered == m_showsFilter)
         return;
     m_showsFilter = filtered;
-    EditViewTarget->ShowDocument(filtered ? EditDocTargetFilter : EditDocTarget);
+    EditViewTarget->ShowDocument(filtered ? *EditDocTargetFilter : *EditDocTarget);
     actJoinUpdate();
 }
 

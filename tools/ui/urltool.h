@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class IDataWindowHost;
 class QAction;
 class QCheckBox;
@@ -46,8 +48,10 @@ public:
     QMenu* pmTargetEditor = nullptr;
 
     // The split and join output, and the lines of it that pass the filter.
-    QsciDocument EditDocTarget;
-    QsciDocument EditDocTargetFilter;
+    // They go before the editors that show them: Scintilla can release a
+    // document only through a live editor.
+    std::unique_ptr<QsciDocument> EditDocTarget;
+    std::unique_ptr<QsciDocument> EditDocTargetFilter;
     // The whole output, whichever document the target editor shows.
     QString TargetText() const;
     bool ShowsFilteredTarget() const { return m_showsFilter; }
