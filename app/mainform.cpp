@@ -244,6 +244,7 @@ void TMainForm::CreatePanes()
     dxDockPanelData = new QDockWidget(QStringLiteral("데이터 창"), this);
     dxDockPanelData->setObjectName(QStringLiteral("dxDockPanelData"));
     dxDockPanelData->setWidget(m_dataWindow->Widget());
+    dxDockPanelData->setFocusProxy(m_dataWindow->Widget());
     addDockWidget(Qt::LeftDockWidgetArea, dxDockPanelData);
     dxDockPanelData->hide();
     dxDockPanelTableView->raise();

@@ -120,6 +120,17 @@ void TestSourceEditors::startUpAndCtrlN()
     QVERIFY(HasCloseButton(tabs, 1));
     QVERIFY(tabs->widget(1)->isAncestorOf(editors->ActiveEditView()));
 
+    // F9 puts the keyboard into the active editor, where Ctrl+N still opens a page.
+    QTest::keyClick(form.get(), Qt::Key_F9);
+    QVERIFY(form->DataPane()->isVisible());
+    QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(2), QStringLiteral(" 3 "));
+    QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
+    Q_EMIT tabs->tabCloseRequested(2);
+    QCOMPARE(tabs->count(), 2);
+
     // The log table's paste reaches the editor that is active now.
     form->ActiveEditView()->SetTextAndHome(QStringLiteral("record text"));
     QCOMPARE(editors->ActiveEditView()->text(), QStringLiteral("record text"));

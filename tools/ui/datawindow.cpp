@@ -52,6 +52,7 @@ void TDataWindow::BuildWidget()
     m_splitter->setObjectName(QStringLiteral("DataWindowSplitter"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_sourceEditors->Widget());
+    m_widget->setFocusProxy(m_sourceEditors->Widget());
 
     m_toolTabs = new QTabWidget(m_splitter);
     m_toolTabs->setObjectName(QStringLiteral("pcTools"));

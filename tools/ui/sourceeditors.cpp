@@ -260,6 +260,8 @@ void TSourceEditors::pcSourceChange()
         if (FActiveEditView)
             m_activeText = connect(FActiveEditView, &TEditView::textChanged, this, &TSourceEditors::ActiveTextChanged);
     }
+    // Focusing the area (the data window's command does) focuses the active editor.
+    m_widget->setFocusProxy(FActiveEditView);
     if (TEditView* editor = FActiveEditView) {
         editor->SetColors(EditorColors(m_host->ThemeType(), m_host->TableLook()));
         {
