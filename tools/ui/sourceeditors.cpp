@@ -411,10 +411,13 @@ void TSourceEditors::chkWordWrapPropertiesChange()
 
 void TSourceEditors::LoadSettings()
 {
-    chkWordWrap->setChecked(m_host->WordWrapChecked());
-    // Before any editor exists the box applies to the template; make sure it
-    // does also when the box already showed the stored state.
-    chkWordWrapPropertiesChange();
+    // Before any editor exists the box applies to the template, also when it
+    // already shows the stored state.
+    const bool on = m_host->WordWrapChecked();
+    if (chkWordWrap->isChecked() != on)
+        chkWordWrap->setChecked(on);
+    else
+        chkWordWrapPropertiesChange();
 }
 
 void TSourceEditors::SaveSettings()

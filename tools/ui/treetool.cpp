@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -39,6 +40,7 @@ const QString LineBreak = QStringLiteral("\r\n");
 constexpr int MaxFittedColumnWidth = 600;
 // Room between a fitted column's longest text and the next column.
 constexpr int ColumnGap = 16;
+constexpr int RowPadding = 5;
 // Trees that show more nodes open only their first level: expanding millions
 // of rows would hold the window for many seconds.
 constexpr std::ptrdiff_t MaxExpandedNodes = 200000;
@@ -66,6 +68,17 @@ const TNames& NamesOf(TreeKind kind)
                             "tlXML",                 "pmXmlEditor",      "tsXml"};
     return kind == TreeKind::Json ? json : xml;
 }
+
+// Rows with a little air above and below the text.
+class TRoomyRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, RowPadding);
+    }
+};
 
 QChar SystemDecimalPoint()
 {
@@ -156,6 +169,7 @@ QWidget* TTreeTool::BuildPage()
     tlTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tlTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tlTree->setUniformRowHeights(true);
+    tlTree->setItemDelegate(new TRoomyRowDelegate(tlTree));
     tlTree->setAlternatingRowColors(true);
     tlTree->setTextElideMode(Qt::ElideRight);
     tlTree->header()->setStretchLastSection(true);
