@@ -1,5 +1,7 @@
 #include "tools/jsonview.h"
 
+#include "tools/stringinterner.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -124,12 +126,14 @@ void AppendQuoted(std::string& out, const std::string& text)
 {
     static const char Hex[] = "0123456789ABCDEF";
     out += '"';
-    for (const char c : text) {
+    size_t runStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20) {
-            out += c;
+        if (u >= 0x20)
             continue;
-        }
+        out.append(text, runStart, i - runStart);
+        runStart = i + 1;
         switch (c) {
         case '\b': out += "\\b"; break;
         case '\t': out += "\\t"; break;
@@ -142,6 +146,7 @@ void AppendQuoted(std::string& out, const std::string& text)
             out += Hex[u & 0xF];
         }
     }
+    out.append(text, runStart, text.size() - runStart);
     out += '"';
 }
 
@@ -190,9 +195,11 @@ bool AppendValueOrOpen(std::string& out, const TJson& value)
     }
 }
 
-std::string ReadableText(const TJson& root)
+// Also counts the members and elements: the tree's nodes.
+std::string ReadableText(const TJson& root, size_t sizeHint, size_t& elements)
 {
     std::string out;
+    out.reserve(sizeHint);
     std::vector<TFrame> stack;
     if (AppendValueOrOpen(out, root))
         stack.push_back({&root, 0});
@@ -210,6 +217,7 @@ std::string ReadableText(const TJson& root)
         out.append(2 * depth, ' ');
         const std::string* name = nullptr;
         const TJson& value = Element(*frame.container, frame.next++, &name);
+        ++elements;
         if (name) {
             AppendQuoted(out, *name);
             out += ':';
@@ -220,11 +228,16 @@ std::string ReadableText(const TJson& root)
     return out;
 }
 
-QString MemberValueText(const TJson& value, QChar decimalPoint)
+// Short string values (states, codes, levels) repeat as names do.
+constexpr size_t SharedValueLength = 16;
+
+QString MemberValueText(const TJson& value, QChar decimalPoint, TStringInterner& shortValues)
 {
     switch (value.type()) {
-    case TJson::value_t::string:
-        return QString::fromStdString(value.get_ref<const std::string&>());
+    case TJson::value_t::string: {
+        const std::string& text = value.get_ref<const std::string&>();
+        return text.size() <= SharedValueLength ? shortValues.Get(text) : QString::fromStdString(text);
+    }
     case TJson::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
     case TJson::value_t::number_integer:
@@ -236,11 +249,14 @@ QString MemberValueText(const TJson& value, QChar decimalPoint)
     }
 }
 
-void BuildTree(const TJson& root, QChar decimalPoint, TTextTree& tree)
+void BuildTree(const TJson& root, QChar decimalPoint, size_t nodeCount, TTextTree& tree)
 {
     if (!root.is_structured())
         return;
+    tree.nodes.reserve(nodeCount);
     TTextTreeBuilder builder(tree);
+    TStringInterner names(65536);
+    TStringInterner shortValues(4096);
     const QString elementName = QStringLiteral("Object");
     std::vector<TFrame> stack{{&root, 0}};
     while (!stack.empty()) {
@@ -254,7 +270,7 @@ void BuildTree(const TJson& root, QChar decimalPoint, TTextTree& tree)
         }
         const std::string* name = nullptr;
         const TJson& value = Element(*frame.container, frame.next++, &name);
-        const std::ptrdiff_t node = name ? builder.Open(QString::fromStdString(*name), MemberValueText(value, decimalPoint))
+        const std::ptrdiff_t node = name ? builder.Open(names.Get(*name), MemberValueText(value, decimalPoint, shortValues))
                                          : builder.Open(elementName, QString());
         if (!value.is_structured()) {
             builder.Close();
@@ -293,9 +309,10 @@ QString GeneralNumberText(double value, QChar decimalPoint)
 {
     std::string out;
     AppendGeneral(out, value, '.');
-    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
-    if (decimalPoint != u'.')
-        text.replace(u'.', decimalPoint);
+    QString text(qsizetype(out.size()), Qt::Uninitialized);
+    QChar* p = text.data();
+    for (const char c : out)
+        *p++ = c == '.' ? decimalPoint : QChar(QLatin1Char(c));
     return text;
 }
 
@@ -321,7 +338,9 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
         return result;
     }
     result.status = ConversionStatus::Converted;
-    result.text = QString::fromStdString(ReadableText(root));
-    BuildTree(root, decimalPoint, result.tree);
+    // Indentation makes the readable text about twice as long as the input.
+    size_t elements = 0;
+    result.text = QString::fromStdString(ReadableText(root, size_t(utf8.size()) * 2 + 64, elements));
+    BuildTree(root, decimalPoint, elements, result.tree);
     return result;
 }

@@ -21,7 +21,8 @@
 // unescaped except \b \t \n \f \r and \uXXXX for other control characters;
 // numbers with up to 15 significant digits). `tree` holds one node per
 // member (name, value as text: strings as they are, numbers with
-// `decimalPoint`, "True"/"False", empty for null/objects/arrays) and one
+// `decimalPoint` (the window passes the system's decimal separator),
+// "True"/"False", empty for null/objects/arrays) and one
 // node "Object" per array element; a non-empty array's node shows "(n)".
 // Costs about one parse and two walks over the value; memory about five
 // times the text.

@@ -1,8 +1,12 @@
 #include "tools/xmlview.h"
 
+#include "tools/stringinterner.h"
+
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -15,6 +19,62 @@ public:
 private:
     std::string& m_out;
 };
+
+// Whether the markup nests elements deeper than `limit`, from a scan of the
+// text alone: tags, comments, CDATA, processing instructions and
+// declarations. It can miss depth in odd markup, never add to it in
+// well-formed XML, so a document it passes is still measured after reading;
+// it only spares building a huge tree just to refuse it.
+bool MarkupDeeperThan(QByteArrayView text, int limit)
+{
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? text.size() : at + end.size();
+    };
+    int depth = 0;
+    qsizetype i = 0;
+    while (true) {
+        i = text.indexOf('<', i);
+        if (i < 0 || i + 1 >= text.size())
+            return false;
+        const QByteArrayView rest = text.sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.startsWith("</")) {
+            --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            // A start tag or a declaration: up to its ">" outside quotes
+            // (and, for a declaration, outside its internal subset).
+            const bool declaration = rest.startsWith("<!");
+            char quote = 0;
+            int brackets = 0;
+            qsizetype j = i + 1;
+            for (; j < text.size(); ++j) {
+                const char c = text[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (declaration && c == '[') {
+                    ++brackets;
+                } else if (declaration && c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    break;
+                }
+            }
+            if (!declaration && j < text.size() && text[j - 1] != '/' && ++depth > limit)
+                return true;
+            i = j + 1;
+        }
+    }
+}
 
 // The deepest element nesting of the document, walked without recursion.
 int NestingDepth(const pugi::xml_document& document)
@@ -42,30 +102,45 @@ int NestingDepth(const pugi::xml_document& document)
     return deepest;
 }
 
-QString Utf8(const char* text)
+// Names, and short values, repeat all over a document: shared.
+class TNodeTexts
 {
-    return QString::fromUtf8(text);
-}
+public:
+    QString Name(const char* text) { return m_names.Get(text); }
+    QString Value(const char* text)
+    {
+        const std::string_view view(text);
+        return view.size() <= 16 ? m_shortValues.Get(view)
+                                 : QString::fromUtf8(view.data(), qsizetype(view.size()));
+    }
+
+private:
+    TStringInterner m_names{65536};
+    TStringInterner m_shortValues{4096};
+};
 
 // One node and, first among its children, the "속성" node with its attributes.
-void OpenNode(TTextTreeBuilder& builder, const pugi::xml_node& node)
+void OpenNode(TTextTreeBuilder& builder, TNodeTexts& texts, const QString& attributesName,
+              const pugi::xml_node& node)
 {
     const bool element = node.type() == pugi::node_element;
-    builder.Open(Utf8(node.name()), Utf8(element ? node.child_value() : node.value()));
+    builder.Open(texts.Name(node.name()), texts.Value(element ? node.child_value() : node.value()));
     if (!node.first_attribute())
         return;
-    builder.Open(QStringLiteral("속성"), QString());
+    builder.Open(attributesName, QString());
     for (const pugi::xml_attribute& attribute : node.attributes())
-        builder.Leaf(Utf8(attribute.name()), Utf8(attribute.value()));
+        builder.Leaf(texts.Name(attribute.name()), texts.Value(attribute.value()));
     builder.Close();
 }
 
 void BuildTree(const pugi::xml_node& root, TTextTree& tree)
 {
     TTextTreeBuilder builder(tree);
+    TNodeTexts texts;
+    const QString attributesName = QStringLiteral("속성");
     pugi::xml_node node = root;
     while (true) {
-        OpenNode(builder, node);
+        OpenNode(builder, texts, attributesName, node);
         if (node.first_child()) {
             node = node.first_child();
             continue;
@@ -82,21 +157,20 @@ void BuildTree(const pugi::xml_node& root, TTextTree& tree)
 }
 
 // CR LF, LF and a lone CR all become CR LF.
-std::string WithCrLf(const std::string& text)
+QByteArray WithCrLf(QByteArrayView text)
 {
-    std::string out;
+    QByteArray out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        out.append(text.sliced(i, end - i));
+        if (end == text.size())
+            break;
+        out.append("\r\n", 2);
+        i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
@@ -177,6 +251,14 @@ bool ReadCharacterReference(QByteArrayView text, qsizetype at, uint& code, qsize
     return true;
 }
 
+TConversion TooDeepResult()
+{
+    TConversion result;
+    result.status = ConversionStatus::TooDeep;
+    result.error = QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth);
+    return result;
+}
+
 } // namespace
 
 QByteArray ResolveXmlReferences(QByteArrayView text)
@@ -234,14 +316,14 @@ TConversion ConvertXml(QStringView editorText)
     const qsizetype cut = lt >= 0 ? lt : 0;
     const QByteArray utf8 = editorText.sliced(cut).toUtf8();
 
+    if (MarkupDeeperThan(utf8, MaxNestingDepth))
+        return TooDeepResult();
+
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_full, pugi::encoding_utf8);
-    if (NestingDepth(document) > MaxNestingDepth) {
-        result.status = ConversionStatus::TooDeep;
-        result.error = QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth);
-        return result;
-    }
+    if (NestingDepth(document) > MaxNestingDepth)
+        return TooDeepResult();
     if (parsed) {
         result.status = ConversionStatus::Converted;
         BuildTree(document.document_element(), result.tree);
@@ -254,9 +336,9 @@ TConversion ConvertXml(QStringView editorText)
 
     // The text view shows whatever the reader holds, also after an error.
     std::string written;
+    written.reserve(size_t(utf8.size()) * 2);
     TStringWriter writer(written);
     document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    const QByteArray resolved = ResolveXmlReferences(written);
-    result.text = QString::fromStdString(WithCrLf(std::string(resolved.constData(), size_t(resolved.size()))));
+    result.text = QString::fromUtf8(WithCrLf(ResolveXmlReferences(written)));
     return result;
 }

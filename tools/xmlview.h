@@ -29,10 +29,12 @@ inline const char* const NoRootElementText = "No root element found in xml";
 // text value with references resolved), with a first child "속성" holding
 // its attributes (name, value) when it has any, then its child nodes in
 // order; comments, CDATA and character data are nodes too, with an empty
-// name and their text. `text` is the document written with two spaces of
-// indent and CR LF line ends, every line ending in CR LF, and each entity
-// and character reference in it resolved once (so it may no longer be
-// well-formed).
+// name and their text (so an element's text also shows as its child), and
+// processing instructions with their target as name. `text` is the
+// document written with two spaces of indent, every line ending in CR LF,
+// and each entity and character reference in it resolved once (so it may
+// no longer be well-formed). The reader's memory is about ten times the
+// text; the tree's about a hundred bytes a node.
 TConversion ConvertXml(QStringView editorText);
 
 // Resolves every reference in `text` once: &amp; &lt; &gt; &apos; &quot; and

@@ -131,6 +131,17 @@ void TstXmlView::nestingBound()
         QVERIFY(tooDeep.text.isEmpty());
         QCOMPARE(tooDeep.tree.Count(), 0);
     }
+    // Markup that looks like more tags inside comments, CDATA, instructions,
+    // quotes and the document type does not count as depth.
+    QString tricky = QStringLiteral("<!DOCTYPE e [<!ELEMENT e ANY><!ATTLIST e a CDATA \"<x>\">]>");
+    for (int i = 0; i < MaxNestingDepth - 1; ++i)
+        tricky += QStringLiteral("<e a='<x>' b=\"/>\"><!-- <x><x> --><![CDATA[<y><y>]]><?p <z>?><leaf/>");
+    tricky += QStringLiteral("</e>").repeated(MaxNestingDepth - 1);
+    const TConversion deepTricky = ConvertXml(tricky);
+    QVERIFY2(deepTricky.status == ConversionStatus::Converted, qPrintable(deepTricky.error));
+    QCOMPARE(deepTricky.tree.nodes.back().name, QStringLiteral("leaf"));
+    QCOMPARE(deepTricky.tree.nodes.back().depth, MaxNestingDepth - 1);
+
     // Unclosed, and deep: refused for its depth before anything is written.
     QCOMPARE(ConvertXml(QString(200000, u'x').replace(QStringLiteral("x"), QStringLiteral("<a>"))).status,
              ConversionStatus::TooDeep);
