@@ -30,15 +30,18 @@
 #include "logcat/ui/logtableview.h"
 #include "logcat/ui/textfilter.h"
 #include "logcat/ui/tablefilter.h"
+#include "tools/ui/browserpane.h"
+#include "tools/ui/datawindow.h"
+#include "tools/ui/editview.h"
+#include "tools/ui/sourceeditors.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QMenu>
 #include <QWidgetAction>
 
@@ -52,20 +55,20 @@ constexpr int NarrowDataWindowWidth = 500;
 constexpr int WideDataWindowWidth = 1000;
 constexpr int WorkingSetInterval = 60000;
 
-// A pane whose tools are not part of the program yet: says so quietly instead
-// of showing controls that would do nothing.
-QWidget* ComingLaterPage(const QString& text, QWidget* parent)
+// The log table pastes into whichever editor is active when it pastes.
+class TActiveEditTarget final : public ITextTarget
 {
-    auto* page = new QWidget(parent);
-    page->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #7a8699;"));
-    layout->addWidget(label);
-    return page;
-}
+public:
+    explicit TActiveEditTarget(TSourceEditors* editors) : m_editors(editors) {}
+    void SetTextAndHome(const QString& text) override
+    {
+        if (TEditView* editor = m_editors->ActiveEditView())
+            editor->SetTextAndHome(text);
+    }
+
+private:
+    TSourceEditors* m_editors;
+};
 
 } // namespace
 
@@ -95,13 +98,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_appNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
     m_deviceList = new TDeviceList(this, this);
     m_deviceCommands = new TDeviceCommands(this, this);
+    m_dataWindow = new TDataWindow(this, this);
+    m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
 
     CreateActions();
     CreatePanes();
     BuildRibbon();
     auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
     m_logTable->SetMenuActions(
-        {pending("actCopyTableViewToSourceEditor"), pending("actCopyTableViewToSourceEditor_SingleLine")},
+        {m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor,
+         m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor_SingleLine},
         m_tableFilter->MenuActions(),
         {pending("actLoadTableView"), pending("actSaveTableView")});
 
@@ -142,6 +148,7 @@ void TMainForm::FormCreate()
     m_tableFilter->InitTableViewFilter();
     m_tableFilter->LoadTableViewFilter();
     m_tableFilter->RestoreFilterControl();
+    m_dataWindow->LoadSettings();
     PlaceWindow();
 }
 
@@ -159,8 +166,11 @@ void TMainForm::FormShow()
         a->setEnabled(false);
     SetDeviceActionsEnabled(false);
     FDetectDeviceChange = new TDetectDeviceChange(m_deviceList, this);
+    m_dataWindow->SelectFirstPages();
     m_deviceList->StartTimer();
     FFormCreating = false;
+    m_dataWindow->SourceEditors()->actNewSourceEditor->trigger();
+    m_dataWindow->ApplyEditorColors();
 }
 
 void TMainForm::PlaceWindow()
@@ -211,7 +221,7 @@ void TMainForm::CreateActions()
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
                 m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
                 m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
-                m_tableFilter->actShowFilterWindow});
+                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor});
     addActions(m_pending->Actions());
 }
 
@@ -235,16 +245,18 @@ void TMainForm::CreatePanes()
 
     dxDockPanelBrowser = new QDockWidget(QStringLiteral("브라우저 창"), this);
     dxDockPanelBrowser->setObjectName(QStringLiteral("dxDockPanelBrowser"));
-    dxDockPanelBrowser->setWidget(
-        ComingLaterPage(QStringLiteral("내장 브라우저는 아직 준비 중입니다."), dxDockPanelBrowser));
+    // The browser engine itself starts when the pane is first shown.
+    m_browser = new TBrowserPane(this, m_dataWindow->SourceEditors(), dxDockPanelBrowser);
+    m_dataWindow->SourceEditors()->SetBrowser(m_browser);
+    dxDockPanelBrowser->setWidget(m_browser);
     addDockWidget(Qt::RightDockWidgetArea, dxDockPanelBrowser);
     tabifyDockWidget(dxDockPanelTableView, dxDockPanelBrowser);
     dxDockPanelBrowser->hide();
 
     dxDockPanelData = new QDockWidget(QStringLiteral("데이터 창"), this);
     dxDockPanelData->setObjectName(QStringLiteral("dxDockPanelData"));
-    dxDockPanelData->setWidget(ComingLaterPage(
-        QStringLiteral("URL 변환, JSON 보기, XML 보기 도구는 아직 준비 중입니다."), dxDockPanelData));
+    dxDockPanelData->setWidget(m_dataWindow->Widget());
+    dxDockPanelData->setFocusProxy(m_dataWindow->Widget());
     addDockWidget(Qt::LeftDockWidgetArea, dxDockPanelData);
     dxDockPanelData->hide();
     dxDockPanelTableView->raise();
@@ -352,8 +364,7 @@ void TMainForm::actShowWebBrowserExecute()
         return;
     }
     if (actShowWebBrowser->isChecked()) {
-        dxDockPanelBrowser->show();
-        dxDockPanelBrowser->raise();
+        ShowBrowserPane();
     } else {
         dxDockPanelBrowser->hide();
     }
@@ -460,6 +471,85 @@ void TMainForm::ShowDataWindow()
                 SizeDataWindow(DesignedDataWindowWidth);
         });
     }
+}
+
+ITextTarget* TMainForm::ActiveEditView()
+{
+    return m_dataWindow->SourceEditors()->ActiveEditView() ? m_activeEditTarget.get() : nullptr;
+}
+
+bool TMainForm::DataWindowVisible() const
+{
+    return dxDockPanelData->isVisible();
+}
+
+void TMainForm::ShowBrowserPane()
+{
+    dxDockPanelBrowser->show();
+    dxDockPanelBrowser->raise();
+}
+
+QString TMainForm::CopyTableSelection()
+{
+    // As the table's copy command puts it on the clipboard.
+    m_logTable->View()->setUpdatesEnabled(false);
+    const QString text = m_logTable->SelectionText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+    m_logTable->View()->setUpdatesEnabled(true);
+    return text;
+}
+
+QString TMainForm::ThemeType() const
+{
+    return FConfig->ThemeType;
+}
+
+QPalette TMainForm::TableLook() const
+{
+    return m_logTable->View()->palette();
+}
+
+TUrlToolInputs TMainForm::UrlToolInputs() const
+{
+    TUrlToolInputs inputs;
+    inputs.delimiter1 = FConfig->DelimiterText_1;
+    inputs.delimiter2 = FConfig->DelimiterText_2;
+    inputs.join = FConfig->Join_Text;
+    inputs.keepDelimiter = FConfig->Delimiter_Checked;
+    inputs.urlDecode = FConfig->UrlDecode_Checked;
+    inputs.urlEncode = FConfig->UrlEncode_Checked;
+    return inputs;
+}
+
+void TMainForm::SetUrlToolInputs(const TUrlToolInputs& inputs)
+{
+    FConfig->DelimiterText_1 = inputs.delimiter1;
+    FConfig->DelimiterText_2 = inputs.delimiter2;
+    FConfig->Join_Text = inputs.join;
+    FConfig->Delimiter_Checked = inputs.keepDelimiter;
+    FConfig->UrlDecode_Checked = inputs.urlDecode;
+    FConfig->UrlEncode_Checked = inputs.urlEncode;
+}
+
+bool TMainForm::WordWrapChecked() const
+{
+    return FConfig->WordWrap_Checked;
+}
+
+void TMainForm::SetWordWrapChecked(bool on)
+{
+    FConfig->WordWrap_Checked = on;
+}
+
+int TMainForm::SourceEditorHeight() const
+{
+    return FConfig->SourceEditor_Height;
+}
+
+void TMainForm::SetSourceEditorHeight(int pixels)
+{
+    FConfig->SourceEditor_Height = pixels;
 }
 
 QString TMainForm::AdbPath() const
@@ -668,6 +758,7 @@ void TMainForm::GatherSettings()
 {
     FConfig->AutoScroll = m_logTable->actAutoScroll->isChecked();
     m_columns->SaveSettings();
+    m_dataWindow->SaveSettings();
     m_tableFilter->SaveTableViewFilter();
     m_tableFilter->SaveFilterControl();
 }

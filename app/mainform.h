@@ -7,9 +7,12 @@
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/textfilterhost.h"
 #include "logcat/ui/tablefilterhost.h"
+#include "tools/ui/datawindowhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <memory>
 
 class QAction;
 class QCloseEvent;
@@ -17,9 +20,11 @@ class QDockWidget;
 class QTimer;
 class TAlertManager;
 class TAppNames;
+class TBrowserPane;
 class TCapture;
 class TColumns;
 class TConfig;
+class TDataWindow;
 class TDetectDeviceChange;
 class TDeviceCommands;
 class TDeviceList;
@@ -41,7 +46,8 @@ class TMainForm : public QMainWindow,
                   public IDeviceCommandsHost,
                   public IColumnsHost,
                   public ITextFilterHost,
-                  public ITableFilterHost
+                  public ITableFilterHost,
+                  public IDataWindowHost
 {
     Q_OBJECT
 public:
@@ -57,7 +63,7 @@ public:
     void SetCaptureLevel(const QString& level) override;
     bool FormCreating() const override { return FFormCreating; }
     QString ExecuteDeviceName() const;
-    ITextTarget* ActiveEditView() override { return nullptr; }
+    ITextTarget* ActiveEditView() override;
 
     // Features, for tests and the screenshot run.
     TCapture* Capture() const { return m_capture; }
@@ -70,6 +76,8 @@ public:
     TDeviceCommands* DeviceCommands() const { return m_deviceCommands; }
     TAlertManager* Alerts() const { return m_alerts; }
     TRibbon* Ribbon() const { return m_ribbon; }
+    TDataWindow* DataWindow() const { return m_dataWindow; }
+    TBrowserPane* Browser() const { return m_browser; }
     QDockWidget* DataPane() const { return dxDockPanelData; }
     QDockWidget* TablePane() const { return dxDockPanelTableView; }
     QDockWidget* BrowserPane() const { return dxDockPanelBrowser; }
@@ -134,6 +142,18 @@ public:
 
     // Writes the window's and the features' state into the settings record.
     void GatherSettings();
+    // IDataWindowHost
+    bool DataWindowVisible() const override;
+    void ShowBrowserPane() override;
+    QString CopyTableSelection() override;
+    QString ThemeType() const override;
+    QPalette TableLook() const override;
+    TUrlToolInputs UrlToolInputs() const override;
+    void SetUrlToolInputs(const TUrlToolInputs& inputs) override;
+    bool WordWrapChecked() const override;
+    void SetWordWrapChecked(bool on) override;
+    int SourceEditorHeight() const override;
+    void SetSourceEditorHeight(int pixels) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -175,6 +195,10 @@ private:
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
     TDeviceCommands* m_deviceCommands = nullptr;
+    TDataWindow* m_dataWindow = nullptr;
+    TBrowserPane* m_browser = nullptr;
+    // The log table's way into the active editor.
+    std::unique_ptr<ITextTarget> m_activeEditTarget;
     // USB hot-plug notices; from the first show until FormDestroy.
     TDetectDeviceChange* FDetectDeviceChange = nullptr;
     TRibbon* m_ribbon = nullptr;

@@ -12,11 +12,6 @@ TPendingCommands::TPendingCommands(QObject* parent) : QObject(parent)
     // Settings.
     Add("actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"), QStringLiteral("저장정보를 초기화 후 종료합니다."),
         "delete-registry", {}, true);
-    // Editors.
-    Add("actNewSourceEditor", QStringLiteral("새 에디터"), QString(), "new-editor", QKeySequence(Qt::CTRL | Qt::Key_N));
-    Add("actCopyTableViewToSourceEditor", QStringLiteral("에디터의 붙여넣기"), QString(), nullptr);
-    Add("actCopyTableViewToSourceEditor_SingleLine", QStringLiteral("에디터의 싱글라인으로 붙여넣기"), QString(),
-        nullptr);
 }
 
 QAction* TPendingCommands::Add(const char* name, const QString& caption, const QString& hint, const char* glyph,

@@ -3,8 +3,10 @@
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
 # the main window to screenshots/: empty, capturing, with the data window,
 # stopped, then the package window (all, filtered) and the notice window of an
-# install, then with filter conditions from the table's menu, and with the
-# filter builder beside the table.
+# install, with filter conditions from the table's menu and the filter builder
+# beside the table; then types a URL, a JSON and an XML text into the editor and
+# shows each tool tab with its result, and the browser pane with a page served
+# on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -66,8 +68,12 @@ SCEN
 DISPLAY_NUM=${DISPLAY_NUM:-97}
 Xvfb ":$DISPLAY_NUM" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
-cleanup() { kill "$APP_PID" 2>/dev/null || true; kill "$XVFB" 2>/dev/null || true; rm -rf "$WORK"; }
+cleanup() {
+  kill "$APP_PID" 2>/dev/null || true; kill "$WEB_PID" 2>/dev/null || true
+  kill "$XVFB" 2>/dev/null || true; rm -rf "$WORK"
+}
 APP_PID=0
+WEB_PID=0
 trap cleanup EXIT
 export DISPLAY=":$DISPLAY_NUM"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -135,3 +141,58 @@ shot main-filterpanel
 click 1 864 48
 sleep 0.5
 shot main-filterbuilder
+click 1 864 48          # the builder goes again
+
+# The data window's tools, 1000 pixels wide. Positions are relative to the
+# window, for the designed layout on this screen.
+tap() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; sleep 0.4; }
+editor_text() { tap 410 266; xdotool key ctrl+a; xdotool type --delay 1 "$1"; sleep 0.5; }
+xdotool key F12
+sleep 1.5
+editor_text 'https://user@api.example.com:8443/v1/items?page=2&size=20&q=%EA%B0%80%20%EB%82%98&sort=name#top'
+tap 40 543             # "URL DECODE"
+tap 66 487             # split
+sleep 0.8
+shot tool-url
+
+tap 110 381            # "JSON 보기"
+# Korean text goes in as escapes and references: the views show it resolved.
+editor_text '{"id":1042,"name":"\uC8FC\uBB38 \uBAA9\uB85D","paid":true,"items":[{"sku":"A-17","qty":2,"price":12.5},{"sku":"B-03","qty":1,"price":7}],"note":null,"tags":[]}'
+tap 56 408             # convert
+sleep 1
+shot tool-json
+tap 170 470            # "트리"
+sleep 0.5
+shot tool-json-tree
+tap 410 441            # filter
+xdotool type --delay 20 'sku'
+sleep 0.8
+shot tool-json-filter
+
+tap 186 381            # "XML 보기"
+editor_text '<?xml version="1.0"?><order id="1042" paid="true"><!-- order 1042 --><item sku="A-17" qty="2">&#xBCFC;&#xD39C; &amp; &#xB178;&#xD2B8;</item><item sku="B-03" qty="1"/><note>a &lt; b</note></order>'
+tap 56 408
+sleep 1
+shot tool-xml
+tap 170 470
+sleep 0.5
+shot tool-xml-tree
+
+# The browser pane beside a narrower data window, on a page served here.
+mkdir -p "$WORK/site"
+cat > "$WORK/site/status.html" <<'HTML'
+<!DOCTYPE html><html><head><meta charset="utf-8"><title>Device status</title>
+<style>body{font-family:sans-serif;margin:24px;color:#223}h1{font-size:20px}td{padding:4px 12px;border-bottom:1px solid #dde}</style>
+</head><body><h1>emulator-5554</h1><table><tr><td>model</td><td>sdk_gphone64</td></tr>
+<tr><td>android</td><td>14</td></tr><tr><td>battery</td><td>87 %</td></tr></table></body></html>
+HTML
+WEB_PORT=${WEB_PORT:-8765}
+python3 -m http.server "$WEB_PORT" --bind 127.0.0.1 --directory "$WORK/site" >/dev/null 2>&1 &
+WEB_PID=$!
+sleep 1
+xdotool key F11
+sleep 1
+editor_text "127.0.0.1:$WEB_PORT/status.html"
+tap 72 153             # "내장 브라우저로 보기"
+sleep 4
+shot browser

@@ -52,7 +52,15 @@ const QStringList kGlyphNames{"start",
                               "driver",
                               "history",
                               "copy",
-                              "delete-row"};
+                              "delete-row",
+                              "editor",
+                              "web-external",
+                              "back",
+                              "forward",
+                              "blank-page",
+                              "paste-editor",
+                              "run",
+                              "clear-filter"};
 
 // The window the main form would be: a ribbon on top of a client area.
 struct THost

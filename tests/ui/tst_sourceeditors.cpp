@@ -1,0 +1,473 @@
+// The data window's editor tabs: pages and their numbers, the active editor,
+// close rules, word wrap, colours, the editor commands and their enabling
+// rules, and the log table's two pastes into the active editor.
+
+#include "datawindowfixture.h"
+#include "mainformfixture.h"
+
+#include "app/application.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/logtable.h"
+#include "logcat/ui/logtableview.h"
+#include "tools/ui/datawindow.h"
+#include "tools/ui/editview.h"
+#include "tools/ui/sourceeditors.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QMenu>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
+
+using namespace MainFormFixture;
+
+namespace {
+
+bool HasCloseButton(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    const auto side =
+        QTabBar::ButtonPosition(bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    return bar->tabButton(index, side) != nullptr;
+}
+
+// Opens the given number of editor pages the way start-up and Ctrl+N do.
+void OpenPages(TSourceEditors& editors, int count)
+{
+    for (int i = 0; i < count; ++i)
+        editors.actNewSourceEditor->trigger();
+}
+
+// Receives what the external browser would open.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
+
+class TestSourceEditors : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void startUpAndCtrlN();
+    void closingPages();
+    void pageNumbersStayUnique();
+    void wordWrapFollowsTheActiveEditor();
+    void colourSchemes_data();
+    void colourSchemes();
+    void languageFollowsText_data();
+    void languageFollowsText();
+    void webAddress_data();
+    void webAddress();
+    void browserCommandsNeedText_data();
+    void browserCommandsNeedText();
+    void externalBrowserGetsTheAddress();
+    void singleLine_data();
+    void singleLine();
+    void popupCommands();
+    void tableToEditor();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void TestSourceEditors::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_tmp.isValid());
+    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), OneDevice));
+}
+
+void TestSourceEditors::startUpAndCtrlN()
+{
+    const auto form = NewForm();
+    TSourceEditors* editors = form->DataWindow()->SourceEditors();
+    QTabWidget* tabs = editors->pcSource();
+    // No editor before the first show; the log table then has nowhere to paste.
+    QCOMPARE(tabs->count(), 0);
+    QCOMPARE(form->ActiveEditView(), nullptr);
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), QStringLiteral(" 1 "));
+    QCOMPARE(tabs->widget(0)->objectName(), QStringLiteral("TabSheet1"));
+    QVERIFY(!HasCloseButton(tabs, 0));
+    QVERIFY(editors->ActiveEditView());
+    QVERIFY(form->ActiveEditView());
+    QVERIFY(tabs->widget(0)->isAncestorOf(editors->ActiveEditView()));
+
+    // Ctrl+N works wherever the focus is in the window.
+    form->LogTable()->View()->setFocus();
+    QTest::keyClick(form->LogTable()->View(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), QStringLiteral(" 2 "));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(HasCloseButton(tabs, 1));
+    QVERIFY(tabs->widget(1)->isAncestorOf(editors->ActiveEditView()));
+
+    // F9 puts the keyboard into the active editor, where Ctrl+N still opens a page.
+    QTest::keyClick(form.get(), Qt::Key_F9);
+    QVERIFY(form->DataPane()->isVisible());
+    QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(2), QStringLiteral(" 3 "));
+    QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
+    Q_EMIT tabs->tabCloseRequested(2);
+    QCOMPARE(tabs->count(), 2);
+
+    // The log table's paste reaches the editor that is active now.
+    form->ActiveEditView()->SetTextAndHome(QStringLiteral("record text"));
+    QCOMPARE(editors->ActiveEditView()->text(), QStringLiteral("record text"));
+    tabs->setCurrentIndex(0);
+    QVERIFY(editors->ActiveEditView()->text().isEmpty());
+}
+
+void TestSourceEditors::closingPages()
+{
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    QTabWidget* tabs = editors.pcSource();
+    OpenPages(editors, 3);
+    QSignalSpy changed(&editors, &TSourceEditors::ActiveEditViewChanged);
+
+    // The first page stays, whatever asks to close it.
+    QVERIFY(!editors.pcSourceCanCloseEx(0));
+    QVERIFY(editors.pcSourceCanCloseEx(1));
+    Q_EMIT tabs->tabCloseRequested(0);
+    QCOMPARE(tabs->count(), 3);
+
+    // Closing the active second page makes another page active, and the
+    // active editor follows.
+    tabs->setCurrentIndex(1);
+    TEditView* closing = editors.ActiveEditView();
+    QPointer<TEditView> gone(closing);
+    changed.clear();
+    Q_EMIT tabs->tabCloseRequested(1);
+    QCOMPARE(tabs->count(), 2);
+    QVERIFY(gone.isNull());
+    QVERIFY(editors.ActiveEditView());
+    QVERIFY(tabs->currentWidget()->isAncestorOf(editors.ActiveEditView()));
+    QVERIFY(changed.count() >= 1);
+
+    // Closing a page that is not active leaves the active editor alone.
+    tabs->setCurrentIndex(0);
+    TEditView* first = editors.ActiveEditView();
+    Q_EMIT tabs->tabCloseRequested(1);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(editors.ActiveEditView(), first);
+}
+
+void TestSourceEditors::pageNumbersStayUnique()
+{
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    QTabWidget* tabs = editors.pcSource();
+    OpenPages(editors, 3);
+    // Closing " 2 " leaves two pages, so the count would name " 3 " again.
+    editors.ClosePage(1);
+    OpenPages(editors, 2);
+    QStringList ids;
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) {
+        ids << tabs->widget(i)->objectName();
+        captions << tabs->tabText(i);
+    }
+    QCOMPARE(ids, (QStringList{"TabSheet1", "TabSheet3", "TabSheet4", "TabSheet5"}));
+    QCOMPARE(captions, (QStringList{" 1 ", " 3 ", " 4 ", " 5 "}));
+}
+
+void TestSourceEditors::wordWrapFollowsTheActiveEditor()
+{
+    TFakeDataWindowHost host;
+    host.wordWrap = true;
+    TSourceEditors editors(&host);
+    // The stored state reaches the template before any page exists, and new
+    // pages take the template's state.
+    editors.LoadSettings();
+    QVERIFY(editors.EditView0()->WordWrap());
+    OpenPages(editors, 2);
+    TEditView* second = editors.ActiveEditView();
+    QVERIFY(second->WordWrap());
+
+    editors.chkWordWrap->setChecked(false);
+    QVERIFY(!second->WordWrap());
+    editors.pcSource()->setCurrentIndex(0);
+    TEditView* first = editors.ActiveEditView();
+    QVERIFY(first->WordWrap());
+    QVERIFY(editors.chkWordWrap->isChecked());
+    editors.pcSource()->setCurrentIndex(1);
+    QVERIFY(!editors.chkWordWrap->isChecked());
+    QVERIFY(first->WordWrap());
+
+    editors.SaveSettings();
+    QVERIFY(!host.wordWrap);
+}
+
+void TestSourceEditors::colourSchemes_data()
+{
+    QTest::addColumn<QString>("themeType");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("built-in look") << "Theme" << true;
+    QTest::newRow("default skin") << "Office11" << false;
+    QTest::newRow("skin") << "Skin" << false;
+    QTest::newRow("case counts") << "theme" << false;
+}
+
+void TestSourceEditors::colourSchemes()
+{
+    QFETCH(QString, themeType);
+    QFETCH(bool, fixed);
+    TFakeDataWindowHost host;
+    host.themeType = themeType;
+    host.tableLook.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+    host.tableLook.setColor(QPalette::Base, QColor(0xFE, 0xFD, 0xFC));
+    host.tableLook.setColor(QPalette::AlternateBase, QColor(0xEE, 0xEE, 0xE0));
+    host.tableLook.setColor(QPalette::Highlight, QColor(0x33, 0x66, 0x99));
+    host.tableLook.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0x01));
+    TSourceEditors editors(&host);
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+
+    const TEditorColors c = editor->Colors();
+    if (fixed) {
+        QCOMPARE(c.currentLine, QColor(0xFA, 0xFF, 0xE6));
+        QCOMPARE(c.selection, QColor(0x53, 0x6D, 0xA5));
+        QCOMPARE(c.selectionText, QColor(Qt::white));
+        QCOMPARE(c.gutter, QColor(0xF4, 0xF4, 0xF4));
+        QCOMPARE(c.gutterText, QColor(0x99, 0x99, 0xCC));
+        QCOMPARE(c.background, QGuiApplication::palette().color(QPalette::Base));
+    } else {
+        QCOMPARE(c.text, QColor(0x10, 0x20, 0x30));
+        QCOMPARE(c.background, QColor(0xFE, 0xFD, 0xFC));
+        QCOMPARE(c.currentLine, QColor(0xEE, 0xEE, 0xE0));
+        QCOMPARE(c.selection, QColor(0x33, 0x66, 0x99));
+        QCOMPARE(c.selectionText, QColor(0xFF, 0xFF, 0x01));
+        QCOMPARE(c.gutter, QColor(0xFE, 0xFD, 0xFC));
+        QCOMPARE(c.gutterText, QColor(0x10, 0x20, 0x30));
+    }
+    // The editor itself draws with them, also after its language changed.
+    editor->SetTextAndHome(QStringLiteral("{\"a\": 1}"));
+    QCOMPARE(editor->Language(), EditLanguage::Json);
+    auto bgr = [](const QColor& color) { return long(color.red() | color.green() << 8 | color.blue() << 16); };
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK), bgr(c.currentLine));
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0), bgr(c.background));
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER),
+             bgr(c.gutter));
+    QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_LINENUMBER),
+             bgr(c.gutterText));
+}
+
+void TestSourceEditors::languageFollowsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("language");
+    QTest::newRow("object") << "  \r\n{\"a\":[1]}" << int(EditLanguage::Json);
+    QTest::newRow("array") << "[1,2]" << int(EditLanguage::Json);
+    QTest::newRow("xml") << "\t<a x='1'/>" << int(EditLanguage::Xml);
+    QTest::newRow("log line") << "resp={\"k\":1}" << int(EditLanguage::Plain);
+    QTest::newRow("blank") << " \n " << int(EditLanguage::Plain);
+    QTest::newRow("korean") << "가{" << int(EditLanguage::Plain);
+}
+
+void TestSourceEditors::languageFollowsText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, language);
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+    editor->SetTextAndHome(text);
+    QCOMPARE(int(editor->Language()), language);
+    QCOMPARE(int(TEditView::LanguageOf(text)), language);
+    // Typed text is followed after a pause.
+    editor->SetTextAndHome(QStringLiteral("plain"));
+    editor->selectAll();
+    editor->replaceSelectedText(text);
+    QTRY_COMPARE(int(editor->Language()), language);
+}
+
+void TestSourceEditors::webAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("no scheme") << "example.com/a?b=1" << "http://example.com/a?b=1";
+    QTest::newRow("http") << "http://example.com" << "http://example.com";
+    QTest::newRow("https") << "https://example.com" << "https://example.com";
+    QTest::newRow("capital scheme") << "HTTP://example.com" << "http://HTTP://example.com";
+    QTest::newRow("http inside") << "www.httpbin.org" << "www.httpbin.org";
+    QTest::newRow("blanks and breaks") << " \r\n\texample.com \r\n" << "http://example.com";
+    QTest::newRow("control characters") << "\x01" "example.com\x7f" << "http://example.com";
+}
+
+void TestSourceEditors::webAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QCOMPARE(TSourceEditors::WebAddress(text), address);
+}
+
+void TestSourceEditors::browserCommandsNeedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("spaces and breaks") << "  \r\n \t\n" << false;
+    QTest::newRow("address") << "example.com" << true;
+    QTest::newRow("address after blank lines") << "\n\n  example.com" << true;
+}
+
+void TestSourceEditors::browserCommandsNeedText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    // Without an editor there is nothing to open.
+    QVERIFY(!editors.actOpenWeb->isEnabled());
+    OpenPages(editors, 2);
+    editors.ActiveEditView()->SetTextAndHome(text);
+    QCOMPARE(editors.actOpenWeb->isEnabled(), enabled);
+    QCOMPARE(editors.actOpenInnerWeb->isEnabled(), enabled);
+    // The rule follows the editor that becomes active.
+    editors.pcSource()->setCurrentIndex(0);
+    QVERIFY(!editors.actOpenWeb->isEnabled());
+    editors.pcSource()->setCurrentIndex(1);
+    QCOMPARE(editors.actOpenWeb->isEnabled(), enabled);
+}
+
+void TestSourceEditors::externalBrowserGetsTheAddress()
+{
+    UrlSink sink;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "Open");
+    const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    OpenPages(editors, 1);
+    editors.ActiveEditView()->SetTextAndHome(QStringLiteral("  example.com/path?q=1\r\n"));
+    editors.actOpenWeb->trigger();
+    QCOMPARE(sink.opened, QList<QUrl>{QUrl(QStringLiteral("http://example.com/path?q=1"))});
+}
+
+void TestSourceEditors::singleLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("three rows") << " 1\tI\t a \r\n2\tW\tb  \r\n 3\tE\tc" << "1\tI\t a2\tW\tb3\tE\tc";
+    QTest::newRow("one row stays untrimmed") << "  1\tI\ta  " << "  1\tI\ta  ";
+    QTest::newRow("trailing line end") << "a\r\nb\r\n" << "ab";
+    QTest::newRow("LF and CR") << "a\nb\rc" << "abc";
+    QTest::newRow("blank rows vanish") << "a\r\n   \r\nb" << "ab";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSourceEditors::singleLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(TSourceEditors::SingleLine(text), line);
+}
+
+void TestSourceEditors::popupCommands()
+{
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+    QCOMPARE(editor->PopupMenu(), editors.pmSourceEditor);
+    QStringList items;
+    for (QAction* item : editors.pmSourceEditor->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(items, (QStringList{"내용 삭제", "-", "붙여넣기", "내용 삭제 후 붙여넣기", "-", "외장 브라우저로 보기",
+                                 "내장 브라우저로 보기"}));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    editor->SetTextAndHome(QStringLiteral("old\r\ntext"));
+    editor->setCursorPosition(1, 4);
+    editors.actSourceEditorPaste->trigger();
+    QCOMPARE(editor->text(), QStringLiteral("old\r\ntextpasted"));
+    editors.actSourceEditorDeleteAndPaste->trigger();
+    QCOMPARE(editor->text(), QStringLiteral("pasted"));
+    int line = -1;
+    int index = -1;
+    editor->getCursorPosition(&line, &index);
+    QCOMPARE(QPoint(index, line), QPoint(0, 0));
+    editors.actClearSource->trigger();
+    QVERIFY(editor->text().isEmpty());
+}
+
+void TestSourceEditors::tableToEditor()
+{
+    const auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    TSourceEditors* editors = form->DataWindow()->SourceEditors();
+    TLogTable* table = form->LogTable();
+
+    // Both pastes sit in the table's menu, enabled only when it holds records.
+    const QList<QAction*> menu = table->TableViewMenu()->actions();
+    QVERIFY(menu.contains(editors->actCopyTableViewToSourceEditor));
+    QVERIFY(menu.contains(editors->actCopyTableViewToSourceEditor_SingleLine));
+    table->pmTableViewPopup();
+    QVERIFY(!editors->actCopyTableViewToSourceEditor->isEnabled());
+    QVERIFY(!editors->actCopyTableViewToSourceEditor_SingleLine->isEnabled());
+
+    form->Store()->CreateFieldList();
+    for (const char* line : {"01-15 13:45:01.123 I/First(  101): one  ", "01-15 13:45:02.123 W/Second(  102): two",
+                             "01-15 13:45:03.123 E/Third(  103): three"})
+        QVERIFY(form->Store()->AppendLogLine(line));
+    table->pmTableViewPopup();
+    QVERIFY(editors->actCopyTableViewToSourceEditor->isEnabled());
+    QVERIFY(editors->actCopyTableViewToSourceEditor_SingleLine->isEnabled());
+
+    table->View()->selectAll();
+    const QString rows = table->SelectionText();
+    QCOMPARE(rows.count(QStringLiteral("\r\n")), 2);
+    QVERIFY(!form->DataPane()->isVisible());
+    editors->actCopyTableViewToSourceEditor->trigger();
+    // The pane opens, the clipboard holds the rows, the editor shows them from the top.
+    QVERIFY(form->DataPane()->isVisible());
+    QCOMPARE(QGuiApplication::clipboard()->text(), rows);
+    TEditView* editor = editors->ActiveEditView();
+    QCOMPARE(editor->text(), rows);
+    QCOMPARE(editor->lines(), 3);
+
+    editors->actCopyTableViewToSourceEditor_SingleLine->trigger();
+    QCOMPARE(editor->lines(), 1);
+    QCOMPARE(editor->text(), TSourceEditors::SingleLine(rows));
+    QCOMPARE(editor->text().count(u'\t'), rows.count(u'\t'));
+
+    // Nothing selected: the editor keeps its text instead of taking an old clipboard.
+    table->View()->clearSelection();
+    QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
+    const QString before = editor->text();
+    editors->actCopyTableViewToSourceEditor->trigger();
+    QCOMPARE(editor->text(), before);
+}
+
+int main(int argc, char** argv)
+{
+    MainFormFixture::UseLargeOffscreenScreen();
+    TApplication app(argc, argv);
+    TestSourceEditors test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sourceeditors.moc"

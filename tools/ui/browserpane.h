@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class IDataWindowHost;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+class TSourceEditors;
+
+// The browser pane: back and forward, the address box, reload and clear, and
+// the page's text into the active editor, over an embedded browser. The
+// browser engine starts the first time the pane is shown or asked to
+// navigate, so that start-up does not pay for it. Main thread only; the host
+// must outlive the pane.
+class TBrowserPane : public QWidget
+{
+    Q_OBJECT
+public:
+    TBrowserPane(IDataWindowHost* host, TSourceEditors* editors, QWidget* parent = nullptr);
+    ~TBrowserPane() override;
+
+    QAction* actWebBrowserBack = nullptr;
+    QAction* actWebBrowserGoForward = nullptr;
+    QAction* actReloadWebBrowser = nullptr;
+    QAction* actClearWebBrowser = nullptr;
+    QAction* actPasteSourceEditor = nullptr;
+    QLineEdit* edtURL = nullptr;
+
+    // The embedded browser; null until the engine was started.
+    QWebEngineView* WebBrowser() const { return m_view; }
+    // Why the engine could not run, in one line; empty while it works.
+    QString Unavailable() const { return m_unavailable; }
+
+    // Puts the address into the box and navigates to it as it is.
+    void OpenAddress(const QString& address);
+    // Navigates to the address; an empty one means a blank page.
+    void Navigate(const QString& address);
+
+    void actWebBrowserBackExecute();
+    void actWebBrowserGoForwardExecute();
+    void actReloadWebBrowserExecute();
+    void actClearWebBrowserExecute();
+    void actPasteSourceEditorExecute();
+    void edtURLKeyPress();
+
+Q_SIGNALS:
+    // A navigation ended, well or not (for tests and the screenshot run).
+    void NavigationFinished(bool ok);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateActions();
+    // Starts the engine and the view when they are not there yet; false when
+    // the engine cannot run.
+    bool EnsureBrowser();
+    void WebBrowserLoadingChanged(const QWebEngineLoadingInfo& info);
+    void EngineFailed(const QString& reason);
+
+    IDataWindowHost* m_host;
+    TSourceEditors* m_editors;
+    QStackedLayout* m_stack = nullptr;
+    QLabel* m_placeholder = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QString m_unavailable;
+    bool m_loadedOnce = false;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "tools/ui/editorcolors.h"
+
+#include <Qsci/qscidocument.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QMenu>
+#include <QPointer>
+
+#include <initializer_list>
+#include <memory>
+
+class QTimer;
+class QsciLexer;
+
+enum class EditLanguage
+{
+    Plain,
+    Json,
+    Xml,
+};
+
+// A text editor of the data window: UTF-8 document, line-number gutter, tab
+// width 4, current-line highlighting, auto-indent, scroll bars only when
+// needed, the program's face at 12 pixels, and an optional popup menu that a
+// right click opens after moving the caret there. Main thread only.
+class TEditView : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit TEditView(QWidget* parent = nullptr);
+    ~TEditView() override;
+
+    // Replaces the whole text in one step and puts the caret at the start.
+    void SetTextAndHome(const QString& text);
+    // The lines of the text, without their line ends; an empty text has one empty line.
+    QStringList Lines() const;
+    // True when the text holds a character with a code above 32. Reads only
+    // as far as the first such character.
+    bool HasVisibleText() const;
+
+    // Shows another document; the language and the look carry over to it
+    // (Scintilla keeps the lexer with the document, not with the view).
+    void ShowDocument(const QsciDocument& document);
+
+    void SetColors(const TEditorColors& colors);
+    const TEditorColors& Colors() const { return m_colors; }
+
+    void SetLanguage(EditLanguage language);
+    EditLanguage Language() const { return m_language; }
+    // When on, the language follows the text: JSON when its first visible
+    // character is "{" or "[", XML when it is "<", plain otherwise.
+    void SetLanguageFollowsText(bool on);
+
+    bool WordWrap() const;
+    void SetWordWrap(bool on);
+
+    // Not owned; null gives no menu at all.
+    void SetPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+    QMenu* PopupMenu() const { return m_popupMenu; }
+
+    // Takes what a new source editor copies from the template: background,
+    // font, gutter, word wrap and popup menu.
+    void CopyViewFrom(const TEditView& other);
+
+    // The language a text calls for, by its first visible character.
+    static EditLanguage LanguageOf(const QString& text);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ApplyLook();
+    void FitGutter();
+    void FollowText();
+    QChar FirstVisibleChar() const;
+
+    TEditorColors m_colors;
+    // Scintilla's own font; QWidget::font() stays the window's.
+    QFont m_font;
+    EditLanguage m_language = EditLanguage::Plain;
+    QsciLexer* m_lexer = nullptr;
+    QPointer<QMenu> m_popupMenu;
+    QTimer* m_followTimer = nullptr;
+    bool m_gutter = true;
+    int m_gutterDigits = 0;
+};
+
+// Frees documents of a tool while the editors that showed them live: a
+// document that no editor shows is released through some live editor, and
+// there may be none left later. When the tool's page is gone already, the
+// documents are left to the end of the process. Main thread only.
+void ReleaseDocuments(const QWidget* page, std::initializer_list<std::unique_ptr<QsciDocument>*> documents);
+
+// Suspends a widget's painting for a scope.
+class TPaintFreeze
+{
+public:
+    explicit TPaintFreeze(QWidget* widget);
+    ~TPaintFreeze();
+    TPaintFreeze(const TPaintFreeze&) = delete;
+    TPaintFreeze& operator=(const TPaintFreeze&) = delete;
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_wasEnabled;
+};
