@@ -69,12 +69,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    // First: the real file dialog, before other tests leave their state behind.
+    void installDialogRemembersTheFile();
     void clearLog_data();
     void clearLog();
     void install_data();
     void install();
     void cancelledDialogRunsNothing();
-    void installDialogRemembersTheFile();
     void floodOfLinesFillsTheMemo();
     void hiddenNoticeWindowStillGetsLines();
     void actionsFollowDevicesAndCommands();
@@ -298,16 +299,27 @@ void TestDeviceCommands::installDialogRemembersTheFile()
 
     QStringList seen;
     const auto answer = [&seen](const QString& choose) {
+        // Polls until the dialog has gone: an answer given while the dialog is
+        // still reading its folder may not close it, and is then given again.
         auto* poll = new QTimer;
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, choose] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
+        auto answered = std::make_shared<bool>(false);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answered, &seen, choose] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
+                    dialog = found;
+            if (!dialog) {
+                if (*answered) {
+                    poll->stop();
+                    poll->deleteLater();
+                }
                 return;
-            poll->deleteLater();
-            poll->stop();
-            seen << dialog->windowTitle() << dialog->nameFilters().join(QLatin1Char(';'))
-                 << QDir::toNativeSeparators(dialog->selectedFiles().value(0));
+            }
+            if (!*answered)
+                seen << dialog->windowTitle() << dialog->nameFilters().join(QLatin1Char(';'))
+                     << QDir::toNativeSeparators(dialog->selectedFiles().value(0));
+            *answered = true;
             if (choose.isEmpty()) {
                 dialog->reject();
             } else {
