@@ -79,8 +79,8 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(TextProperty("SelectColumn", SelectColumn));
     t.push_back(TextProperty("ColumnWidth", ColumnWidth));
     t.push_back(TextProperty("AdbPath", AdbPath));
-    // A stored level that is not a level letter would reach the bridge's
-    // filter spec; it falls back to V.
+    // A stored level that is not a level letter would end up in the bridge's
+    // log filter argument; it falls back to V.
     t.push_back({QStringLiteral("FilteringLogOutput"), ConfigKind::Text,
                  [this] { return QVariant(FilteringLogOutput); },
                  [this](const QVariant& v) { FilteringLogOutput = ValidLevelLetter(v.toString()); }, {}});

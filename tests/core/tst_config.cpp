@@ -110,12 +110,12 @@ void TestConfig::storedLevelFallsBackToVerbose_data()
     QTest::addColumn<QString>("level");
     for (const char* letter : {"V", "D", "I", "W", "E", "F", "S"})
         QTest::newRow(letter) << QString::fromLatin1(letter) << QString::fromLatin1(letter);
-    // The level ends up in the bridge's filter spec (`*:<level>`): anything but
-    // one level letter must not reach it.
+    // The level ends up in the bridge's log filter argument (`*:<level>`):
+    // anything but one level letter must not reach it.
     QTest::newRow("empty") << QString() << QStringLiteral("V");
     QTest::newRow("lower case") << QStringLiteral("w") << QStringLiteral("V");
     QTest::newRow("two letters") << QStringLiteral("WE") << QStringLiteral("V");
-    QTest::newRow("another spec") << QStringLiteral("E *:V") << QStringLiteral("V");
+    QTest::newRow("another filter") << QStringLiteral("E *:V") << QStringLiteral("V");
     QTest::newRow("an option") << QStringLiteral("-c") << QStringLiteral("V");
     QTest::newRow("not a level") << QStringLiteral("X") << QStringLiteral("V");
 }

@@ -530,8 +530,8 @@ void TestCapture::levelReachesTheBridgeChecked_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<QByteArray>("filterSpec");
     QTest::newRow("warning") << QStringLiteral("W") << QByteArray("*:W");
-    // A level edited into the settings by hand must not add to the filter spec.
-    QTest::newRow("spec smuggled in") << QStringLiteral("S *:V") << QByteArray("*:V");
+    // A level edited into the settings by hand must not add to the log filter argument.
+    QTest::newRow("filter smuggled in") << QStringLiteral("S *:V") << QByteArray("*:V");
     QTest::newRow("empty") << QString() << QByteArray("*:V");
 }
 
