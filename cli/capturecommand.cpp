@@ -123,11 +123,10 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
         if (a == "-s" || a == "--serial") {
             if (!value(serialArg) || serialArg.empty())
                 return UsageError(a + " needs a device serial");
-        } else if (a == "--level") {
-            if (!value(level))
+        } else if (const OptionTaken taken = TakeValueOption(args, i, "--level", level);
+                   taken != OptionTaken::NotThisOption) {
+            if (taken == OptionTaken::MissingValue)
                 return UsageError("--level needs one of V D I W E F S");
-        } else if (a.rfind("--level=", 0) == 0) {
-            level = a.substr(8);
         } else if (const OptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
                    taken != OptionTaken::NotThisOption) {
             if (taken == OptionTaken::MissingValue)
@@ -155,19 +154,9 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     int status = CliExit::Done;
     if (!ListDevices(adbPath, listing, status))
         return status;
-    QString serial = FromLocal(serialArg);
-    if (serial.isEmpty()) {
-        for (const QString& listed : listing.serials) {
-            if (!listed.isEmpty()) {
-                serial = listed;
-                break;
-            }
-        }
-        if (serial.isEmpty())
-            return CliError("no device is connected", CliExit::Failure);
-    } else if (!listing.serials.contains(serial)) {
-        return CliError("device '" + serialArg + "' is not connected", CliExit::Failure);
-    }
+    QString serial;
+    if (!ChooseDevice(listing, serialArg, serial, status))
+        return status;
 
     InstallInterruptHandlers();
 

@@ -26,15 +26,18 @@ int UsageError(const std::string& message);
 // Prints "tessaview-cli: MESSAGE" to stderr; returns `status`.
 int CliError(const std::string& message, int status);
 
-// Takes `--adb-path DIR` or `--adb-path=DIR` at args[i] (moving i past a
-// separate value). NotThisOption leaves everything alone; MissingValue means
-// the folder is missing.
+// Takes `NAME VALUE` or `NAME=VALUE` at args[i] (moving i past a separate
+// value). NotThisOption leaves everything alone; MissingValue means the value
+// is missing.
 enum class OptionTaken
 {
     NotThisOption,
     Taken,
     MissingValue,
 };
+OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                            std::string& value);
+// TakeValueOption for `--adb-path DIR`.
 OptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath);
 
 struct TDeviceListing;
@@ -42,6 +45,10 @@ struct TDeviceListing;
 // (a runner error, or it cannot be run at all) prints why to stderr and
 // returns false with `status` set.
 bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status);
+// The device a command acts on: `serialArg` when the listing holds it, else
+// the first device listed. Without one prints why and returns false with
+// `status` set.
+bool ChooseDevice(const TDeviceListing& listing, const std::string& serialArg, QString& serial, int& status);
 
 int RunParseCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);

@@ -33,18 +33,7 @@ QString AdbUnrunnableMessage()
 
 OptionTaken TakeAdbPathOption(const std::vector<std::string>& args, size_t& i, std::string& adbPath)
 {
-    static const std::string Prefix = "--adb-path=";
-    const std::string& a = args[i];
-    if (a.rfind(Prefix, 0) == 0) {
-        adbPath = a.substr(Prefix.size());
-        return OptionTaken::Taken;
-    }
-    if (a != "--adb-path")
-        return OptionTaken::NotThisOption;
-    if (i + 1 >= args.size())
-        return OptionTaken::MissingValue;
-    adbPath = args[++i];
-    return OptionTaken::Taken;
+    return TakeValueOption(args, i, "--adb-path", adbPath);
 }
 
 bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status)
@@ -58,6 +47,27 @@ bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status)
         return true;
     status = CliError(failure.toLocal8Bit().toStdString(), CliExit::Failure);
     return false;
+}
+
+bool ChooseDevice(const TDeviceListing& listing, const std::string& serialArg, QString& serial, int& status)
+{
+    serial = QString::fromLocal8Bit(serialArg.c_str());
+    if (serial.isEmpty()) {
+        for (const QString& listed : listing.serials) {
+            if (!listed.isEmpty()) {
+                serial = listed;
+                break;
+            }
+        }
+        if (serial.isEmpty()) {
+            status = CliError("no device is connected", CliExit::Failure);
+            return false;
+        }
+    } else if (!listing.serials.contains(serial)) {
+        status = CliError("device '" + serialArg + "' is not connected", CliExit::Failure);
+        return false;
+    }
+    return true;
 }
 
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args)

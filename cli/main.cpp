@@ -119,6 +119,23 @@ int UsageError(const std::string& message)
     return CliExit::Usage;
 }
 
+OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                             std::string& value)
+{
+    const std::string& a = args[i];
+    if (a == name) {
+        if (i + 1 >= args.size())
+            return OptionTaken::MissingValue;
+        value = args[++i];
+        return OptionTaken::Taken;
+    }
+    if (a.compare(0, name.size() + 1, name + "=") == 0) {
+        value = a.substr(name.size() + 1);
+        return OptionTaken::Taken;
+    }
+    return OptionTaken::NotThisOption;
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -33,11 +33,10 @@ int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args
         if (a == "-s" || a == "--serial") {
             if (!value(serialArg) || serialArg.empty())
                 return UsageError(a + " needs a device serial");
-        } else if (a == "--filter") {
-            if (!value(filterArg))
+        } else if (const OptionTaken filter = TakeValueOption(args, i, "--filter", filterArg);
+                   filter != OptionTaken::NotThisOption) {
+            if (filter == OptionTaken::MissingValue)
                 return UsageError("--filter needs a text");
-        } else if (a.rfind("--filter=", 0) == 0) {
-            filterArg = a.substr(9);
         } else if (a == "--all") {
             all = true;
         } else if (const OptionTaken taken = TakeAdbPathOption(args, i, adbPathArg);
@@ -60,19 +59,9 @@ int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args
     int status = CliExit::Done;
     if (!ListDevices(adbPath, devices, status))
         return status;
-    QString serial = QString::fromLocal8Bit(serialArg.c_str());
-    if (serial.isEmpty()) {
-        for (const QString& listed : devices.serials) {
-            if (!listed.isEmpty()) {
-                serial = listed;
-                break;
-            }
-        }
-        if (serial.isEmpty())
-            return CliError("no device is connected", CliExit::Failure);
-    } else if (!devices.serials.contains(serial)) {
-        return CliError("device '" + serialArg + "' is not connected", CliExit::Failure);
-    }
+    QString serial;
+    if (!ChooseDevice(devices, serialArg, serial, status))
+        return status;
 
     const TPackageListing listing = RunPackageListing(adbPath, serial);
     if (!listing.error.isEmpty())

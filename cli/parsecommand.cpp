@@ -175,24 +175,6 @@ int RunParse(const TParseOptions& options, const std::string& path)
     return status;
 }
 
-// `--name VALUE` or `--name=VALUE` at args[i]; moves i past a separate value.
-OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                             std::string& value)
-{
-    const std::string& a = args[i];
-    if (a == name) {
-        if (i + 1 >= args.size())
-            return OptionTaken::MissingValue;
-        value = args[++i];
-        return OptionTaken::Taken;
-    }
-    if (a.compare(0, name.size() + 1, name + "=") == 0) {
-        value = a.substr(name.size() + 1);
-        return OptionTaken::Taken;
-    }
-    return OptionTaken::NotThisOption;
-}
-
 // COLUMN[:asc|:desc], the column by its field name in any case.
 bool ParseSort(const std::string& text, TTableRows::TSort& sort)
 {
@@ -233,7 +215,6 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
-    static const std::string FilterPrefix = "--filter=";
     TParseOptions options;
     bool optionsEnded = false;
     std::vector<std::string> files;
@@ -244,12 +225,12 @@ int RunParseCommand(const std::vector<std::string>& args)
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
             options.format = RecordFormat::Json;
-        } else if (!optionsEnded && a.rfind(FilterPrefix, 0) == 0) {
-            options.filter = QString::fromLocal8Bit(a.substr(FilterPrefix.size()).c_str());
-        } else if (!optionsEnded && a == "--filter") {
-            if (i + 1 >= args.size())
+        } else if (const OptionTaken filter = optionsEnded ? OptionTaken::NotThisOption
+                                                            : TakeValueOption(args, i, "--filter", value);
+                   filter != OptionTaken::NotThisOption) {
+            if (filter == OptionTaken::MissingValue)
                 return UsageError("--filter needs a text");
-            options.filter = QString::fromLocal8Bit(args[++i].c_str());
+            options.filter = QString::fromLocal8Bit(value.c_str());
         } else if (const OptionTaken criteria = optionsEnded ? OptionTaken::NotThisOption
                                                               : TakeValueOption(args, i, "--criteria", value);
                    criteria != OptionTaken::NotThisOption) {
