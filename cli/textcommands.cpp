@@ -260,7 +260,12 @@ int RunJoinCommand(const std::vector<std::string>& args)
     return WriteOutput(out);
 }
 
-int RunJsonFormatCommand(const std::vector<std::string>& args)
+namespace {
+
+// Reads standard input, converts it and writes the readable text ending in one
+// LF; a reader's error is shown after `readerErrorIntro` (when not empty).
+template <typename Convert>
+int RunConversion(const std::vector<std::string>& args, Convert convert, const QString& readerErrorIntro)
 {
     if (const int status = NoArguments(args))
         return status;
@@ -268,42 +273,32 @@ int RunJsonFormatCommand(const std::vector<std::string>& args)
     int status = CliExit::Done;
     if (!ReadInput(input, status))
         return status;
-    const TConversion json = ConvertJson(input);
-    switch (json.status) {
+    const TConversion result = convert(input);
+    switch (result.status) {
     case ConversionStatus::NothingToConvert:
         return ToolError(QString::fromUtf8(NothingToConvertText));
     case ConversionStatus::ReaderError:
     case ConversionStatus::TooDeep:
-        return ToolError(json.error);
+        return ToolError(readerErrorIntro.isEmpty() ? result.error : readerErrorIntro + u' ' + result.error);
     case ConversionStatus::Converted:
         break;
     }
     QByteArray out;
-    AppendLine(out, json.text);
+    AppendWithLf(out, result.text);
+    if (!out.endsWith('\n'))
+        out.append('\n');
     return WriteOutput(out);
+}
+
+} // namespace
+
+int RunJsonFormatCommand(const std::vector<std::string>& args)
+{
+    return RunConversion(args, [](const QString& text) { return ConvertJson(text); }, QString());
 }
 
 int RunXmlFormatCommand(const std::vector<std::string>& args)
 {
-    if (const int status = NoArguments(args))
-        return status;
-    QString input;
-    int status = CliExit::Done;
-    if (!ReadInput(input, status))
-        return status;
-    const TConversion xml = ConvertXml(input);
-    switch (xml.status) {
-    case ConversionStatus::NothingToConvert:
-        return ToolError(QString::fromUtf8(NothingToConvertText));
-    case ConversionStatus::ReaderError:
-    case ConversionStatus::TooDeep:
-        return ToolError(QString::fromUtf8(XmlReaderErrorCaption) + u' ' + xml.error);
-    case ConversionStatus::Converted:
-        break;
-    }
-    QByteArray out;
-    AppendWithLf(out, xml.text);
-    if (!out.endsWith('\n'))
-        out.append('\n');
-    return WriteOutput(out);
+    return RunConversion(args, [](const QString& text) { return ConvertXml(text); },
+                         QString::fromUtf8(XmlReaderErrorCaption));
 }
