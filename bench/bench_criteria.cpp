@@ -29,37 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int Repeats = 3;
 constexpr qsizetype BatchLines = 10000;
 constexpr int AppendRounds = 11;
-
-const char* Verdict(bool pass)
-{
-    return pass ? "PASS" : "MISS";
-}
-
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(text, sizeof text, f))
-            text[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(text);
-    return s.substr(0, s.find(' '));
-}
-
-// The machine is shared: the CPU time of this thread is printed beside wall
-// time to show how much waiting was in it.
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 struct TTime
 {

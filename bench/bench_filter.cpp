@@ -28,46 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
 namespace {
 
-constexpr qsizetype ChunkSize = 64 * 1024;
 constexpr int Repeats = 5;
-
-const char* Verdict(bool pass)
-{
-    return pass ? "PASS" : "MISS";
-}
-
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(text, sizeof text, f))
-            text[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(text);
-    return s.substr(0, s.find(' '));
-}
-
-void Load(TRecordStore& store, const std::string& data)
-{
-    store.CreateFieldList();
-    TLineSplitter splitter;
-    TLogLines lines;
-    lines.Reserve(10000);
-    for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
-        lines.Clear();
-        splitter.Feed(
-            QByteArrayView(data.data() + pos, qsizetype(std::min<size_t>(ChunkSize, data.size() - pos))),
-            lines);
-        if (!lines.IsEmpty())
-            store.AppendLines(lines);
-    }
-    lines.Clear();
-    if (splitter.Finish(lines))
-        store.AppendLines(lines);
-}
 
 // The search box's timer step, for `text`.
 void ApplyTextFilter(TRecordStore& store, const QString& text)
@@ -78,13 +45,6 @@ void ApplyTextFilter(TRecordStore& store, const QString& text)
     store.SetFilterExpression(TextFilterExpression(text));
     store.SetFiltered(true);
     store.EnableControls();
-}
-
-// The machine is shared: CPU time beside wall time shows how much waiting
-// was in a figure.
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 struct TRun
@@ -209,7 +169,8 @@ int main(int argc, char** argv)
                 double(data.size()) / 1e6, LoadAverage().c_str());
 
     TRecordStore store;
-    Load(store, data);
+    store.CreateFieldList();
+    AppendInChunks(store, data);
     if (store.RecordCount() != lineCount) {
         std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()),
                     qlonglong(lineCount));

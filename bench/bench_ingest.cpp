@@ -32,9 +32,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
 namespace {
 
-constexpr qsizetype ChunkSize = 64 * 1024;
 constexpr int Repeats = 3;
 
 qsizetype ResidentBytes()
@@ -48,36 +51,12 @@ qsizetype ResidentBytes()
     return qsizetype(resident) * sysconf(_SC_PAGESIZE);
 }
 
-const char* Verdict(bool pass)
-{
-    return pass ? "PASS" : "MISS";
-}
-
-// The machine is shared: CPU time of this process (or of the finished
-// children) is printed beside wall time to show how much waiting was in it.
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
 double ChildrenCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(text, sizeof text, f))
-            text[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(text);
-    return s.substr(0, s.find(' '));
 }
 
 struct TIngest
@@ -107,20 +86,7 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     const double cpuStart = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    TLineSplitter splitter;
-    TLogLines lines;
-    lines.Reserve(10000);
-    for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
-        lines.Clear();
-        splitter.Feed(
-            QByteArrayView(data.data() + pos, qsizetype(std::min<size_t>(ChunkSize, data.size() - pos))),
-            lines);
-        if (!lines.IsEmpty())
-            store.AppendLines(lines);
-    }
-    lines.Clear();
-    if (splitter.Finish(lines))
-        store.AppendLines(lines);
+    AppendInChunks(store, data);
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     result.cpuSeconds = CpuSeconds() - cpuStart;
     result.records = store.RecordCount();

@@ -30,31 +30,13 @@
 
 #include <unistd.h>
 
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int Repeats = 3;
-
-const char* Verdict(bool pass)
-{
-    return pass ? "PASS" : "MISS";
-}
-
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-std::string LoadAverage()
-{
-    char text[64] = {};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (!std::fgets(text, sizeof text, f))
-            text[0] = 0;
-        std::fclose(f);
-    }
-    std::string s(text);
-    return s.substr(0, s.find(' '));
-}
 
 struct TTiming
 {

@@ -1,0 +1,69 @@
+#pragma once
+
+// What every benchmark prints beside its figures: the verdict, the machine's
+// load and the CPU time spent, and the one way the benchmarks load a store.
+
+#include "logcat/linesplitter.h"
+#include "logcat/loglines.h"
+#include "logcat/recordstore.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace BenchSupport {
+
+inline const char* Verdict(bool pass)
+{
+    return pass ? "PASS" : "MISS";
+}
+
+// The one-minute load average, "" where the system does not tell it.
+inline std::string LoadAverage()
+{
+    char text[64] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f))
+            text[0] = 0;
+        std::fclose(f);
+    }
+    const std::string s(text);
+    return s.substr(0, s.find(' '));
+}
+
+// The machine is shared: the CPU time of this thread is printed beside wall
+// time to show how much waiting was in it.
+inline double CpuSeconds()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+#else
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+// Appends `data` to `store` the way a capture does: read in 64 KiB chunks, cut
+// into lines, one batch a chunk.
+inline void AppendInChunks(TRecordStore& store, const std::string& data)
+{
+    constexpr size_t ChunkSize = 64 * 1024;
+    TLineSplitter splitter;
+    TLogLines lines;
+    lines.Reserve(10000);
+    for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
+        lines.Clear();
+        splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
+        if (!lines.IsEmpty())
+            store.AppendLines(lines);
+    }
+    lines.Clear();
+    if (splitter.Finish(lines))
+        store.AppendLines(lines);
+}
+
+} // namespace BenchSupport
