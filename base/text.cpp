@@ -52,6 +52,17 @@ QString Trim(const QString& text)
     return i == 0 && n == text.size() ? text : text.sliced(i, n - i);
 }
 
+QStringView Trim(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QString DecodeConsoleOutput(QByteArrayView bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');

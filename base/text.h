@@ -13,6 +13,7 @@ QByteArrayView TrimRight(QByteArrayView text);
 QByteArrayView Trim(QByteArrayView text);
 QString TrimRight(const QString& text);
 QString Trim(const QString& text);
+QStringView Trim(QStringView text);
 
 // Byte length of the UTF-8 character that starts at p (p < end); a byte that
 // begins no well-formed sequence counts as a character of one byte. Inline:

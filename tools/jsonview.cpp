@@ -1,5 +1,7 @@
 #include "tools/jsonview.h"
 
+#include "base/text.h"
+
 #include "tools/stringinterner.h"
 
 #include <nlohmann/json.hpp>
@@ -292,17 +294,6 @@ QStringView FromFirstBracket(QStringView text)
     return text;
 }
 
-QStringView Trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 } // namespace
 
 QString GeneralNumberText(double value, QChar decimalPoint)
@@ -319,7 +310,7 @@ QString GeneralNumberText(double value, QChar decimalPoint)
 TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
 {
     TConversion result;
-    const QStringView trimmed = Trimmed(editorText);
+    const QStringView trimmed = Trim(editorText);
     if (trimmed.isEmpty()) {
         result.status = ConversionStatus::NothingToConvert;
         return result;

@@ -1,5 +1,6 @@
 #include "tools/splitjoin.h"
 
+#include "base/text.h"
 #include "tools/textlines.h"
 
 namespace {
@@ -11,17 +12,6 @@ bool IsBlank(QStringView text)
             return false;
     }
     return true;
-}
-
-QStringView Trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 // The first character of an input; a surrogate pair is one character.
@@ -124,7 +114,7 @@ TUrlEncoded JoinText(QStringView text, const TJoinOptions& options)
     QString joined;
     joined.reserve(text.size());
     for (const QStringView line : DocumentLines(text)) {
-        const QStringView trimmed = Trimmed(line);
+        const QStringView trimmed = Trim(line);
         if (trimmed.isEmpty())
             continue;
         joined.append(trimmed);
