@@ -375,6 +375,17 @@ void TSourceEditors::actOpenInnerWebExecute()
 void TSourceEditors::actCopyTableViewToSourceEditorExecute()
 {
     TRACE_SCOPE("actCopyTableViewToSourceEditorExecute");
+    PasteTableSelection(false);
+}
+
+void TSourceEditors::actCopyTableViewToSourceEditor_SingleLineExecute()
+{
+    TRACE_SCOPE("actCopyTableViewToSourceEditor_SingleLineExecute");
+    PasteTableSelection(true);
+}
+
+void TSourceEditors::PasteTableSelection(bool singleLine)
+{
     const auto wait = TWaitCursor::Show();
     if (!m_host->DataWindowVisible())
         m_host->ShowDataWindow();
@@ -384,20 +395,7 @@ void TSourceEditors::actCopyTableViewToSourceEditorExecute()
     if (text.isEmpty())
         return;
     if (TEditView* editor = FActiveEditView)
-        editor->SetTextAndHome(text);
-}
-
-void TSourceEditors::actCopyTableViewToSourceEditor_SingleLineExecute()
-{
-    TRACE_SCOPE("actCopyTableViewToSourceEditor_SingleLineExecute");
-    const auto wait = TWaitCursor::Show();
-    if (!m_host->DataWindowVisible())
-        m_host->ShowDataWindow();
-    const QString text = m_host->CopyTableSelection();
-    if (text.isEmpty())
-        return;
-    if (TEditView* editor = FActiveEditView)
-        editor->SetTextAndHome(SingleLine(text));
+        editor->SetTextAndHome(singleLine ? SingleLine(text) : text);
 }
 
 void TSourceEditors::chkWordWrapPropertiesChange()

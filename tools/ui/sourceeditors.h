@@ -82,6 +82,8 @@ Q_SIGNALS:
     void ActiveTextChanged();
 
 private:
+    // The table's selection into the active editor, as rows or as one line.
+    void PasteTableSelection(bool singleLine);
     void CreateActions();
     QWidget* BuildArea();
     TEditView* GetActiveEditView();
