@@ -102,7 +102,9 @@ shot main-capturing
 xdotool key F9
 sleep 1
 shot main-datawindow
+# F9 again hides the data window; give the window its turn before F6.
 xdotool key F9
+sleep 1
 xdotool key F6
 sleep 1
 shot main-stopped
@@ -126,16 +128,16 @@ sleep 1.2
 shot install
 sleep 6
 # Filter conditions from the table's menu (a right click on a cell, then the
-# keyboard; copy is the menu's first enabled item), switched on, then the
+# keyboard; copy and the two editor pastes come first), switched on, then the
 # filter builder beside the table. Places are relative to the window at its
 # designed size: a message cell, a level cell, the filter panel's switch, the
 # ribbon's 필터.
 click() { xdotool mousemove --window "$WIN" "$2" "$3" click "$1"; sleep 0.5; }
 click 3 825 421
-xdotool key Down Down Down Down Return; sleep 1   # 필터 추가 - like: the text dialog
+xdotool key Down Down Down Down Down Down Return; sleep 1   # 필터 추가 - like: the text dialog
 xdotool key ctrl+a; xdotool type --delay 30 "example"; xdotool key Return; sleep 0.5
 click 3 99 421
-xdotool key Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
+xdotool key Down Down Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
 click 1 163 182
 shot main-filterpanel
 click 1 864 48
