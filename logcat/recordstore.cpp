@@ -2,6 +2,8 @@
 
 #include "logcat/logparser.h"
 
+#include "base/parallelfor.h"
+
 #include <QHash>
 
 #ifdef __linux__
@@ -23,6 +25,9 @@ namespace {
 constexpr qsizetype BlockSize = qsizetype(2) << 20;
 constexpr qsizetype OwnBlockAbove = qsizetype(64) << 10;
 constexpr size_t SpareBlocks = 4; // kept by RemoveAll
+
+// Fewest records a thread filters: below this, starting one costs more than it saves.
+constexpr qsizetype ParallelPartMin = 2048;
 
 constexpr int SlotShift = 16;
 constexpr qsizetype SlotsPerChunk = qsizetype(1) << SlotShift;
@@ -329,6 +334,8 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
                 quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift;
     const qsizetype record = m.count++;
 
+    if (m_batchFiltering)
+        return true;
     if (Filtering()) {
         if (!Passes(TRecordIndex{quint32(record)}))
             return true;
@@ -347,12 +354,27 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
 void TRecordStore::AppendLines(const TLogLines& lines)
 {
     DisableControls();
+    // With a filter on, the batch is stored first and then filtered in one
+    // go, which can use more than one thread.
+    const qsizetype firstRecord = d->count;
+    m_batchFiltering = Filtering();
     for (qsizetype i = 0; i < lines.Count(); ++i) {
         try {
             AppendLogLine(lines.Line(i));
         } catch (...) {
             // One bad line must not stop the batch.
         }
+    }
+    if (m_batchFiltering) {
+        m_batchFiltering = false;
+        const qsizetype firstRow = VisibleCount();
+        try {
+            ShowPassing(firstRecord, d->count);
+        } catch (...) {
+            // Only memory can run out here; the rows already shown stay.
+        }
+        if (VisibleCount() > firstRow && m_pendingFirstRow < 0)
+            m_pendingFirstRow = firstRow;
     }
     // Not from a destructor: a receiver of the notification may throw, and
     // that error belongs to the caller, not to std::terminate.
@@ -607,15 +629,36 @@ void TRecordStore::ApplyFilters()
     m_refilterPending = false;
     m.visible.clear();
     if (Filtering()) {
-        for (qsizetype r = 0; r < m.count; ++r) {
-            if (Passes(TRecordIndex{quint32(r)}))
-                m.visible.push_back(quint32(r));
-        }
+        ShowPassing(0, m.count);
     } else {
         m.visible.shrink_to_fit();
     }
     m_pendingFirstRow = -1;
     Q_EMIT StoreReset();
+}
+
+void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
+{
+    std::vector<quint32>& visible = d->visible;
+    // A row filter is the caller's code, which need not be safe on other threads.
+    if (m_filter || end - first < 2 * ParallelPartMin) {
+        for (qsizetype r = first; r < end; ++r) {
+            if (Passes(TRecordIndex{quint32(r)}))
+                visible.push_back(quint32(r));
+        }
+        return;
+    }
+    const int chunks = ParallelChunks(end - first, ParallelPartMin);
+    std::vector<std::vector<quint32>> passing(static_cast<size_t>(chunks));
+    ParallelFor(end - first, ParallelPartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
+        std::vector<quint32>& out = passing[size_t(chunk)];
+        for (qsizetype r = first + begin; r < first + stop; ++r) {
+            if (m_appliedText->Matches(*this, TRecordIndex{quint32(r)}))
+                out.push_back(quint32(r));
+        }
+    });
+    for (const std::vector<quint32>& part : passing)
+        visible.insert(visible.end(), part.begin(), part.end());
 }
 
 qsizetype TRecordStore::VisibleCount() const

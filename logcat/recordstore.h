@@ -138,6 +138,7 @@ private:
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
     IAppNameLookup* m_appLookup = nullptr;
     TRowFilter m_filter;
+    bool m_batchFiltering = false; // AppendLines filters its records at the end
 
     // Whether any filter decides the visible rows.
     bool Filtering() const { return m_filter || m_appliedText; }
@@ -149,6 +150,9 @@ private:
     void TextFilterChanged();
     // Evaluates every record with the current filters; one StoreReset.
     void ApplyFilters();
+    // Appends to the visible rows the records of [first, end) that pass the
+    // filters, in order; evaluates them on several threads when there are many.
+    void ShowPassing(qsizetype first, qsizetype end);
 
     QString m_filterText;
     std::optional<TFilterExpression> m_filterExpression; // m_filterText, parsed with the case option

@@ -1,5 +1,6 @@
 #include "logcat/tablerows.h"
 
+#include "base/parallelfor.h"
 #include "base/text.h"
 #include "logcat/recordstore.h"
 
@@ -268,6 +269,39 @@ void TTableRows::Rebuild()
 }
 
 // The visible rows taken in that pass the criteria, in record order.
+namespace {
+
+// The store's visible rows [from, end) that pass `matcher`, as records, in
+// order. Many rows are evaluated on several threads.
+std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilterMatcher& matcher,
+                                          qsizetype from, qsizetype end)
+{
+    constexpr qsizetype PartMin = 2048;
+    const qsizetype count = end - from;
+    const int chunks = ParallelChunks(count, PartMin);
+    std::vector<std::vector<TRecordIndex>> passing(size_t(std::max(chunks, 1)));
+    ParallelFor(count, PartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
+        std::vector<TRecordIndex>& out = passing[size_t(chunk)];
+        for (qsizetype v = from + begin; v < from + stop; ++v) {
+            const TRecordIndex record = store.VisibleToRecord(v);
+            if (matcher.Matches(store, record))
+                out.push_back(record);
+        }
+    });
+    if (passing.size() == 1)
+        return std::move(passing.front());
+    std::vector<TRecordIndex> result;
+    size_t total = 0;
+    for (const auto& part : passing)
+        total += part.size();
+    result.reserve(total);
+    for (const auto& part : passing)
+        result.insert(result.end(), part.begin(), part.end());
+    return result;
+}
+
+} // namespace
+
 void TTableRows::Evaluate()
 {
     // Room for every visible row at once, and for appends to come: growing
@@ -281,11 +315,8 @@ void TTableRows::Evaluate()
             m_rows.push_back(m_store.VisibleToRecord(v));
         return;
     }
-    for (qsizetype v = 0; v < m_visibleSeen; ++v) {
-        const TRecordIndex record = m_store.VisibleToRecord(v);
-        if (m_matcher.Matches(m_store, record))
-            m_rows.push_back(record);
-    }
+    const std::vector<TRecordIndex> passing = MatchingRecords(m_store, m_matcher, 0, m_visibleSeen);
+    m_rows.insert(m_rows.end(), passing.begin(), passing.end());
 }
 
 // Puts m_rows, in record order, in the table's order. A comparison sort over
@@ -350,10 +381,12 @@ std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype coun
     }
     const qsizetype end = std::min(firstVisible + count, m_store.VisibleCount());
     std::vector<TRecordIndex> added;
-    for (qsizetype v = m_visibleSeen; v < end; ++v) {
-        const TRecordIndex record = m_store.VisibleToRecord(v);
-        if (m_matcher.Matches(m_store, record))
-            added.push_back(record);
+    if (m_matcher.Filters()) {
+        added = MatchingRecords(m_store, m_matcher, m_visibleSeen, end);
+    } else {
+        added.reserve(size_t(std::max<qsizetype>(0, end - m_visibleSeen)));
+        for (qsizetype v = m_visibleSeen; v < end; ++v)
+            added.push_back(m_store.VisibleToRecord(v));
     }
     if (end > m_visibleSeen) {
         m_visibleSeen = end;

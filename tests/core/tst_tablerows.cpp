@@ -1,3 +1,4 @@
+#include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void appendReturnsNewRows();
     void criteriaAndTextFilter();
     void distinctValues();
+    void largeBatchesFilteredOnThreads();
     void storeShrankUntold_data();
     void storeShrankUntold();
 };
@@ -341,6 +343,64 @@ void TstTableRows::distinctValues()
     QCOMPARE(DistinctValues(store, rows, LogField::RecId), QStringList({"2", "7", "8"}));
     QCOMPARE(DistinctValues(store, rows, LogField::RecId, 1), QStringList({"2"}));
     QCOMPARE(DistinctValues(store, rows, LogField::Level, 0), QStringList());
+}
+
+// Batches large enough to be filtered on several threads give the rows a
+// record-by-record evaluation gives: the store's text filter, then the
+// criteria, in sort order, after appends and after a new text filter.
+void TstTableRows::largeBatchesFilteredOnThreads()
+{
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    static const char* const words[] = {"Timeout", "ok", "결제 완료", "tIMEout!", "x", ""};
+    static const char* const levels = "VDIWEF";
+
+    TRecordStore store;
+    store.CreateFieldList();
+    store.SetFilterCaseInsensitive(true);
+    store.SetFilterExpression(TextFilterExpression(QStringLiteral("timeout")));
+    store.SetFiltered(true);
+    TTableRows rows(store);
+    const TFilterCriteria criteria = Criteria(LogField::Level, FilterOperator::NotEqual, QStringLiteral("V"));
+    rows.SetCriteria(criteria);
+    rows.SetSort({LogField::Tag, false});
+
+    const auto check = [&] {
+        const TFilterExpression expression =
+            TFilterExpression::Parse(store.FilterExpression(), TLikePattern::CaseMode::Insensitive);
+        qsizetype v = 0;
+        for (qsizetype r = 0; r < store.RecordCount(); ++r) {
+            const TRecordIndex record{quint32(r)};
+            if (!expression.Matches(store, record))
+                continue;
+            QVERIFY2(v < store.VisibleCount(), "a passing record is not shown");
+            QCOMPARE(store.VisibleToRecord(v).value, record.value);
+            ++v;
+        }
+        QCOMPARE(store.VisibleCount(), v);
+        QCOMPARE(RecIds(store, rows), ExpectedOrder(store, VisibleIds(store, criteria), rows.Sort()));
+    };
+    for (int batch = 0; batch < 4; ++batch) {
+        TLogLines lines;
+        const int count = batch == 1 ? 100 : 20000 + pick(5000);
+        for (int i = 0; i < count; ++i) {
+            lines.Append(QStringLiteral("01-15 13:45:07.%1 %2/T%3( %4): %5 %6")
+                             .arg(pick(1000), 3, 10, QLatin1Char('0'))
+                             .arg(QLatin1Char(levels[pick(6)]))
+                             .arg(pick(40))
+                             .arg(pick(500))
+                             .arg(QString::fromUtf8(words[pick(6)]))
+                             .arg(pick(100000)));
+        }
+        const qsizetype first = store.VisibleCount();
+        store.AppendLines(lines);
+        rows.Append(first, store.VisibleCount() - first);
+        check();
+    }
+    store.SetFilterExpression(TextFilterExpression(QStringLiteral("결제")));
+    rows.Rebuild();
+    check();
+    QVERIFY(rows.Count() > 1000);
 }
 
 void TstTableRows::storeShrankUntold_data()
