@@ -66,7 +66,8 @@ QStringList Shown(const TTextTreeModel* model, const QModelIndex& parent = {}, i
         const QModelIndex name = model->index(row, TTextTreeModel::NameColumn, parent);
         const QModelIndex value = model->index(row, TTextTreeModel::ValueColumn, parent);
         rows << QString(depth * 2, u' ') + name.data().toString() + u'=' + value.data().toString();
-        rows += Shown(model, name, depth + 1);
+        // Children hang off the first column, as in any tree model.
+        rows += Shown(model, name.siblingAtColumn(0), depth + 1);
     }
     return rows;
 }

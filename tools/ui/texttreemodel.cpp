@@ -103,6 +103,8 @@ QVariant TTextTreeModel::data(const QModelIndex& index, int role) const
     const TTextTreeNode& n = m_tree.nodes[size_t(node)];
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == IndicatorColumn)
+            return {};
         return index.column() == NameColumn ? n.name : n.value;
     case Qt::ToolTipRole:
         // Long values are cut at the column's edge; the tip shows them whole.
@@ -118,7 +120,14 @@ QVariant TTextTreeModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == NameColumn ? QStringLiteral("이름") : QStringLiteral("값");
+    switch (section) {
+    case NameColumn:
+        return QStringLiteral("이름");
+    case ValueColumn:
+        return QStringLiteral("값");
+    default:
+        return {};
+    }
 }
 
 Qt::ItemFlags TTextTreeModel::flags(const QModelIndex& index) const

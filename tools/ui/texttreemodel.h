@@ -6,8 +6,9 @@
 
 #include <vector>
 
-// A name/value tree of the JSON or XML view as an item model: two read-only
-// text columns "이름" and "값", showing the nodes whose visibility flag is set.
+// A name/value tree of the JSON or XML view as an item model: the row
+// indicator's empty column, then two read-only text columns "이름" and "값",
+// showing the nodes whose visibility flag is set.
 // Holds no item per node, so trees of millions of nodes cost two indexes per
 // node. Main thread only.
 class TTextTreeModel : public QAbstractItemModel
@@ -16,6 +17,7 @@ class TTextTreeModel : public QAbstractItemModel
 public:
     enum Column
     {
+        IndicatorColumn,
         NameColumn,
         ValueColumn,
         ColumnCount,

@@ -17,10 +17,13 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
@@ -78,6 +81,49 @@ public:
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(0, RowPadding);
     }
+};
+
+// The row indicator: a header-like cell left of each row, marked with a
+// triangle on the current row, as the log table's indicator marks it.
+class TRowIndicatorDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TRowIndicatorDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionHeader header;
+        header.initFrom(m_view);
+        header.rect = option.rect;
+        header.state = QStyle::State_Enabled | QStyle::State_Raised;
+        header.position = QStyleOptionHeader::Middle;
+        m_view->style()->drawControl(QStyle::CE_HeaderSection, &header, painter, m_view);
+        const QModelIndex current = m_view->currentIndex();
+        if (!current.isValid() || current.row() != index.row() || current.parent() != index.parent())
+            return;
+        const QRectF r = option.rect;
+        const qreal h = std::min<qreal>(r.height() * 0.4, 8);
+        const QPointF centre = r.center();
+        const QPointF points[] = {{centre.x() - h / 4, centre.y() - h / 2},
+                                  {centre.x() + h / 2 - h / 4, centre.y()},
+                                  {centre.x() - h / 4, centre.y() + h / 2}};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option.palette.color(QPalette::WindowText));
+        painter->drawPolygon(points, 3);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {IndicatorWidth, QStyledItemDelegate::sizeHint(option, index).height() + RowPadding};
+    }
+
+    static constexpr int IndicatorWidth = 14;
+
+private:
+    QTreeView* m_view;
 };
 
 QChar SystemDecimalPoint()
@@ -174,6 +220,14 @@ QWidget* TTreeTool::BuildPage()
     tlTree->setTextElideMode(Qt::ElideRight);
     tlTree->header()->setStretchLastSection(true);
     tlTree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // The indicator column comes first; the branches go with the names.
+    tlTree->setTreePosition(TTextTreeModel::NameColumn);
+    tlTree->setItemDelegateForColumn(TTextTreeModel::IndicatorColumn, new TRowIndicatorDelegate(tlTree));
+    tlTree->header()->setMinimumSectionSize(TRowIndicatorDelegate::IndicatorWidth);
+    tlTree->header()->setSectionResizeMode(TTextTreeModel::IndicatorColumn, QHeaderView::Fixed);
+    tlTree->header()->resizeSection(TTextTreeModel::IndicatorColumn, TRowIndicatorDelegate::IndicatorWidth);
+    connect(tlTree->selectionModel(), &QItemSelectionModel::currentChanged, tlTree->viewport(),
+            qOverload<>(&QWidget::update));
     pcView->addTab(tlTree, QStringLiteral("     트리     "));
     layout->addWidget(pcView, 1);
 
@@ -295,7 +349,7 @@ void TTreeTool::edtFilterListPropertiesChange()
 
 void TTreeTool::FitColumns()
 {
-    for (int column = 0; column < TTextTreeModel::ColumnCount; ++column) {
+    for (int column = TTextTreeModel::NameColumn; column < TTextTreeModel::ColumnCount; ++column) {
         tlTree->resizeColumnToContents(column);
         tlTree->setColumnWidth(column, std::min(tlTree->columnWidth(column) + ColumnGap, MaxFittedColumnWidth));
     }
