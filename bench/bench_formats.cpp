@@ -28,7 +28,7 @@ using namespace BenchSupport;
 
 namespace {
 
-constexpr int Repeats = 3;
+constexpr int Repeats = 5;
 constexpr qsizetype Block = qsizetype(4) << 20;
 constexpr qsizetype BatchRecords = 32768;
 

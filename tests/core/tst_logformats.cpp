@@ -1,5 +1,6 @@
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
+#include "logcat/logparser.h"
 #include "logcat/logreader.h"
 #include "logcat/recordstore.h"
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void timeLogUnchanged();
     void bugreport();
     void longRecordBounded();
+    void cutShapesStayInside();
     void formatNames();
 };
 
@@ -352,6 +354,50 @@ void TstLogFormats::longRecordBounded()
     for (const QString& r : read.records)
         xs += r.count(QLatin1Char('x'));
     QCOMPARE(xs, qsizetype(count) * line.size());
+}
+
+// Every line shape cut short at every byte, read in every format: a record
+// is always made, and every field lies inside the record (the time of a
+// `-v time` line may lie in the parser's own buffer).
+void TstLogFormats::cutShapesStayInside()
+{
+    const QByteArray shapes[] = {
+        "12-13 04:12:53.123  1000  1702  2395 D WindowManager: text",
+        "2026-12-13 04:12:53.123456 +0900  1702  2395 D WindowManager: text",
+        "     1765599173.123 D/WindowManager( 1000: 1702): text",
+        "I/init    ( root:    1): text",
+        "D( 1000: 1702) text  (WindowManager)",
+        "D( 1000: 1702: 2395) text",
+        "D/WindowManager: text",
+        "[ 12-13 04:12:53.123  1000: 1702: 2395 D/WindowManager ]\nline\n\nline",
+        "[      4711.123  1702: 2395 D/T ]",
+        "--------- beginning of main",
+    };
+    constexpr LogFormat formats[] = {LogFormat::Time, LogFormat::ThreadTime, LogFormat::Brief, LogFormat::Process,
+                                     LogFormat::Tag,  LogFormat::Thread,     LogFormat::Raw,   LogFormat::Long};
+    TParsedLine p;
+    for (const QByteArray& shape : shapes) {
+        for (qsizetype n = 1; n <= shape.size(); ++n) {
+            const QByteArrayView record = QByteArrayView(shape).first(n);
+            for (const LogFormat format : formats) {
+                const QByteArray where = shape.first(n) + " as " + LogFormatName(format);
+                QVERIFY2(ParseLogRecord(format, record, p), where.constData());
+                const auto inside = [&](QByteArrayView v, bool orTimeBuffer) {
+                    const auto within = [&v](const char* begin, qsizetype size) {
+                        return v.data() >= begin && v.data() + v.size() <= begin + size;
+                    };
+                    return v.isEmpty() || within(record.data(), record.size()) ||
+                           (orTimeBuffer && within(p.timeBuffer, qsizetype(sizeof p.timeBuffer)));
+                };
+                QVERIFY2(inside(p.level, false) && inside(p.pid, false) && inside(p.tag, false) &&
+                             inside(p.text, false) && inside(p.time, true),
+                         where.constData());
+                QVERIFY2(p.level.size() <= 4 && p.time.size() <= 72 && p.pid.size() <= 32 && p.tag.size() <= 256,
+                         where.constData());
+            }
+        }
+    }
+    QVERIFY(!ParseLogRecord(LogFormat::ThreadTime, QByteArrayView(), p));
 }
 
 void TstLogFormats::formatNames()
