@@ -125,7 +125,8 @@ int main(int argc, char** argv)
     const std::string threadTime = ToThreadTime(time);
     const double mb = double(threadTime.size()) / 1e6;
     std::printf("input: %lld threadtime lines, %.1f MB (CR LF), %.0f bytes/line; load average %s\n",
-                qlonglong(lineCount), mb, double(threadTime.size()) / double(lineCount), LoadAverage().c_str());
+                qlonglong(lineCount), mb, double(threadTime.size()) / double(lineCount),
+                LoadAverage().c_str());
 
     double floorSeconds = 1e9;
     qsizetype floorLines = 0;
@@ -151,9 +152,10 @@ int main(int argc, char** argv)
     const double linesPerSec = double(lineCount) / load.seconds;
     std::printf("floor (memchr line split, same bytes): %.0f lines/s, %.0f MB/s\n", floorPerSec,
                 mb / floorSeconds);
-    std::printf("load threadtime (4 MiB blocks -> reader, detected -> store, best of %d): %.3f s, %.0f lines/s, "
-                "%.0f MB/s, %.1fx the floor's time\n",
-                Repeats, load.seconds, linesPerSec, mb / load.seconds, load.seconds / floorSeconds);
+    std::printf(
+        "load threadtime (4 MiB blocks -> reader, detected -> store, best of %d): %.3f s, %.0f lines/s, "
+        "%.0f MB/s, %.1fx the floor's time\n",
+        Repeats, load.seconds, linesPerSec, mb / load.seconds, load.seconds / floorSeconds);
     std::printf("  cpu time %.3f s (%.0f lines/s)\n", load.cpuSeconds, double(lineCount) / load.cpuSeconds);
     std::printf("  target >= 3000000 lines/s: %s\n", Verdict(linesPerSec >= 3e6));
     std::printf("load the same log as -v time (%.1f MB, best of %d): %.3f s, %.0f lines/s; threadtime takes "

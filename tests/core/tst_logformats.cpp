@@ -109,7 +109,8 @@ void TstLogFormats::records_data()
     // Modifiers. Time keeps its printed text, cut to 18 characters.
     row("threadtime year", "2026-12-13 04:12:53.123  1702  2395 D WindowManager: text\n", F::ThreadTime,
         {Rec("D", "2026-12-13 04:12:5", "1702", "WindowManager", "text")});
-    row("threadtime usec", "12-13 04:12:53.123456  1702  2395 D WindowManager: text\n", F::ThreadTime, {Full});
+    row("threadtime usec", "12-13 04:12:53.123456  1702  2395 D WindowManager: text\n", F::ThreadTime,
+        {Full});
     row("threadtime nsec", "12-13 04:12:53.123456789  1702  2395 D WindowManager: text\n", F::ThreadTime,
         {Full});
     row("threadtime epoch", "     1765599173.123  1702  2395 D WindowManager: text\n", F::ThreadTime,
@@ -182,7 +183,8 @@ void TstLogFormats::records_data()
 
     // A named format wins over detection.
     row("threadtime read as time", "12-13 04:12:53.123  1702  2395 D WindowManager: text\n", F::Time,
-        {Rec("", "12-13 04:12:53.123", "", "", "-13 04:12:53.123  1702  2395 D WindowManager: text")}, F::Time);
+        {Rec("", "12-13 04:12:53.123", "", "", "-13 04:12:53.123  1702  2395 D WindowManager: text")},
+        F::Time);
     row("time read as raw", "12-13 04:12:53.123 D/WindowManager( 1702): text\n", F::Raw,
         {TextRec("12-13 04:12:53.123 D/WindowManager( 1702): text")}, F::Raw);
     row("time read as threadtime", "12-13 04:12:53.123 D/WindowManager( 1702): text\n", F::ThreadTime,
@@ -231,7 +233,8 @@ void TstLogFormats::detect_data()
     QTest::newRow("tag") << QByteArray("D/A: x\nI/B( 2) y: z\n") << F::Tag;
     QTest::newRow("thread, not process") << QByteArray("D( 1: 2) x  (y)\nD( 1: 2) z\n") << F::Thread;
     QTest::newRow("long after a separator")
-        << QByteArray("--------- beginning of main\n[ 12-13 04:12:53.123  1702: 2395 D/T ]\nx\n\n") << F::Long;
+        << QByteArray("--------- beginning of main\n[ 12-13 04:12:53.123  1702: 2395 D/T ]\nx\n\n")
+        << F::Long;
     QTest::newRow("bugreport") << QByteArray("========================================================\n"
                                              "== dumpstate: 2026-12-13 04:12:53\n")
                                << F::Bugreport;
@@ -296,29 +299,30 @@ void TstLogFormats::timeLogUnchanged()
 
 void TstLogFormats::bugreport()
 {
-    const QByteArray data = "========================================================\n"
-                            "== dumpstate: 2026-12-13 04:12:53\n"
-                            "========================================================\n"
-                            "\n"
-                            "Build: UP1A.231005.007\n"
-                            "------ UPTIME (uptime) ------\n"
-                            "up 3 days, 12-13 04:12:53.123  1702  2395 D NotLog: no\n"
-                            "------ 0.003s was the duration of 'UPTIME' ------\n"
-                            "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------\n"
-                            "--------- beginning of main\n"
-                            "12-13 04:12:53.123  1000  1702  2395 D WindowManager: text\n"
-                            "\n"
-                            "12-13 04:12:53.200 10061  4321  4321 E AndroidRuntime: FATAL EXCEPTION: main\n"
-                            "------ 0.342s was the duration of 'SYSTEM LOG' ------\n"
-                            "------ KERNEL LOG (dmesg) ------\n"
-                            "[    0.000000] Booting Linux\n"
-                            "------ EVENT LOG (logcat -b events -v threadtime -v printable -v uid -d *:v) ------\n"
-                            "12-13 04:12:53.300  1000  1702  1720 I am_proc_start: [0,4321,10061,com.example]\n"
-                            "------ LAST LOGCAT (logcat -L -v long -d *:v) ------\n"
-                            "[ 12-13 03:00:00.000   612:  640 W/Old ]\nbefore the reboot\n\n"
-                            "------ 0.010s was the duration of 'LAST LOGCAT' ------\n"
-                            "DUMP OF SERVICE activity:\n"
-                            "12-13 04:12:53.400  1702  2395 D NotLog: no\n";
+    const QByteArray data =
+        "========================================================\n"
+        "== dumpstate: 2026-12-13 04:12:53\n"
+        "========================================================\n"
+        "\n"
+        "Build: UP1A.231005.007\n"
+        "------ UPTIME (uptime) ------\n"
+        "up 3 days, 12-13 04:12:53.123  1702  2395 D NotLog: no\n"
+        "------ 0.003s was the duration of 'UPTIME' ------\n"
+        "------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------\n"
+        "--------- beginning of main\n"
+        "12-13 04:12:53.123  1000  1702  2395 D WindowManager: text\n"
+        "\n"
+        "12-13 04:12:53.200 10061  4321  4321 E AndroidRuntime: FATAL EXCEPTION: main\n"
+        "------ 0.342s was the duration of 'SYSTEM LOG' ------\n"
+        "------ KERNEL LOG (dmesg) ------\n"
+        "[    0.000000] Booting Linux\n"
+        "------ EVENT LOG (logcat -b events -v threadtime -v printable -v uid -d *:v) ------\n"
+        "12-13 04:12:53.300  1000  1702  1720 I am_proc_start: [0,4321,10061,com.example]\n"
+        "------ LAST LOGCAT (logcat -L -v long -d *:v) ------\n"
+        "[ 12-13 03:00:00.000   612:  640 W/Old ]\nbefore the reboot\n\n"
+        "------ 0.010s was the duration of 'LAST LOGCAT' ------\n"
+        "DUMP OF SERVICE activity:\n"
+        "12-13 04:12:53.400  1702  2395 D NotLog: no\n";
     const QStringList want = {
         TextRec("------ SYSTEM LOG (logcat -v threadtime -v printable -v uid -d *:v) ------"),
         TextRec("--------- beginning of main"),
@@ -373,8 +377,9 @@ void TstLogFormats::cutShapesStayInside()
         "[      4711.123  1702: 2395 D/T ]",
         "--------- beginning of main",
     };
-    constexpr LogFormat formats[] = {LogFormat::Time, LogFormat::ThreadTime, LogFormat::Brief, LogFormat::Process,
-                                     LogFormat::Tag,  LogFormat::Thread,     LogFormat::Raw,   LogFormat::Long};
+    constexpr LogFormat formats[] = {LogFormat::Time,    LogFormat::ThreadTime, LogFormat::Brief,
+                                     LogFormat::Process, LogFormat::Tag,        LogFormat::Thread,
+                                     LogFormat::Raw,     LogFormat::Long};
     TParsedLine p;
     for (const QByteArray& shape : shapes) {
         for (qsizetype n = 1; n <= shape.size(); ++n) {
@@ -392,7 +397,8 @@ void TstLogFormats::cutShapesStayInside()
                 QVERIFY2(inside(p.level, false) && inside(p.pid, false) && inside(p.tag, false) &&
                              inside(p.text, false) && inside(p.time, true),
                          where.constData());
-                QVERIFY2(p.level.size() <= 4 && p.time.size() <= 72 && p.pid.size() <= 32 && p.tag.size() <= 256,
+                QVERIFY2(p.level.size() <= 4 && p.time.size() <= 72 && p.pid.size() <= 32 &&
+                             p.tag.size() <= 256,
                          where.constData());
             }
         }
@@ -402,8 +408,8 @@ void TstLogFormats::cutShapesStayInside()
 
 void TstLogFormats::formatNames()
 {
-    for (const char* name : {"auto", "time", "threadtime", "brief", "process", "tag", "thread", "raw", "long",
-                             "bugreport"}) {
+    for (const char* name :
+         {"auto", "time", "threadtime", "brief", "process", "tag", "thread", "raw", "long", "bugreport"}) {
         const std::optional<LogFormat> format = LogFormatFromName(name);
         QVERIFY2(format, name);
         QCOMPARE(QByteArray(LogFormatName(*format)), QByteArray(name));
