@@ -70,7 +70,8 @@ public:
     // fails is skipped like a failed line.
     void AppendRecords(const TRecordBatch& batch);
     // Appends one record from fields already parsed (the `AppendLogLine` path
-    // after the parser). Always appends on an open store.
+    // after the parser); the fields must be cut to their widths, as
+    // ParseLogLine and ParseLogRecord cut them. Appends on an open store only.
     bool AppendParsed(const TParsedLine& parsed);
 
     // The pid-to-name lookup used while appending; nullptr = no name table.
