@@ -174,7 +174,8 @@ void TLogReader::Process(QByteArrayView line, TRecordBatch& out)
             out.Append(line, LogFormat::Raw);
         return;
     }
-    if (m_section != LogFormat::Auto)
+    // Older reports close a log section with "[logcat: 0.1s elapsed]".
+    if (m_section != LogFormat::Auto && !(line.startsWith("[logcat:") && line.endsWith("elapsed]")))
         ProcessIn(m_section, line, out);
 }
 

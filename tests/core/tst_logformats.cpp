@@ -313,6 +313,7 @@ void TstLogFormats::bugreport()
         "12-13 04:12:53.123  1000  1702  2395 D WindowManager: text\n"
         "\n"
         "12-13 04:12:53.200 10061  4321  4321 E AndroidRuntime: FATAL EXCEPTION: main\n"
+        "[logcat: 0.1s elapsed]\n"
         "------ 0.342s was the duration of 'SYSTEM LOG' ------\n"
         "------ KERNEL LOG (dmesg) ------\n"
         "[    0.000000] Booting Linux\n"
