@@ -8,6 +8,7 @@
 namespace {
 
 constexpr QByteArrayView SeparatorStart = "--------- ";
+constexpr QByteArrayView Bom = "\xEF\xBB\xBF";
 constexpr QByteArrayView SectionStart = "------ ";
 constexpr int SampleRecordLines = 10;
 constexpr qsizetype SampleLinesAtMost = 1000;
@@ -63,11 +64,26 @@ TLogReader::TLogReader(LogFormat format) : m_wanted(format)
 
 void TLogReader::Feed(QByteArrayView chunk, TRecordBatch& out)
 {
-    m_cutter.Feed(chunk, [this, &out](QByteArrayView line) { TakeLine(line, out); });
+    const auto take = [this, &out](QByteArrayView line) { TakeLine(line, out); };
+    if (m_bomMatched >= 0) {
+        while (m_bomMatched < 3 && !chunk.isEmpty() && chunk[0] == Bom[m_bomMatched]) {
+            ++m_bomMatched;
+            chunk = chunk.sliced(1);
+        }
+        if (m_bomMatched < 3 && chunk.isEmpty())
+            return; // the mark may go on in the next chunk
+        if (m_bomMatched < 3)
+            m_cutter.Feed(Bom.first(m_bomMatched), take); // its start only: text, not a mark
+        m_bomMatched = -1;
+    }
+    m_cutter.Feed(chunk, take);
 }
 
 void TLogReader::Finish(TRecordBatch& out)
 {
+    if (m_bomMatched > 0 && m_bomMatched < 3)
+        m_cutter.Feed(Bom.first(m_bomMatched), [this, &out](QByteArrayView line) { TakeLine(line, out); });
+    m_bomMatched = -1;
     m_cutter.Finish([this, &out](QByteArrayView line) { TakeLine(line, out); });
     if (!m_decided)
         Decide(out);

@@ -11,7 +11,8 @@
 // wrote it (every format, with its modifiers), or a bugreport text, whose log
 // sections it takes and whose other text it leaves out.
 //
-// Lines end at LF or CR LF; a CR that ends no line is dropped, trailing codes
+// A UTF-8 byte-order mark at the start (editors on Windows write one) is
+// dropped. Lines end at LF or CR LF; a CR that ends no line is dropped, trailing codes
 // <= 32 are trimmed, and a blank line makes no record, as the file loader
 // always read a log. Colour codes (`-v color`) are removed when the first
 // record lines begin with one. A `-v time` log gives exactly the records that
@@ -56,6 +57,7 @@ private:
     QByteArrayView WithoutColour(QByteArrayView line);
 
     TLineCutter m_cutter;
+    int m_bomMatched = 0; // bytes of a UTF-8 byte-order mark matched at the start, -1 once past it
     LogFormat m_wanted;
     LogFormat m_format = LogFormat::Auto;
     bool m_decided = false;

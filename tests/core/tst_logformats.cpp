@@ -181,6 +181,14 @@ void TstLogFormats::records_data()
     row("Korean and TAB", "12-13 04:12:53.123  1702  2395 I 결제모듈: 결제\t완료\n", F::ThreadTime,
         {Rec("I", "12-13 04:12:53.123", "1702", "결제모듈", "결제  완료")});
 
+    // A byte-order mark at the start goes; only its start is text.
+    row("UTF-8 byte-order mark",
+        "\xEF\xBB\xBF"
+        "12-13 04:12:53.123 D/WindowManager( 1702): text\n",
+        F::Time, {Full});
+    row("start of a byte-order mark", "\xEF\xBBx\n", F::Raw, {TextRec("\xEF\xBBx")});
+    row("start of a byte-order mark alone", "\xEF", F::Raw, {TextRec("\xEF")});
+
     // A named format wins over detection.
     row("threadtime read as time", "12-13 04:12:53.123  1702  2395 D WindowManager: text\n", F::Time,
         {Rec("", "12-13 04:12:53.123", "", "", "-13 04:12:53.123  1702  2395 D WindowManager: text")},
@@ -202,10 +210,10 @@ void TstLogFormats::records()
     QCOMPARE(whole.records, records);
     QCOMPARE(whole.format, read);
     QCOMPARE(whole.colored, data.startsWith("\x1b["));
-    // With CR LF line ends, and fed a few bytes at a time.
+    // With CR LF line ends, and fed two bytes at a time (a mark split too).
     QByteArray crlf = data;
     crlf.replace("\n", "\r\n");
-    const TRead pieces = Read(crlf, format, 3);
+    const TRead pieces = Read(crlf, format, 2);
     QCOMPARE(pieces.records, records);
     QCOMPARE(pieces.format, read);
 }
