@@ -1,6 +1,7 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
-//   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]
+//   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
+//                       [--format NAME] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
@@ -17,7 +18,7 @@
 namespace {
 
 const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                          "                         [--sort COLUMN[:desc]] [FILE|-]\n"
+                          "                         [--sort COLUMN[:desc]] [--format NAME] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
@@ -26,8 +27,9 @@ const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [
                           "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
                           "       tessaview-cli --help\n";
 
-const char* const Help = "parse: reads a logcat log (the output of `logcat -v time` or a saved log file;\n"
-                         "FILE \"-\" or none reads standard input) and prints one record a line:\n"
+const char* const Help = "parse: reads a logcat log (the output of `logcat -v` in any format, a saved\n"
+                         "log file or a bugreport's logs; FILE \"-\" or none reads standard input)\n"
+                         "and prints one record a line:\n"
                          "recid, level, time, pid, app, tag, text, separated by TAB. TAB, CR, LF and\n"
                          "backslash inside a value are written as \\t \\r \\n \\\\, every other control\n"
                          "byte and DEL as \\xHH (ESC is \\x1b), and the C1 controls U+0080..U+009F as\n"
@@ -50,6 +52,11 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "              or text, ascending, or descending with :desc; equal values keep\n"
                          "              input order. Text compares by UTF-8 bytes, recid and pid as\n"
                          "              numbers. Holds the whole input before printing.\n"
+                         "  --format NAME\n"
+                         "              the input's format: auto (detected from the first lines, the\n"
+                         "              default), time, threadtime, brief, process, tag, thread, raw,\n"
+                         "              long or bugreport; modifiers such as year, usec, epoch, uid and\n"
+                         "              colour codes are read in any of them\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"

@@ -1,14 +1,15 @@
 // tessaview-cli parse: reads a log the way the program loads a log file
 // (lines end at CR LF or LF, a lone CR is dropped, trailing codes <= 32 go,
-// blank lines make no record) and prints one record a line: the rows the
-// table would show, through the search box's text filter (--filter), the
-// filter criteria and the sort.
+// blank lines make no record; any `logcat -v` format or a bugreport, detected
+// or named by --format) and prints one record a line: the rows the table
+// would show, through the search box's text filter (--filter), the filter
+// criteria and the sort.
 
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/filterexpression.h"
-#include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
+#include "logcat/logreader.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
 
@@ -34,6 +35,7 @@ constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reus
 struct TParseOptions
 {
     RecordFormat format = RecordFormat::Tsv;
+    LogFormat input = LogFormat::Auto;
     QString filter; // the search box's text
     TFilterCriteria criteria;
     TTableRows::TSort sort;
@@ -43,7 +45,7 @@ class TParseCommand
 {
 public:
     TParseCommand(const TParseOptions& options, TOutput& out)
-        : m_format(options.format), m_out(out), m_rows(m_store)
+        : m_format(options.format), m_out(out), m_rows(m_store), m_reader(options.input)
     {
         m_store.CreateFieldList();
         // The search box's rule: an empty text filters nothing.
@@ -56,19 +58,19 @@ public:
         m_rows.SetCriteria(options.criteria);
         m_rows.SetSort(options.sort);
         m_sorted = bool(options.sort.column);
-        m_lines.Reserve(BatchLines + 4096);
+        m_batch.Reserve(BatchLines + 4096);
     }
 
     void Feed(QByteArrayView block)
     {
-        m_splitter.Feed(block, m_lines);
-        if (m_lines.Count() >= BatchLines)
+        m_reader.Feed(block, m_batch);
+        if (m_batch.Count() >= BatchLines)
             Flush();
     }
 
     void Finish()
     {
-        m_splitter.Finish(m_lines);
+        m_reader.Finish(m_batch);
         Flush();
         if (m_sorted) {
             m_rows.Rebuild();
@@ -82,22 +84,8 @@ private:
     // they run over the whole input.
     void Flush()
     {
-        m_store.DisableControls();
-        for (qsizetype i = 0; i < m_lines.Count(); ++i) {
-            QByteArrayView line = m_lines.Line(i);
-            if (std::memchr(line.data(), '\r', size_t(line.size()))) {
-                // A CR that ends no line is dropped, as when a log file is loaded.
-                m_scratch.resize(0);
-                for (const char c : line) {
-                    if (c != '\r')
-                        m_scratch.append(c);
-                }
-                line = m_scratch;
-            }
-            m_store.AppendLogLine(line);
-        }
-        m_store.EnableControls();
-        m_lines.Clear();
+        m_store.AppendRecords(m_batch);
+        m_batch.Clear();
         if (m_sorted)
             return;
         m_rows.Append(m_rows.VisibleSeen(), m_store.VisibleCount() - m_rows.VisibleSeen());
@@ -117,9 +105,8 @@ private:
     TRecordStore m_store;
     TTableRows m_rows;
     bool m_sorted = false;
-    TLineSplitter m_splitter;
-    TLogLines m_lines;
-    QByteArray m_scratch;
+    TLogReader m_reader;
+    TRecordBatch m_batch;
 };
 
 FILE* OpenInput(const std::string& path)
@@ -246,6 +233,15 @@ int RunParseCommand(const std::vector<std::string>& args)
             if (!ParseSort(value, options.sort))
                 return UsageError("--sort: unknown column '" + value +
                                   "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
+        } else if (const OptionTaken format = optionsEnded ? OptionTaken::NotThisOption
+                                                            : TakeValueOption(args, i, "--format", value);
+                   format != OptionTaken::NotThisOption) {
+            if (format == OptionTaken::MissingValue)
+                return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
+            const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
+            if (!named)
+                return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
+            options.input = *named;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logcat/logformat.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -38,4 +40,36 @@ private:
     };
     QByteArray m_data;
     std::vector<Span> m_spans;
+};
+
+// A batch of records read from a log file (TLogReader): the bytes of each
+// record, one line or, in the long format, several joined by LF, with the
+// format to parse it by. Same threading as TLogLines.
+class TRecordBatch
+{
+public:
+    void Reserve(qsizetype records, qsizetype bytesPerRecord = 128)
+    {
+        m_lines.Reserve(records, bytesPerRecord);
+        m_formats.reserve(size_t(records));
+    }
+    void Clear()
+    {
+        m_lines.Clear();
+        m_formats.clear();
+    }
+    void Append(QByteArrayView record, LogFormat format)
+    {
+        m_lines.Append(record);
+        m_formats.push_back(format);
+    }
+
+    qsizetype Count() const { return m_lines.Count(); }
+    bool IsEmpty() const { return m_lines.IsEmpty(); }
+    QByteArrayView Record(qsizetype i) const { return m_lines.Line(i); }
+    LogFormat Format(qsizetype i) const { return m_formats[size_t(i)]; }
+
+private:
+    TLogLines m_lines;
+    std::vector<LogFormat> m_formats;
 };

@@ -271,9 +271,15 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
     TParsedLine parsed;
     if (!ParseLogLine(utf8Line, parsed))
         return false;
+    return AppendParsed(parsed);
+}
 
+bool TRecordStore::AppendParsed(const TParsedLine& parsed)
+{
+    if (!m_open)
+        return false;
     quint32 app = 0;
-    if (!parsed.separator && m_appLookup) {
+    if (!parsed.separator && parsed.hasPid && m_appLookup) {
         app = m_appLookup->LookupApp(parsed.pidNumber, *this);
         if (app >= d->names.size())
             app = 0;
@@ -378,6 +384,21 @@ void TRecordStore::AppendLines(const TLogLines& lines)
     }
     // Not from a destructor: a receiver of the notification may throw, and
     // that error belongs to the caller, not to std::terminate.
+    EnableControls();
+}
+
+void TRecordStore::AppendRecords(const TRecordBatch& batch)
+{
+    DisableControls();
+    TParsedLine parsed;
+    for (qsizetype i = 0; i < batch.Count(); ++i) {
+        try {
+            if (ParseLogRecord(batch.Format(i), batch.Record(i), parsed))
+                AppendParsed(parsed);
+        } catch (...) {
+            // One bad record must not stop the batch.
+        }
+    }
     EnableControls();
 }
 

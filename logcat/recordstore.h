@@ -14,6 +14,7 @@
 #include <vector>
 
 class TRecordStore;
+struct TParsedLine;
 
 // Gives the application name of a pid when a record is appended. The store
 // asks it once per appended record; it returns an id from the store's name
@@ -64,6 +65,14 @@ public:
     bool AppendLogLine(const char* utf8Line) { return AppendLogLine(QByteArrayView(utf8Line)); }
     // Appends every line of a batch with notifications suspended once (`UpdateLogList`).
     void AppendLines(const TLogLines& lines);
+    // Appends every record of a batch read from a log file, each parsed by its
+    // format (ParseLogRecord), with notifications suspended once. A record that
+    // fails is skipped like a failed line.
+    void AppendRecords(const TRecordBatch& batch);
+    // Appends one record from fields already parsed (the `AppendLogLine` path
+    // after the parser); the fields must be cut to their widths, as
+    // ParseLogLine and ParseLogRecord cut them. Appends on an open store only.
+    bool AppendParsed(const TParsedLine& parsed);
 
     // The pid-to-name lookup used while appending; nullptr = no name table.
     // Not owned.

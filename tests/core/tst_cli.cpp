@@ -29,6 +29,8 @@ private Q_SLOTS:
     void controlBytes_data();
     void controlBytes();
     void numbersRunOverBatches();
+    void formats_data();
+    void formats();
     void criteriaAndSort_data();
     void criteriaAndSort();
     void criteriaAndSortOverBatches();
@@ -351,6 +353,45 @@ void TstCli::numbersRunOverBatches()
     }
 }
 
+void TstCli::formats_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray threadTime = "--------- beginning of main\r\n"
+                                  "12-13 04:12:53.123  1702  2395 D WindowManager: a\tb\r\n"
+                                  "12-13 04:12:53.124  1702  2395 I WindowManager: c\r\n";
+    QTest::newRow("threadtime detected")
+        << QStringList() << threadTime
+        << QByteArray("1\t\t\t\t\t\t--------- beginning of main\n"
+                      "2\tD\t12-13 04:12:53.123\t1702\t\tWindowManager\ta  b\n"
+                      "3\tI\t12-13 04:12:53.124\t1702\t\tWindowManager\tc\n");
+    QTest::newRow("threadtime read as raw")
+        << QStringList{QStringLiteral("--format"), QStringLiteral("RAW")} << threadTime
+        << QByteArray("1\t\t\t\t\t\t--------- beginning of main\n"
+                      "2\t\t\t\t\t\t12-13 04:12:53.123  1702  2395 D WindowManager: a  b\n"
+                      "3\t\t\t\t\t\t12-13 04:12:53.124  1702  2395 I WindowManager: c\n");
+    QTest::newRow("long, --format=long")
+        << QStringList{QStringLiteral("--format=long")}
+        << QByteArray("[ 12-13 04:12:53.123  1702: 2395 E/AndroidRuntime ]\nFATAL EXCEPTION: main\n"
+                      "\tat com.example.Main\n\n")
+        << QByteArray("1\tE\t12-13 04:12:53.123\t1702\t\tAndroidRuntime\t"
+                      "FATAL EXCEPTION: main\\n  at com.example.Main\n");
+}
+
+// The whole input path of the command: detection, --format, records printed.
+void TstCli::formats()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    const Run run = Start(QStringList{QStringLiteral("parse")} + options, {}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, out);
+}
+
 namespace {
 
 // The FilterString of criteria that are switched on.
@@ -525,6 +566,11 @@ void TstCli::errors_data()
         << QStringList{"parse", "--sort", "tag:down"} << QByteArray("tessaview-cli: --sort: ") << true;
     QTest::newRow("sort without value")
         << QStringList{"parse", "--sort"} << QByteArray("tessaview-cli: ") << true;
+    QTest::newRow("format: unknown name")
+        << QStringList{"parse", "--format", "color"}
+        << QByteArray("tessaview-cli: --format: unknown format 'color' (auto|time|threadtime|") << true;
+    QTest::newRow("format without value")
+        << QStringList{"parse", "--format"} << QByteArray("tessaview-cli: --format needs a name") << true;
     QTest::newRow("devices: --adb-path without folder")
         << QStringList{QStringLiteral("devices"), QStringLiteral("--adb-path")}
         << QByteArray("tessaview-cli: ") << true;
@@ -564,7 +610,7 @@ void TstCli::help()
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                               "                         [--sort COLUMN[:desc]] [FILE|-]\n"));
+                               "                         [--sort COLUMN[:desc]] [--format NAME] [FILE|-]\n"));
     QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }
