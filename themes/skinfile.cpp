@@ -175,10 +175,11 @@ bool LoadSkinFromText(const QByteArray& text, const QString& name, TSkin* skin, 
         why = QStringLiteral("not a selectable skin");
         return false;
     }
+    TSkin unused;
     for (const QJsonValue& v : skins) {
         const QJsonObject entry = v.toObject();
         if (entry.value(u"name").toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return ReadSkin(entry, skin, &why);
+            return ReadSkin(entry, skin ? skin : &unused, &why);
     }
     why = QStringLiteral("no such skin");
     return false;
