@@ -107,18 +107,25 @@ QPalette LookPalette(const TLook& look)
     return p;
 }
 
-QString StartStyleName()
+// The style and palette the program started with, taken when the first
+// controller is made: later ones must not take a look already applied.
+const QString& StartStyleName()
 {
-    if (QStyle* style = QApplication::style())
-        return style->name();
-    return SkinStyle;
+    static const QString name = QApplication::style() ? QApplication::style()->name() : SkinStyle;
+    return name;
+}
+
+const QPalette& StartPalette()
+{
+    static const QPalette palette = QApplication::palette();
+    return palette;
 }
 
 } // namespace
 
 TSkinController::TSkinController(QObject* parent)
     : QObject(parent), m_blue(BuiltInBlueSkin()), m_nativeStyleName(StartStyleName()),
-      m_designedPalette(QApplication::palette()), m_appliedStyle(m_nativeStyleName)
+      m_designedPalette(StartPalette()), m_appliedStyle(m_nativeStyleName)
 {
 }
 

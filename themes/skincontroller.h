@@ -47,6 +47,9 @@ public:
     // The Qt style of the current state.
     QString StyleName() const;
 
+    // The style Apply() last put on the application (the application reports
+    // a style-sheet wrapper of its own while a style sheet is set).
+    QString AppliedStyleName() const { return m_appliedStyle; }
     // Puts style, palette and style sheet on the application.
     void Apply();
 

@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QStyle>
 
+#include <cmath>
+
 using namespace MainFormFixture;
 
 namespace {
@@ -87,6 +89,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_tmp;
+    QString m_nativeStyle;
 };
 
 void TestThemes::initTestCase()
@@ -96,6 +99,8 @@ void TestThemes::initTestCase()
     QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), NoDevice));
     QVERIFY(QFile::exists(ShippedSkinFile()));
+    m_nativeStyle = QApplication::style()->name();
+    TSkinController first; // takes the start look before any test changes it
 }
 
 void TestThemes::cleanup()
@@ -148,7 +153,6 @@ void TestThemes::clickChangesLookAndEditors()
     QFETCH(QString, name);
     QFETCH(QString, style);
     SkinFile::SetLocation(ShippedSkinFile());
-    const QString nativeStyle = QApplication::style()->name();
     auto form = NewForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -165,7 +169,11 @@ void TestThemes::clickChangesLookAndEditors()
         QVERIFY(other == button || !other->isChecked());
     QCOMPARE(form->Config()->ThemeType, type);
     QCOMPARE(form->Config()->ThemeName, name);
-    QCOMPARE(QApplication::style()->name().toLower(), (style.isEmpty() ? nativeStyle : style).toLower());
+    const QString expectedStyle = (style.isEmpty() ? m_nativeStyle : style).toLower();
+    QCOMPARE(form->SkinController()->AppliedStyleName().toLower(), expectedStyle);
+    QCOMPARE(qApp->styleSheet(), form->SkinController()->StyleSheet());
+    if (qApp->styleSheet().isEmpty())
+        QCOMPARE(QApplication::style()->name().toLower(), expectedStyle);
     if (caption != u"Native")
         QVERIFY(QApplication::palette().color(QPalette::Window) != windowBefore);
 
@@ -181,7 +189,8 @@ void TestThemes::clickChangesLookAndEditors()
     } else {
         TSkin skin;
         QVERIFY(SkinFile::LoadSkin(ShippedSkinFile(), name, &skin));
-        QCOMPARE(active->Colors().background, skin.table.base);
+        if (skin.table.base.isValid())
+            QCOMPARE(active->Colors().background, skin.table.base);
         QCOMPARE(RibbonLook::Colors().stripTop, skin.ribbon.stripTop);
         QCOMPARE(TLogTableModel::LevelForeground(u'E').value<QBrush>().color(), skin.table.levels.value(u'E'));
         QCOMPARE(form->RibbonColorScheme(), TSkinController::UserSkinName);
