@@ -26,18 +26,30 @@ public:
         }
     }
 
-    static bool Available()
+    // The interpreter that has pyftpdlib: Debian's own first (the package
+    // installs there), then whichever python3 the search path finds.
+    static QString Python()
     {
-        QProcess probe;
-        probe.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        static const QString found = [] {
+            for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+                QProcess probe;
+                probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+                if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+                    probe.exitCode() == 0)
+                    return candidate;
+            }
+            return QString();
+        }();
+        return found;
     }
+
+    static bool Available() { return !Python().isEmpty(); }
 
     bool Start()
     {
         const QString script = qEnvironmentVariable("TESSAVIEW_TESTDATA") + QStringLiteral("/ftpserver.py");
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("python3"),
+        m_process.start(Python(),
                         {script, m_root.path(), QString::fromLatin1(User), QString::fromLatin1(Password)});
         if (!m_process.waitForStarted(10000))
             return false;

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace MainFormFixture;
@@ -280,14 +281,18 @@ void TestUpdateQuestion::silentServerIsGivenUpAndNotWaitedFor()
         // Closing does not wait for a worker stuck on the silent server.
         auto form = ConfiguredForm(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("version.xml"),
                                    silent.serverPort());
+        const int before = silent.Accepted();
         form->tmrUpdateCheckTimer();
         QPointer<TdmUpdateCheck> check = form->UpdateCheck();
-        QTRY_VERIFY(silent.Accepted() >= 2); // the probe, then the transfer
+        QTRY_VERIFY(silent.Accepted() >= before + 2); // the probe, then the transfer
         QVERIFY(check->Running() == 1);
+        // The close cuts the worker loose instead of waiting: it is still
+        // running when the window has gone, and says so.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end in time")));
         form->close();
         QVERIFY(!form->isVisible());
-        // The transfer's connection is still open: the worker was cut loose, not waited for.
-        QVERIFY(silent.LastStillOpen());
+        // Told to stop, it lets go of the server well before its own limit.
+        QTRY_VERIFY_WITH_TIMEOUT(!silent.LastStillOpen(), 20000);
         QTRY_VERIFY(!check); // the check object goes once the window's loop has run
     }
 }
