@@ -203,6 +203,9 @@ shot browser
 # Themes: the theme menu with its skins, then the dark skin (with the package
 # window), two of the built-in looks and a light skin. The browser pane goes
 # so that the table shows beside the data window.
+# The browser engine gives the window a new native window: find it again.
+WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1)
+xdotool windowfocus --sync "$WIN"
 xdotool key F8
 sleep 1
 THEME_AT="1027 48"
