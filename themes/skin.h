@@ -42,6 +42,9 @@ struct TTableLook
 struct TSkin
 {
     QString name;
+    // The Qt style it is drawn with; "native" is the style the program
+    // started with (the designed look keeps it).
+    QString style = QStringLiteral("Fusion");
     QHash<QPalette::ColorRole, QColor> palette;
     QHash<QPalette::ColorRole, QColor> disabledPalette;
     QString styleSheet;

@@ -170,8 +170,12 @@ TTableLook TSkinController::TableLook() const
 
 QString TSkinController::StyleName() const
 {
-    if (m_useSkins)
-        return &CurrentSkin() == &m_blue ? m_nativeStyleName : SkinStyle;
+    if (m_useSkins) {
+        const QString& style = CurrentSkin().style;
+        if (style.isEmpty() || style.compare(u"native", Qt::CaseInsensitive) == 0)
+            return m_nativeStyleName;
+        return QStyleFactory::keys().contains(style, Qt::CaseInsensitive) ? style : SkinStyle;
+    }
     if (m_nativeStyle)
         return m_nativeStyleName;
     return QString::fromLatin1(Look(m_kind).style);

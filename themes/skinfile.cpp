@@ -111,6 +111,7 @@ bool ReadSkin(const QJsonObject& entry, TSkin* skin, QString* error)
         !ReadPalette(entry.value(u"disabledPalette").toObject(), &s.disabledPalette, error))
         return false;
     s.styleSheet = entry.value(u"styleSheet").toString();
+    s.style = entry.value(u"style").toString(QStringLiteral("Fusion"));
     TRibbonColors& r = s.ribbon;
     const QHash<QString, QColor*> ribbon{
         {QStringLiteral("text"), &r.text},         {QStringLiteral("disabledText"), &r.disabledText},

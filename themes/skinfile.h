@@ -8,7 +8,8 @@
 
 // The skin file "AllSkins.skinres": a JSON document of our own,
 //   {"format": "Tessaview skins", "version": 1, "skins": [ {...}, ... ]}
-// where each skin has a "name" and optionally "palette" and
+// where each skin has a "name" and optionally a Qt "style" ("Fusion" when
+// missing, "native" for the style the program started with), "palette" and
 // "disabledPalette" (colour role -> "#rrggbb"), "styleSheet", "ribbon"
 // (TRibbonColors' member names -> colour) and "table" (TTableLook's members;
 // "levels": letter -> colour). Its first entry, "DefaultUserSkinData", holds

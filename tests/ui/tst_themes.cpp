@@ -144,6 +144,7 @@ void TestThemes::clickChangesLookAndEditors_data()
     QTest::newRow("Native") << "Native" << "Theme" << "4" << QString();
     QTest::newRow("dark skin") << "Midnight" << "Skin" << "Midnight" << "Fusion";
     QTest::newRow("light skin") << "Sand" << "Skin" << "Sand" << "Fusion";
+    QTest::newRow("the designed skin from the file") << "Blue" << "Skin" << "Blue" << QString();
 }
 
 void TestThemes::clickChangesLookAndEditors()
