@@ -204,13 +204,14 @@ void TBackstage::UpdateFonts()
 void TBackstage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    const TRibbonColors& look = RibbonLook::Colors();
+    p.fillRect(rect(), look.pageTop);
     const int nav = NavigationWidth();
     QLinearGradient column(0, 0, 0, height());
-    column.setColorAt(0, QColor(0xF7, 0xFA, 0xFE));
-    column.setColorAt(1, QColor(0xE2, 0xEB, 0xF7));
+    column.setColorAt(0, look.stripTop);
+    column.setColorAt(1, look.stripBottom);
     p.fillRect(QRect(0, 0, nav, height()), column);
-    p.fillRect(QRect(nav, AccentBand, 1, height() - AccentBand), QColor(0xC5, 0xD5, 0xEA));
+    p.fillRect(QRect(nav, AccentBand, 1, height() - AccentBand), look.border);
 
     QLinearGradient band(0, 0, 0, AccentBand);
     band.setColorAt(0, RibbonLook::AccentTop());
@@ -220,8 +221,10 @@ void TBackstage::paintEvent(QPaintEvent*)
     // a rule under the page caption
     const QRect heading = m_heading->geometry().translated(m_heading->parentWidget()->pos());
     QLinearGradient rule(heading.left(), 0, width() - 30, 0);
-    rule.setColorAt(0, QColor(0xB9, 0xCC, 0xE6));
-    rule.setColorAt(1, QColor(0xB9, 0xCC, 0xE6, 0));
+    QColor ruleColor = look.separator;
+    rule.setColorAt(0, ruleColor);
+    ruleColor.setAlpha(0);
+    rule.setColorAt(1, ruleColor);
     p.fillRect(QRect(heading.left(), heading.bottom() + 7, width() - 30 - heading.left(), 1), rule);
 }
 

@@ -34,11 +34,24 @@
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
+#include "app/ribbonlook.h"
+#include "shell/questions.h"
+#include "themes/skincontroller.h"
+#include "themes/skinfile.h"
+#include "themes/thememenu.h"
+#include "update/updatecheck.h"
+#include "updatecheck/downloadplan.h"
+#include "updatecheck/settingscipher.h"
+#include "logcat/ui/logtablemodel.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
+#include <QStandardPaths>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -54,6 +67,7 @@ constexpr int DesignedDataWindowWidth = 432;
 constexpr int NarrowDataWindowWidth = 500;
 constexpr int WideDataWindowWidth = 1000;
 constexpr int WorkingSetInterval = 60000;
+constexpr int UpdateCheckDelay = 2000;
 
 // The log table pastes into whichever editor is active when it pastes.
 class TActiveEditTarget final : public ITextTarget
@@ -99,6 +113,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_deviceList = new TDeviceList(this, this);
     m_deviceCommands = new TDeviceCommands(this, this);
     m_dataWindow = new TDataWindow(this, this);
+    dxSkinController = new TSkinController(this);
     m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
 
     CreateActions();
@@ -115,6 +130,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
     connect(tmrProcessWorkingSetSize, &QTimer::timeout, this, &TMainForm::tmrProcessWorkingSetSizeTimer);
     tmrProcessWorkingSetSize->start();
+
+    tmrUpdateCheck = new QTimer(this);
+    tmrUpdateCheck->setObjectName(QStringLiteral("tmrUpdateCheck"));
+    tmrUpdateCheck->setSingleShot(true);
+    tmrUpdateCheck->setInterval(UpdateCheckDelay);
+    connect(tmrUpdateCheck, &QTimer::timeout, this, &TMainForm::tmrUpdateCheckTimer);
 
     connect(m_alerts, &TAlertManager::beforeShow, this, [] { ProcessPendingMessages(); });
     connect(m_alerts, &TAlertManager::shown, this, [] { ProcessPendingMessages(); });
@@ -149,6 +170,7 @@ void TMainForm::FormCreate()
     m_tableFilter->LoadTableViewFilter();
     m_tableFilter->RestoreFilterControl();
     m_dataWindow->LoadSettings();
+    m_themeClick = BuildThemeMenu(dxBarTheme, dxSkinController, this, SkinFile::Location());
     PlaceWindow();
 }
 
@@ -167,10 +189,12 @@ void TMainForm::FormShow()
     SetDeviceActionsEnabled(false);
     FDetectDeviceChange = new TDetectDeviceChange(m_deviceList, this);
     m_dataWindow->SelectFirstPages();
+    UpdateRibbonStyle(true);
     m_deviceList->StartTimer();
     FFormCreating = false;
     m_dataWindow->SourceEditors()->actNewSourceEditor->trigger();
-    m_dataWindow->ApplyEditorColors();
+    ThemeChanged();
+    tmrUpdateCheck->start();
 }
 
 void TMainForm::PlaceWindow()
@@ -314,11 +338,11 @@ void TMainForm::BuildRibbon()
         {m_columns->SelectColumnAction(), m_columns->actCustomApplyBestFit, m_logTable->actClearTableView});
 
     TRibbonGroup* system = m_ribbon->AddGroup(home, QStringLiteral("시스템"));
-    auto* themeMenu = new QMenu(this);
+    dxBarTheme = new QMenu(QStringLiteral("테마"), this);
+    dxBarTheme->setObjectName(QStringLiteral("dxBarTheme"));
     auto* theme = CreateCommand(this, "actTheme", QStringLiteral("테마"),
                              QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
-    MarkPending(theme);
-    system->AddLargeButton(theme, themeMenu, TRibbonButton::DropDown::Menu);
+    system->AddLargeButton(theme, dxBarTheme, TRibbonButton::DropDown::Menu);
     auto* exitMenu = new QMenu(this);
     exitMenu->addAction(pending("actDeleteRegistry"));
     system->AddLargeButton(actExit, exitMenu);
@@ -508,6 +532,128 @@ QString TMainForm::ThemeType() const
 QPalette TMainForm::TableLook() const
 {
     return m_logTable->View()->palette();
+}
+
+QString TMainForm::ThemeName() const
+{
+    return FConfig->ThemeName;
+}
+
+void TMainForm::SetTheme(const QString& type, const QString& name)
+{
+    FConfig->ThemeType = type;
+    FConfig->ThemeName = name;
+}
+
+void TMainForm::SetRibbonColorScheme(const QString& scheme)
+{
+    m_ribbonColorScheme = scheme;
+}
+
+void TMainForm::ThemeChanged()
+{
+    TRACE_SCOPE("ThemeChanged");
+    const auto cursor = TWaitCursor::Show();
+    ProcessPendingMessages();
+    // Style, palette and style sheet go on the application, so that dialogs,
+    // notices and the package window follow the look as well.
+    dxSkinController->Apply();
+    RibbonLook::SetColors(dxSkinController->RibbonColors());
+    m_ribbon->update();
+    for (QWidget* w : m_ribbon->findChildren<QWidget*>())
+        w->update();
+    if (TBackstage* backstage = m_ribbon->Backstage())
+        backstage->update();
+
+    // The log table: its palette roles and its level colours.
+    const TTableLook look = dxSkinController->TableLook();
+    QPalette table = QApplication::palette();
+    const auto setRole = [&table](QPalette::ColorRole role, const QColor& color) {
+        if (color.isValid())
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                table.setColor(group, role, color);
+    };
+    setRole(QPalette::Base, look.base);
+    setRole(QPalette::Text, look.text);
+    setRole(QPalette::AlternateBase, look.alternateBase);
+    setRole(QPalette::Highlight, look.highlight);
+    setRole(QPalette::HighlightedText, look.highlightedText);
+    m_logTable->View()->setPalette(table);
+    TLogTableModel::SetLevelForegrounds(look.levels);
+    m_logTable->View()->viewport()->update();
+
+    m_dataWindow->ApplyEditorColors();
+}
+
+void TMainForm::UpdateRibbonStyle(bool style2010)
+{
+    TRACE_SCOPE("UpdateRibbonStyle");
+    // The ribbon draws one style; the flag keeps the backstage (2010) or
+    // leaves the application button without it (2007).
+    m_ribbonStyle2010 = style2010;
+    if (TBackstage* backstage = m_ribbon->Backstage())
+        backstage->setEnabled(style2010);
+}
+
+void TMainForm::tmrUpdateCheckTimer()
+{
+    TRACE_SCOPE("tmrUpdateCheckTimer");
+    tmrUpdateCheck->stop();
+    const double now = DateTimeToDays(QDateTime::currentDateTime());
+    if (!UpdateCheckDue(FConfig->LastUpdateCheckDateTime, now))
+        return;
+    FConfig->LastUpdateCheckDateTime = now;
+    CreateUpdateChecker();
+}
+
+void TMainForm::CreateUpdateChecker()
+{
+    TRACE_SCOPE("CreateUpdateChecker");
+    const QString host = DecipherSetting(FConfig->UpdateHost);
+    // No server configured: nothing goes on the network.
+    if (host.isEmpty() || m_destroyed)
+        return;
+    if (!dmUpdateCheck) {
+        dmUpdateCheck = new TdmUpdateCheck(this);
+        connect(dmUpdateCheck, &TdmUpdateCheck::FindUpdate, this, &TMainForm::dmUpdateCheckFindUpdate);
+        // The hourly repeat starts once the server has answered the first check.
+        connect(dmUpdateCheck, &TdmUpdateCheck::CheckFinished, this, [this](bool reached) {
+            if (reached && dmUpdateCheck && !dmUpdateCheck->AutoUpdateCheck())
+                dmUpdateCheck->SetAutoUpdateCheck(true);
+        });
+    }
+    bool portOk = false;
+    const int port = DecipherSetting(FConfig->UpdatePort).toInt(&portOk);
+    dmUpdateCheck->Host = host;
+    dmUpdateCheck->Port = portOk ? port : 21;
+    dmUpdateCheck->Passive = true;
+    dmUpdateCheck->UserName = DecipherSetting(FConfig->UpdateUserName);
+    dmUpdateCheck->Password = DecipherSetting(FConfig->UpdatePassword);
+    dmUpdateCheck->GotoSite = true;
+    dmUpdateCheck->ConfigURL = DecipherSetting(FConfig->UpdateConfigURL);
+    dmUpdateCheck->DownloadPath = DecipherSetting(FConfig->UpdateDownloadPath);
+    dmUpdateCheck->DownloadBaseFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("update"));
+    dmUpdateCheck->LocalVersion = GetFileVersionString();
+    dmUpdateCheck->ProbeFirst = true;
+    dmUpdateCheck->ConnectType = ConnectionKind::ctFtp;
+    dmUpdateCheck->Execute();
+}
+
+void TMainForm::dmUpdateCheckFindUpdate(const QString&, const QString&)
+{
+    TRACE_SCOPE("dmUpdateCheckFindUpdate");
+    // The hourly repeat may find the update again while the question is open.
+    if (m_askingUpdate || m_closing)
+        return;
+    m_askingUpdate = true;
+    const bool go = AskYesNo(this, QStringLiteral("업데이트 확인"),
+                             QStringLiteral("업데이트가 있습니다. 카페로 이동하시겠습니까?"));
+    m_askingUpdate = false;
+    if (!go || m_closing)
+        return;
+    dxBarGotoCafeClick();
+    close();
 }
 
 TUrlToolInputs TMainForm::UrlToolInputs() const
@@ -746,6 +892,16 @@ void TMainForm::FormDestroy()
     TRACE_SCOPE("FormDestroy");
     m_destroyed = true;
     tmrProcessWorkingSetSize->stop();
+    tmrUpdateCheck->stop();
+    // A check still running is cut loose; its end reaches nothing. Later:
+    // this may run inside the update question's own loop.
+    if (dmUpdateCheck) {
+        dmUpdateCheck->Shutdown();
+        dmUpdateCheck->disconnect(this);
+        dmUpdateCheck->deleteLater();
+        dmUpdateCheck = nullptr;
+    }
+    FreeThemeMenu(m_themeClick);
     delete FDetectDeviceChange;
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();

@@ -7,6 +7,7 @@
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/textfilterhost.h"
 #include "logcat/ui/tablefilterhost.h"
+#include "themes/themehost.h"
 #include "tools/ui/datawindowhost.h"
 
 #include <QMainWindow>
@@ -24,7 +25,11 @@ class TBrowserPane;
 class TCapture;
 class TColumns;
 class TConfig;
+class QMenu;
 class TDataWindow;
+class TdmUpdateCheck;
+class TdxSkinMenuClickController;
+class TSkinController;
 class TDetectDeviceChange;
 class TDeviceCommands;
 class TDeviceList;
@@ -47,7 +52,8 @@ class TMainForm : public QMainWindow,
                   public IColumnsHost,
                   public ITextFilterHost,
                   public ITableFilterHost,
-                  public IDataWindowHost
+                  public IDataWindowHost,
+                  public IThemeHost
 {
     Q_OBJECT
 public:
@@ -148,6 +154,25 @@ public:
     QString CopyTableSelection() override;
     QString ThemeType() const override;
     QPalette TableLook() const override;
+    // IThemeHost
+    QString ThemeName() const override;
+    void SetTheme(const QString& type, const QString& name) override;
+    void ThemeChanged() override;
+    void SetRibbonColorScheme(const QString& scheme) override;
+    QString RibbonColorScheme() const { return m_ribbonColorScheme; }
+    // The ribbon's 2010 style (true) or 2007 style.
+    void UpdateRibbonStyle(bool style2010);
+    bool RibbonStyle2010() const { return m_ribbonStyle2010; }
+    TSkinController* SkinController() const { return dxSkinController; }
+    QMenu* ThemeMenu() const { return dxBarTheme; }
+
+    // The update check: one start-up check 2000 ms after the first show when
+    // the last one lies two hours back, then every hour while the server answers.
+    QTimer* tmrUpdateCheck = nullptr;
+    void tmrUpdateCheckTimer();
+    void CreateUpdateChecker();
+    void dmUpdateCheckFindUpdate(const QString& updateFile, const QString& configFile);
+    TdmUpdateCheck* UpdateCheck() const { return dmUpdateCheck; }
     TUrlToolInputs UrlToolInputs() const override;
     void SetUrlToolInputs(const TUrlToolInputs& inputs) override;
     bool WordWrapChecked() const override;
@@ -206,4 +231,11 @@ private:
     QDockWidget* dxDockPanelTableView = nullptr;
     QDockWidget* dxDockPanelBrowser = nullptr;
     QTimer* tmrProcessWorkingSetSize = nullptr;
+    TSkinController* dxSkinController = nullptr;
+    QMenu* dxBarTheme = nullptr;
+    TdxSkinMenuClickController* m_themeClick = nullptr;
+    QString m_ribbonColorScheme = QStringLiteral("Blue");
+    bool m_ribbonStyle2010 = false;
+    TdmUpdateCheck* dmUpdateCheck = nullptr;
+    bool m_askingUpdate = false;
 };

@@ -69,14 +69,15 @@ protected:
             const bool current = m_joined && i == currentIndex();
             if (current) {
                 QLinearGradient g(shape.topLeft(), shape.bottomLeft());
-                g.setColorAt(0, QColor(0xF7, 0xFA, 0xFE));
-                g.setColorAt(1, Qt::white);
+                const QColor page = RibbonLook::Colors().pageTop;
+                g.setColorAt(0, page.lightness() > 128 ? page.darker(101) : page.lighter(108));
+                g.setColorAt(1, page);
                 QPainterPath fill = TabOutline(shape.adjusted(0, 0, 0, 1), 3);
                 fill.closeSubpath();
                 p.fillPath(fill, g);
                 p.setPen(RibbonLook::Border());
                 p.drawPath(TabOutline(shape, 3));
-                p.setPen(QColor(255, 255, 255, 220));
+                p.setPen(QColor(255, 255, 255, page.lightness() > 128 ? 220 : 40));
                 p.drawPath(TabOutline(shape.adjusted(1, 1, -1, 0), 2));
             } else if (i == m_hover && isTabEnabled(i)) {
                 QLinearGradient g(shape.topLeft(), shape.bottomLeft());
@@ -85,7 +86,7 @@ protected:
                 QPainterPath fill = TabOutline(shape.adjusted(0, 0, 0, -1), 3);
                 fill.closeSubpath();
                 p.fillPath(fill, g);
-                p.setPen(QColor(0xB4, 0xC9, 0xE6));
+                p.setPen(RibbonLook::Colors().separator);
                 p.drawPath(TabOutline(shape.adjusted(0, 0, 0, -1), 3));
             }
             p.setPen(RibbonLook::Text());

@@ -7,29 +7,47 @@
 #include <algorithm>
 
 namespace RibbonLook {
+namespace {
+TRibbonColors& Current()
+{
+    static TRibbonColors colors;
+    return colors;
+}
+} // namespace
+
+void SetColors(const TRibbonColors& colors)
+{
+    Current() = colors;
+}
+
+const TRibbonColors& Colors()
+{
+    return Current();
+}
+
 QColor Text()
 {
-    return {0x1F, 0x3A, 0x5F};
+    return Current().text;
 }
 QColor DisabledText()
 {
-    return {0x8C, 0x97, 0xA6};
+    return Current().disabledText;
 }
 QColor GroupCaption()
 {
-    return {0x3E, 0x5F, 0x8A};
+    return Current().groupCaption;
 }
 QColor Border()
 {
-    return {0x9D, 0xB5, 0xD7};
+    return Current().border;
 }
 QColor AccentTop()
 {
-    return {0x3D, 0x79, 0xCC};
+    return Current().accentTop;
 }
 QColor AccentBottom()
 {
-    return {0x25, 0x57, 0xA7};
+    return Current().accentBottom;
 }
 
 int TabStripHeight(const QFontMetrics& fm)
@@ -74,8 +92,40 @@ struct FaceColors
     QColor border, inner, top, middle, bottom;
 };
 
+// A face in the look's own colour: a soft vertical gradient around it.
+FaceColors Tinted(const QColor& c, bool light)
+{
+    const QColor base = light ? QColor::fromRgbF(c.redF() * 0.5f + 0.5f, c.greenF() * 0.5f + 0.5f,
+                                                 c.blueF() * 0.5f + 0.5f)
+                              : c;
+    return {base.darker(135), base.lighter(110), base.lighter(106), base, base.darker(104)};
+}
+
 FaceColors ColorsOf(Face face)
 {
+    const TRibbonColors& look = Current();
+    switch (face) {
+    case Face::Hot:
+        if (look.hot.isValid())
+            return Tinted(look.hot, false);
+        break;
+    case Face::HotLight:
+        if (look.hot.isValid())
+            return Tinted(look.hot, true);
+        break;
+    case Face::Pressed:
+        if (look.pressed.isValid())
+            return Tinted(look.pressed, false);
+        break;
+    case Face::Checked:
+        if (look.checked.isValid())
+            return Tinted(look.checked, false);
+        break;
+    case Face::CheckedHot:
+        if (look.checked.isValid())
+            return Tinted(look.hot.isValid() ? look.hot : look.checked, false);
+        break;
+    }
     switch (face) {
     case Face::Hot:
         return {{0xDD, 0xBF, 0x6A},
@@ -135,8 +185,8 @@ void PaintFace(QPainter& p, const QRectF& r, Face face)
 void PaintStripBackground(QPainter& p, const QRectF& r)
 {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0.0, QColor(0xE6, 0xEE, 0xF8));
-    g.setColorAt(1.0, QColor(0xD7, 0xE3, 0xF3));
+    g.setColorAt(0.0, Current().stripTop);
+    g.setColorAt(1.0, Current().stripBottom);
     p.fillRect(r, g);
 }
 
@@ -146,14 +196,23 @@ void PaintPage(QPainter& p, const QRectF& r)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = r.adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient g(outer.topLeft(), outer.bottomLeft());
-    g.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
-    g.setColorAt(0.55, QColor(0xF6, 0xF9, 0xFD));
-    g.setColorAt(0.8, QColor(0xEB, 0xF1, 0xF9));
-    g.setColorAt(1.0, QColor(0xDF, 0xE8, 0xF5));
+    const QColor top = Current().pageTop;
+    const QColor bottom = Current().pageBottom;
+    const auto mix = [&](float t) {
+        return QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                top.blueF() + (bottom.blueF() - top.blueF()) * t);
+    };
+    g.setColorAt(0.0, top);
+    g.setColorAt(0.55, mix(0.3f));
+    g.setColorAt(0.8, mix(0.6f));
+    g.setColorAt(1.0, bottom);
     p.setPen(Border());
     p.setBrush(g);
     p.drawRoundedRect(outer, 2.5, 2.5);
-    p.setPen(QColor(255, 255, 255, 200));
+    QColor inner = top.lighter(115);
+    inner.setAlpha(top.lightness() > 128 ? 200 : 60);
+    p.setPen(inner);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 1.5, 1.5);
     p.restore();
@@ -162,7 +221,7 @@ void PaintPage(QPainter& p, const QRectF& r)
 void PaintSeparator(QPainter& p, qreal x, qreal top, qreal bottom)
 {
     QLinearGradient g(0, top, 0, bottom);
-    const QColor line(0xB3, 0xC6, 0xE0);
+    const QColor line = Current().separator;
     QColor clear = line;
     clear.setAlpha(0);
     g.setColorAt(0.0, clear);
@@ -171,7 +230,8 @@ void PaintSeparator(QPainter& p, qreal x, qreal top, qreal bottom)
     g.setColorAt(1.0, clear);
     p.fillRect(QRectF(x, top, 1, bottom - top), g);
     QLinearGradient h(0, top, 0, bottom);
-    QColor white(255, 255, 255, 230);
+    // the light edge beside the line; faint on a dark page
+    QColor white(255, 255, 255, Current().pageTop.lightness() > 128 ? 230 : 25);
     QColor whiteClear = white;
     whiteClear.setAlpha(0);
     h.setColorAt(0.0, whiteClear);

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "themes/skin.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QRectF>
 
 class QPainter;
 
-// Colours, metrics and face painting shared by the ribbon's widgets: the
-// light blue "2010" look. Every size is derived from the font so that the
-// ribbon stays in proportion with whatever face the window uses.
+// Colours, metrics and face painting shared by the ribbon's widgets; the
+// colours follow the chosen look (the light blue "2010" look by design).
+// Every size is derived from the font so that the ribbon stays in proportion
+// with whatever face the window uses. Main thread only.
 namespace RibbonLook {
+// The colours in use; the window sets them when the look changes and
+// repaints the ribbon.
+void SetColors(const TRibbonColors& colors);
+const TRibbonColors& Colors();
+
 // Palette.
 QColor Text();
 QColor DisabledText();

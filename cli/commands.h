@@ -60,3 +60,4 @@ int RunJoinCommand(const std::vector<std::string>& args);
 int RunJsonFormatCommand(const std::vector<std::string>& args);
 int RunXmlFormatCommand(const std::vector<std::string>& args);
 int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args);
+int RunEncipherSettingCommand(const std::vector<std::string>& args);

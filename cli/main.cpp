@@ -8,6 +8,7 @@
 //   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]
 //   tessaview-cli join [--char C] [--no-encode]
 //   tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]
+//   tessaview-cli encipher-setting
 
 #include "cli/commands.h"
 
@@ -25,6 +26,7 @@ const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [
                           "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
                           "       tessaview-cli join [--char C] [--no-encode]\n"
                           "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
+                          "       tessaview-cli encipher-setting\n"
                           "       tessaview-cli --help\n";
 
 const char* const Help = "parse: reads a logcat log (the output of `logcat -v` in any format, a saved\n"
@@ -107,6 +109,11 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "                  stands for any run of characters, _ for one\n"
                          "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "\n"
+                         "encipher-setting: reads one value a line from standard input and prints each\n"
+                         "in the form the settings keep the update server's values (UpdateHost,\n"
+                         "UpdatePort, UpdateUserName, UpdatePassword, UpdateConfigURL,\n"
+                         "UpdateDownloadPath).\n"
+                         "\n"
                          "-h, --help: this help.\n"
                          "\n"
                          "Exit status: 0 done, 1 the bridge failed, a text tool refused its input\n"
@@ -180,5 +187,7 @@ int main(int argc, char** argv)
         return RunXmlFormatCommand(args);
     if (command == "packages")
         return RunPackagesCommand(TCliProcess{argc, argv}, args);
+    if (command == "encipher-setting")
+        return RunEncipherSettingCommand(args);
     return UsageError("unknown command '" + command + "'");
 }

@@ -11,14 +11,15 @@ if(NOT ROOT)
 endif()
 
 # Most specific folders first: a path belongs to the first key it starts with.
-set(LAYERS adb/ui logcat/ui tools/ui base settings adb logcat tools shell themes update app cli)
+set(LAYERS adb/ui logcat/ui tools/ui base settings adb logcat tools updatecheck shell themes update app cli)
 
-set(CORE base settings adb logcat tools)
+set(CORE base settings adb logcat tools updatecheck)
 set(ALLOWED_base base)
 set(ALLOWED_settings base settings)
 set(ALLOWED_adb base settings adb)
 set(ALLOWED_logcat base settings adb logcat)
 set(ALLOWED_tools base settings tools)
+set(ALLOWED_updatecheck base updatecheck)
 set(ALLOWED_shell base settings shell)
 set(ALLOWED_adb/ui base settings adb shell adb/ui)
 set(ALLOWED_logcat/ui base settings adb logcat shell logcat/ui)

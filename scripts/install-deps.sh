@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-svg-dev qt6-webengine-dev libqscintilla2-qt6-dev
   libpugixml-dev nlohmann-json3-dev libudev-dev libcurl4-openssl-dev
   fonts-nanum fonts-nanum-coding
-  adb python3
+  adb python3 python3-pyftpdlib
   libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
 )

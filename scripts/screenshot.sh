@@ -6,7 +6,8 @@
 # install, with filter conditions from the table's menu and the filter builder
 # beside the table; then types a URL, a JSON and an XML text into the editor and
 # shows each tool tab with its result, and the browser pane with a page served
-# on 127.0.0.1.
+# on 127.0.0.1; then the theme menu, the dark skin, two built-in looks and a
+# light skin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -198,3 +199,39 @@ editor_text "127.0.0.1:$WEB_PORT/status.html"
 tap 72 153             # "내장 브라우저로 보기"
 sleep 4
 shot browser
+
+# Themes: the theme menu with its skins, then the dark skin (with the package
+# window), two of the built-in looks and a light skin. The browser pane goes
+# so that the table shows beside the data window.
+# The browser engine gives the window a new native window: find it again.
+WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1)
+xdotool windowfocus --sync "$WIN"
+xdotool key F8
+sleep 1
+THEME_AT="1027 48"
+theme_menu() { xdotool mousemove --window "$WIN" $THEME_AT click 1; sleep 0.8; }
+# Down past the five looks to "Skins", Right opens it on its first skin.
+theme_menu
+xdotool key Down Down Down Down Down Down Right
+sleep 0.8
+shot theme-menu
+xdotool key Down Return            # the second skin: Midnight
+sleep 2
+shot skin-midnight
+xdotool mousemove --window "$WIN" $UNINSTALL_AT click 1
+sleep 2
+shot skin-midnight-packages
+xdotool key Escape
+sleep 0.5
+theme_menu
+xdotool key Down Down Down Down Return   # Office11
+sleep 2
+shot look-office11
+theme_menu
+xdotool key Down Return                  # Flat
+sleep 2
+shot look-flat
+theme_menu
+xdotool key Down Down Down Down Down Down Right Down Down Down Down Return   # Sand
+sleep 2
+shot skin-sand

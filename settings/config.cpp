@@ -94,4 +94,10 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
                          LastUpdateCheckDateTime = d;
                  },
                  {}});
+    t.push_back(TextProperty("UpdateHost", UpdateHost));
+    t.push_back(TextProperty("UpdatePort", UpdatePort));
+    t.push_back(TextProperty("UpdateUserName", UpdateUserName));
+    t.push_back(TextProperty("UpdatePassword", UpdatePassword));
+    t.push_back(TextProperty("UpdateConfigURL", UpdateConfigURL));
+    t.push_back(TextProperty("UpdateDownloadPath", UpdateDownloadPath));
 }

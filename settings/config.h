@@ -52,6 +52,14 @@ public:
     QString FilteringLogOutput = QStringLiteral("V");
     bool ExcludeSystemPackage = true;
     double LastUpdateCheckDateTime = DefaultLastUpdateCheck; // days since 1899-12-30
+    // The update server, each value enciphered (Base64 of RC4, see
+    // updatecheck/settingscipher.h); all empty by default: no server, no check.
+    QString UpdateHost;
+    QString UpdatePort;
+    QString UpdateUserName;
+    QString UpdatePassword;
+    QString UpdateConfigURL;
+    QString UpdateDownloadPath;
 
     static constexpr double DefaultLastUpdateCheck = 40909.0; // 2012-01-01 00:00
 

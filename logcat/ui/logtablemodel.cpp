@@ -10,11 +10,11 @@
 
 namespace {
 
-// Text colours by level letter, built once; every other letter keeps the
-// view's standard colour (an invalid QVariant).
-const std::array<QVariant, 128>& LevelColours()
+// Text colours by level letter, looked up for every painted cell; every
+// other letter keeps the view's standard colour (an invalid QVariant).
+std::array<QVariant, 128>& LevelColours()
 {
-    static const std::array<QVariant, 128> table = [] {
+    static std::array<QVariant, 128> table = [] {
         std::array<QVariant, 128> t;
         t['D'] = QBrush(QColor(0, 0, 170));
         t['E'] = QBrush(QColor(255, 0, 0));
@@ -50,6 +50,15 @@ QVariant TLogTableModel::LevelForeground(QChar level)
 {
     const char16_t c = level.unicode();
     return c < 128 ? LevelColours()[c] : QVariant();
+}
+
+void TLogTableModel::SetLevelForegrounds(const QHash<QChar, QColor>& colors)
+{
+    std::array<QVariant, 128>& table = LevelColours();
+    table.fill(QVariant());
+    for (auto it = colors.begin(); it != colors.end(); ++it)
+        if (it.key().unicode() < 128 && it.value().isValid())
+            table[it.key().unicode()] = QBrush(it.value());
 }
 
 void TLogTableModel::BeginUpdate()

@@ -4,6 +4,8 @@
 #include "logcat/tablerows.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
 #include <QVariant>
 
 #include <vector>
@@ -40,6 +42,9 @@ public:
 
     // Text colour of a level letter, or an invalid QVariant for the standard colour.
     static QVariant LevelForeground(QChar level);
+    // Sets the text colours by level letter (the look's choice); letters left
+    // out, and invalid colours, keep the view's standard colour. Main thread.
+    static void SetLevelForegrounds(const QHash<QChar, QColor>& colors);
 
     void BeginUpdate();
     void EndUpdate();

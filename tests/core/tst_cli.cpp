@@ -1,6 +1,7 @@
 #include "adb/adbcommand.h"
 #include "fakeadbfixture.h"
 #include "logcat/filtercriteria.h"
+#include "updatecheck/settingscipher.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ class TstCli : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void encipherSettingReadsLinesAndRefusesArguments();
     void tsvMatchesFixture_data();
     void tsvMatchesFixture();
     void filter_data();
@@ -112,6 +114,25 @@ TstCli::Run TstCli::Start(const QStringList& args, const QString& stdinFile, con
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+void TstCli::encipherSettingReadsLinesAndRefusesArguments()
+{
+    // One stored value a line, in the form the settings decipher; CR LF and a
+    // last line without its end too; an empty line stays empty.
+    const Run run = Start({QStringLiteral("encipher-setting")}, {}, "ftp.example.org\r\n\n비밀 pw:/x");
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(DecipherSetting(QString::fromLatin1(lines[0])), QStringLiteral("ftp.example.org"));
+    QCOMPARE(lines[1], QByteArray());
+    QCOMPARE(DecipherSetting(QString::fromLatin1(lines[2])), QStringLiteral("비밀 pw:/x"));
+    QVERIFY(!run.out.contains("example"));
+    // A value on the command line would show in the process list.
+    const Run refused = Start({QStringLiteral("encipher-setting"), QStringLiteral("secret")});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY(refused.out.isEmpty());
+    QVERIFY(!refused.err.contains("secret"));
 }
 
 void TstCli::tsvMatchesFixture_data()

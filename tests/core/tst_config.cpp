@@ -37,6 +37,9 @@ void TestConfig::defaults()
     QCOMPARE(c.SourceEditor_Height, 0);
     QCOMPARE(c.FilteringLogOutput, QStringLiteral("V"));
     QCOMPARE(c.LastUpdateCheckDateTime, 40909.0);
+    // No update server unless an organisation sets one.
+    QVERIFY(c.UpdateHost.isEmpty() && c.UpdatePort.isEmpty() && c.UpdateUserName.isEmpty() &&
+            c.UpdatePassword.isEmpty() && c.UpdateConfigURL.isEmpty() && c.UpdateDownloadPath.isEmpty());
 }
 
 void TestConfig::propertyTableOrderAndKinds()
@@ -49,7 +52,8 @@ void TestConfig::propertyTableOrderAndKinds()
         "DelimiterText_2", "Join_Text", "Delimiter_Checked", "UrlDecode_Checked", "UrlEncode_Checked",
         "WordWrap_Checked", "ThemeName", "ThemeType", "DockSite_Width", "FilterControl_Width",
         "SourceEditor_Height", "FilterString", "SelectColumn", "ColumnWidth", "AdbPath", "FilteringLogOutput",
-        "ExcludeSystemPackage", "LastUpdateCheckDateTime"};
+        "ExcludeSystemPackage", "LastUpdateCheckDateTime", "UpdateHost", "UpdatePort", "UpdateUserName",
+        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath"};
     QStringList names;
     for (const auto& p : table)
         names << p.name;
