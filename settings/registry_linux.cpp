@@ -89,9 +89,11 @@ QString TRegistry::FileFor(const TRegRootKey& root, const QString& key)
     if (parts.isEmpty())
         return QString();
     const QString& org = parts.first();
+    const QString name = org + QLatin1String(".conf");
+    // QSettings names its INI files .ini; the folder is the user's INI folder all the same.
     if (root.isEmpty())
-        return QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName();
-    return QDir(root).filePath(org + QLatin1Char('/') + org + QLatin1String(".conf"));
+        return QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName()).dir().filePath(name);
+    return QDir(root).filePath(org + QLatin1Char('/') + name);
 }
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
