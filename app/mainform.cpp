@@ -17,6 +17,7 @@
 #include "app/ribbonbutton.h"
 #include "app/ribbongroup.h"
 #include "settings/config.h"
+#include "settings/registry.h"
 #include "shell/trace.h"
 #include "app/version.h"
 #include "shell/waitcursor.h"
@@ -58,6 +59,8 @@
 #include <QMenu>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DesignedClientWidth = 1223;
@@ -68,6 +71,13 @@ constexpr int NarrowDataWindowWidth = 500;
 constexpr int WideDataWindowWidth = 1000;
 constexpr int WorkingSetInterval = 60000;
 constexpr int UpdateCheckDelay = 2000;
+// Version of the pane layout in the Docking subkey; a layout of another
+// version (an older or newer program) is not restored.
+constexpr int DockingVersion = 1;
+const QLatin1String DockingStateValue("State");
+// How much of the window's top must land on a screen for a stored placement to count.
+constexpr int VisibleTitleWidth = 120;
+constexpr int VisibleTitleHeight = 24;
 
 // The log table pastes into whichever editor is active when it pastes.
 class TActiveEditTarget final : public ITextTarget
@@ -93,8 +103,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
 
     // The settings record exists before any feature reads it; loading the
-    // stored values into it is a step of FormCreate.
+    // stored values into it is a step of FormCreate. It lives as long as the
+    // window, so that nothing that runs late reads a freed record.
     FConfig = new TConfig(this);
+    FConfig->RegistryKey = SettingsKey;
     cdsSource = new TRecordStore(this);
     m_alerts = new TAlertManager(this);
     m_localizer = new TLocalizer(this);
@@ -163,15 +175,142 @@ void TMainForm::FormCreate()
     m_capture->ClearExecuteDeviceName();
     m_ribbon->SetCurrentTab(0);
     m_localizer->Activate(TLocalizer::KoreanLocale);
-    // Settings keep their defaults until they are stored between runs.
-    m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
-    m_columns->LoadSettings();
     m_tableFilter->InitTableViewFilter();
-    m_tableFilter->LoadTableViewFilter();
+    LoadConfig();
+    // Clicks the stored look or skin, so it comes after the settings.
+    m_themeClick = BuildThemeMenu(dxBarTheme, dxSkinController, this, SkinFile::Location());
+}
+
+void TMainForm::LoadConfig()
+{
+    TRACE_SCOPE("LoadConfig");
+    LoadDocking();
+    FConfig->LoadFromRegistry();
+
+    // A stored placement off every screen (a monitor since unplugged) or
+    // without a size is no placement; the designed one applies.
+    const QRect stored(FConfig->Left, FConfig->Top, FConfig->Width, FConfig->Height);
+    if (FConfig->FirstLoad || !PlaceWindowAt(stored)) {
+        PlaceWindow();
+        FConfig->Left = x();
+        FConfig->Top = y();
+        FConfig->Width = width();
+        FConfig->Height = height();
+        if (FConfig->FirstLoad)
+            FConfig->WindowState = FormState::wsNormal;
+    }
+    m_normalPlacement = QRect(pos(), size());
+    // A window that starts minimized is easily lost; it starts in the normal state instead.
+    setWindowState(FConfig->WindowState == FormState::wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+
+    m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    // The panes follow the record, whatever the layout said.
+    dxDockPanelData->setVisible(FConfig->ShowDataWindow);
+    actShowDataWindow->setChecked(FConfig->ShowDataWindow);
+    dxDockPanelBrowser->setVisible(FConfig->ShowBrowser);
+    actShowWebBrowser->setChecked(FConfig->ShowBrowser);
+    if (!FConfig->ShowBrowser)
+        dxDockPanelTableView->raise();
+
+    if (FConfig->FilterControl_Width < TTableFilter::MinFilterControlWidth)
+        FConfig->FilterControl_Width = TTableFilter::MinFilterControlWidth;
     m_tableFilter->RestoreFilterControl();
     m_dataWindow->LoadSettings();
-    m_themeClick = BuildThemeMenu(dxBarTheme, dxSkinController, this, SkinFile::Location());
-    PlaceWindow();
+    m_columns->LoadSettings();
+    m_tableFilter->LoadTableViewFilter();
+    m_capture->SetLevelChooserValue(FConfig->FilteringLogOutput);
+    // DockSite_Width applies when the data window is first laid out
+    // (ShowDataWindow), SourceEditor_Height when its splitter first has a height.
+}
+
+void TMainForm::SaveConfig()
+{
+    TRACE_SCOPE("SaveConfig");
+    SaveDocking();
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        FConfig->WindowState =
+            windowState() & Qt::WindowMinimized ? FormState::wsMinimized : FormState::wsMaximized;
+    else
+        FConfig->WindowState = FormState::wsNormal;
+    if (FConfig->WindowState == FormState::wsNormal)
+        NoteNormalPlacement();
+    if (m_normalPlacement.isValid()) {
+        FConfig->Left = m_normalPlacement.x();
+        FConfig->Top = m_normalPlacement.y();
+        FConfig->Width = m_normalPlacement.width();
+        FConfig->Height = m_normalPlacement.height();
+    }
+    FConfig->ShowDataWindow = actShowDataWindow->isChecked();
+    FConfig->ShowBrowser = actShowWebBrowser->isChecked();
+    GatherSettings();
+    // The left dock site's width, once the data window has been laid out docked.
+    if (m_dataWindowSized && !dxDockPanelData->isFloating() && dxDockPanelData->width() > 0)
+        FConfig->DockSite_Width = dxDockPanelData->width();
+    FConfig->SaveToRegistry();
+}
+
+void TMainForm::LoadDocking()
+{
+    TRegistry reg(FConfig->RegRootKey);
+    if (!reg.OpenKey(DockingKey, false))
+        return;
+    // A damaged layout or one of another version is refused whole by restoreState.
+    if (const std::optional<QByteArray> state = reg.ReadBinary(DockingStateValue))
+        restoreState(*state, DockingVersion);
+}
+
+void TMainForm::SaveDocking()
+{
+    TRegistry reg(FConfig->RegRootKey);
+    if (!reg.OpenKey(DockingKey, true))
+        return;
+    reg.WriteBinary(DockingStateValue, saveState(DockingVersion));
+    reg.CloseKey();
+}
+
+bool TMainForm::PlaceWindowAt(const QRect& frame)
+{
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return false;
+    const QRect title(frame.topLeft(), QSize(frame.width(), VisibleTitleHeight));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect avail = screen->availableGeometry();
+        const QRect seen = avail.intersected(title);
+        if (seen.width() < std::min(VisibleTitleWidth, frame.width()) || seen.height() < VisibleTitleHeight)
+            continue;
+        // A window larger than the screen it is on (stored on a bigger one) fits it.
+        const QSize size = frame.size().boundedTo(avail.size());
+        QPoint topLeft = frame.topLeft();
+        if (size != frame.size()) {
+            topLeft.setX(std::clamp(topLeft.x(), avail.left(), avail.right() + 1 - size.width()));
+            topLeft.setY(std::clamp(topLeft.y(), avail.top(), avail.bottom() + 1 - size.height()));
+        }
+        resize(size);
+        move(topLeft);
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::NoteNormalPlacement()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    m_normalPlacement = QRect(pos(), size());
+}
+
+void TMainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        NoteNormalPlacement();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        NoteNormalPlacement();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -191,6 +330,9 @@ void TMainForm::FormShow()
     m_dataWindow->SelectFirstPages();
     UpdateRibbonStyle(true);
     m_deviceList->StartTimer();
+    // A data window shown from the stored settings gets its stored width now that it has a place.
+    if (!dxDockPanelData->isHidden())
+        ShowDataWindow();
     FFormCreating = false;
     m_dataWindow->SourceEditors()->actNewSourceEditor->trigger();
     ThemeChanged();
@@ -239,8 +381,12 @@ void TMainForm::CreateActions()
                                     QKeySequence(Qt::Key_F12));
     connect(actRightDataWindow, &QAction::triggered, this, &TMainForm::actRightDataWindowExecute);
 
+    actDeleteRegistry = CreateCommand(this, "actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"),
+                                      QStringLiteral("저장정보를 초기화 후 종료합니다."), "delete-registry", {}, true);
+    connect(actDeleteRegistry, &QAction::triggered, this, &TMainForm::actDeleteRegistryExecute);
+
     // Every command's shortcut works wherever the focus is in the window.
-    addActions({actExit, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
+    addActions({actExit, actDeleteRegistry, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
                 actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
                 m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
@@ -344,7 +490,7 @@ void TMainForm::BuildRibbon()
                              QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
     system->AddLargeButton(theme, dxBarTheme, TRibbonButton::DropDown::Menu);
     auto* exitMenu = new QMenu(this);
-    exitMenu->addAction(pending("actDeleteRegistry"));
+    exitMenu->addAction(actDeleteRegistry);
     system->AddLargeButton(actExit, exitMenu);
 
     TRibbonGroup* links = m_ribbon->AddGroup(about, QStringLiteral("링크"));
@@ -392,6 +538,13 @@ void TMainForm::actShowWebBrowserExecute()
     } else {
         dxDockPanelBrowser->hide();
     }
+}
+
+void TMainForm::actDeleteRegistryExecute()
+{
+    TRACE_SCOPE("actDeleteRegistryExecute");
+    // The action has checked itself; FormDestroy sees it and erases instead of saving.
+    close();
 }
 
 void TMainForm::actShowTableViewExecute()
@@ -490,9 +643,10 @@ void TMainForm::ShowDataWindow()
     if (firstShow && !dxDockPanelData->isFloating()) {
         m_dataWindowSized = true;
         // The dock layout places a newly shown pane on the next pass; size it after that.
-        QTimer::singleShot(0, this, [this] {
+        const int width = FConfig->DockSite_Width > 0 ? FConfig->DockSite_Width : DesignedDataWindowWidth;
+        QTimer::singleShot(0, this, [this, width] {
             if (!m_destroyed)
-                SizeDataWindow(DesignedDataWindowWidth);
+                SizeDataWindow(width);
         });
     }
 }
@@ -906,8 +1060,10 @@ void TMainForm::FormDestroy()
     FDetectDeviceChange = nullptr;
     m_deviceList->Shutdown();
     m_deviceCommands->Shutdown();
-    if (FConfig)
-        GatherSettings();
+    if (actDeleteRegistry->isChecked())
+        FConfig->DeleteRegistry();
+    else
+        SaveConfig();
 }
 
 void TMainForm::GatherSettings()

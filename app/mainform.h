@@ -94,12 +94,16 @@ public:
     QAction* actShowWebBrowser = nullptr;
     QAction* actLeftDataWindow = nullptr;
     QAction* actRightDataWindow = nullptr;
+    // "저장정보 초기화 후 종료": checks itself and closes; the window then erases
+    // the stored settings instead of saving them.
+    QAction* actDeleteRegistry = nullptr;
 
     void actShowDataWindowExecute();
     void actShowWebBrowserExecute();
     void actShowTableViewExecute();
     void actLeftDataWindowExecute();
     void actRightDataWindowExecute();
+    void actDeleteRegistryExecute();
     void btnDriverDownloadSiteClick();
     void dxBarGotoCafeClick();
 
@@ -148,6 +152,9 @@ public:
 
     // Writes the window's and the features' state into the settings record.
     void GatherSettings();
+    // Where the settings are kept: the key of the record, and its subkey for the pane layout.
+    static inline const QString SettingsKey = QStringLiteral("Software\\Tessaview");
+    static inline const QString DockingKey = QStringLiteral("Software\\Tessaview\\Docking");
     // IDataWindowHost
     bool DataWindowVisible() const override;
     void ShowBrowserPane() override;
@@ -182,6 +189,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -195,6 +204,13 @@ private:
     void CreatePanes();
     void BuildRibbon();
     void PlaceWindow();
+    // Moves the window to `frame` when enough of it lands on a screen; false leaves it.
+    bool PlaceWindowAt(const QRect& frame);
+    void NoteNormalPlacement();
+    void LoadConfig();
+    void SaveConfig();
+    void LoadDocking();
+    void SaveDocking();
     void SetDataWindowWidth(int width);
     void SizeDataWindow(int width);
     void dxDockPanelDataVisibleChanged(bool visible);
@@ -207,6 +223,8 @@ private:
     bool m_destroyed = false;
     bool m_closing = false;
     bool m_dataWindowSized = false;
+    // The window's last placement in the normal state: what a maximized close keeps.
+    QRect m_normalPlacement;
     TConfig* FConfig = nullptr;
     TRecordStore* cdsSource = nullptr;
     TLocalizer* m_localizer = nullptr;

@@ -181,6 +181,26 @@ tap 170 470
 sleep 0.5
 shot tool-xml-tree
 
+# Settings survive a restart: 종료 saves them at close, and the next start puts
+# the window and the data window at its width back.
+# The window goes away within the click, and xdotool may complain about that.
+xdotool mousemove --window "$WIN" 1066 45 click 1 2>/dev/null || true   # "종료"
+for _ in $(seq 300); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && { echo "the window did not close" >&2; exit 1; }
+[ -f "$XDG_CONFIG_HOME/Tessaview/Tessaview.conf" ] || { echo "no settings were written" >&2; exit 1; }
+PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" &
+APP_PID=$!
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1 || true)
+  [ -n "$WIN" ] && break
+  sleep 0.1
+done
+[ -n "$WIN" ] || { echo "window did not appear again" >&2; exit 1; }
+sleep 2.5
+shot main-restored
+xdotool windowfocus --sync "$WIN"
+
 # The browser pane beside a narrower data window, on a page served here.
 mkdir -p "$WORK/site"
 cat > "$WORK/site/status.html" <<'HTML'

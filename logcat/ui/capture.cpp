@@ -70,6 +70,7 @@ QWidget* TCapture::CreateLevelChooser(QWidget* parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(0);
     auto* group = new QButtonGroup(box);
+    m_levelGroup = group;
     const QString current = m_host->CaptureLevel();
     int i = 0;
     for (const LevelChoice& c : LevelChoices) {
@@ -84,6 +85,15 @@ QWidget* TCapture::CreateLevelChooser(QWidget* parent)
         m_host->SetCaptureLevel(b->property("levelValue").toString());
     });
     return box;
+}
+
+void TCapture::SetLevelChooserValue(const QString& level)
+{
+    if (!m_levelGroup)
+        return;
+    for (QAbstractButton* b : m_levelGroup->buttons())
+        if (b->property("levelValue").toString() == level)
+            b->setChecked(true);
 }
 
 void TCapture::actStartExecute()

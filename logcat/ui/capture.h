@@ -29,6 +29,8 @@ public:
     // The minimum-level chooser (`cxBarEditFiltering`): seven radio choices in
     // two columns, bound to the settings' FilteringLogOutput.
     QWidget* CreateLevelChooser(QWidget* parent);
+    // Checks the chooser's choice for `level` (the stored level, at start).
+    void SetLevelChooserValue(const QString& level);
 
     bool IsCapturing() const { return FLogCatThread != nullptr; }
     TLogcatThread* LogCatThread() const { return FLogCatThread; }
@@ -68,4 +70,5 @@ private:
     TWorkerThreads* m_threads;
     bool m_shutdown = false;
     int m_handOverDepth = 0;
+    QPointer<QButtonGroup> m_levelGroup;
 };

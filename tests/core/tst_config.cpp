@@ -1,6 +1,82 @@
 #include "settings/config.h"
+#include "settings/registry.h"
 
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\Tessaview");
+
+// Every persisted value by name, as the property table reads it.
+QVariantMap Values(TConfig& c)
+{
+    QVariantMap map;
+    for (const TConfigProperty& p : c.Properties())
+        map.insert(p.name, p.get());
+    return map;
+}
+
+// A record with every value away from its default, with the characters that
+// a line or INI form could trip over.
+void FillAll(TConfig& c)
+{
+    c.Tag = 7;
+    c.Top = 254;
+    c.Left = -1200; // a monitor left of the primary one
+    c.Width = 1223;
+    c.Height = 706;
+    c.WindowState = FormState::wsMaximized;
+    c.AutoScroll = c.CellAutoHeight = c.ShowDataWindow = c.ShowBrowser = c.ShowFilterControl = true;
+    c.ColumnAutoWidth = c.Delimiter_Checked = c.UrlEncode_Checked = c.ExcludeSystemPackage = false;
+    c.UrlDecode_Checked = c.WordWrap_Checked = true;
+    c.DelimiterText_1 = QStringLiteral("=");
+    c.DelimiterText_2 = QStringLiteral(",");
+    c.Join_Text = QStringLiteral("@; \"따옴표\" 한글 ");
+    c.ThemeName = QStringLiteral("Blue Skin");
+    c.ThemeType = QStringLiteral("Skin");
+    c.DockSite_Width = 500;
+    c.FilterControl_Width = 150;
+    c.SourceEditor_Height = 321;
+    c.FilterString = "Hex:0A1BFF";
+    c.SelectColumn = QStringLiteral("45");
+    c.ColumnWidth = QStringLiteral("40,20,150,50,120,100,700");
+    c.AdbPath = QStringLiteral("/opt/android sdk/platform-tools/");
+    c.FilteringLogOutput = QStringLiteral("W");
+    c.LastUpdateCheckDateTime = 45000.25;
+}
+
+// Writes one raw value into the record's INI file, as a hand edit or another program would.
+void SetRaw(const QString& root, const QString& name, const QString& raw)
+{
+    QSettings ini(TRegistry::FileFor(root, Key), QSettings::IniFormat);
+    if (raw.isNull())
+        ini.remove(name);
+    else
+        ini.setValue(name, raw);
+}
+
+// A record with a set property, for the part of the store's contract that TConfig does not use.
+class TSetRecord : public TCustomConfigManager
+{
+public:
+    QStringList Columns{QStringLiteral("Level")};
+    qint32 Count = 1;
+
+protected:
+    void AddProperties(std::vector<TConfigProperty>& t) override
+    {
+        t.push_back({QStringLiteral("Columns"), ConfigKind::Set, [this] { return QVariant(Columns); },
+                     [this](const QVariant& v) { Columns = v.toStringList(); },
+                     {QStringLiteral("Time"), QStringLiteral("Level"), QStringLiteral("Tag")}});
+        t.push_back({QStringLiteral("Count"), ConfigKind::Integer, [this] { return QVariant(Count); },
+                     [this](const QVariant& v) { Count = v.toInt(); }, {}});
+    }
+};
+
+} // namespace
 
 class TestConfig : public QObject
 {
@@ -11,6 +87,20 @@ private Q_SLOTS:
     void propertyTableReadsAndWritesFields();
     void storedLevelFallsBackToVerbose_data();
     void storedLevelFallsBackToVerbose();
+
+    void firstLoadWithoutKey();
+    void registryRoundTripsEveryValue();
+    void loadStopsAtFirstBadValue_data();
+    void loadStopsAtFirstBadValue();
+    void garbageFile_data();
+    void garbageFile();
+    void deleteRegistryRemovesKeyAndSubkeys();
+    void stringListForm();
+    void stringListKeepsLineBreaksInside();
+    void fileForms();
+    void objectFileRefusesOtherClassOrBadValue_data();
+    void objectFileRefusesOtherClassOrBadValue();
+    void setKind();
 };
 
 void TestConfig::defaults()
@@ -134,6 +224,350 @@ void TestConfig::storedLevelFallsBackToVerbose()
         if (p.name == QLatin1String("FilteringLogOutput"))
             p.set(stored);
     QCOMPARE(c.FilteringLogOutput, level);
+}
+
+void TestConfig::firstLoadWithoutKey()
+{
+    QTemporaryDir dir;
+    TConfig c;
+    c.RegRootKey = dir.path();
+    c.RegistryKey = Key;
+    TConfig defaults;
+    c.LoadFromRegistry();
+    QVERIFY(c.FirstLoad);
+    QCOMPARE(Values(c), Values(defaults));
+    QVERIFY(!QFile::exists(TRegistry::FileFor(dir.path(), Key)));
+}
+
+void TestConfig::registryRoundTripsEveryValue()
+{
+    QTemporaryDir dir;
+    TConfig saved;
+    saved.RegRootKey = dir.path();
+    saved.RegistryKey = Key;
+    FillAll(saved);
+    QVERIFY(saved.SaveToRegistry());
+
+    const QString file = TRegistry::FileFor(dir.path(), Key);
+    QCOMPARE(file, dir.filePath(QStringLiteral("Tessaview/Tessaview.conf")));
+    // Each value keeps its type in the file.
+    QSettings ini(file, QSettings::IniFormat);
+    QCOMPARE(ini.value("Name").toString(), QStringLiteral("sz:ConfigManager"));
+    QCOMPARE(ini.value("Top").toString(), QStringLiteral("dword:000000fe"));
+    QCOMPARE(ini.value("Left").toString(), QStringLiteral("dword:fffffb50"));
+    QCOMPARE(ini.value("WindowState").toString(), QStringLiteral("sz:wsMaximized"));
+    QCOMPARE(ini.value("AutoScroll").toString(), QStringLiteral("sz:True"));
+    QCOMPARE(ini.value("LastUpdateCheckDateTime").toString(), QStringLiteral("hex:00,00,00,00,08,f9,e5,40"));
+    QCOMPARE(ini.allKeys().size(), 32);
+
+    TConfig loaded;
+    loaded.RegRootKey = dir.path();
+    loaded.RegistryKey = Key;
+    loaded.LoadFromRegistry();
+    QVERIFY(!loaded.FirstLoad);
+    QCOMPARE(Values(loaded), Values(saved));
+
+    // Saving again over the file keeps values of other names.
+    SetRaw(dir.path(), QStringLiteral("Extra"), QStringLiteral("sz:kept"));
+    QVERIFY(loaded.SaveToRegistry());
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Extra").toString(), QStringLiteral("sz:kept"));
+}
+
+void TestConfig::loadStopsAtFirstBadValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("raw");
+    QTest::newRow("Top stored as text") << "Top" << "sz:254";
+    QTest::newRow("number without its type") << "Top" << "254";
+    QTest::newRow("integer missing") << "Width" << QString();
+    QTest::newRow("integer of more than 32 bits") << "Height" << "dword:100000000";
+    QTest::newRow("empty Boolean") << "AutoScroll" << "sz:";
+    QTest::newRow("missing Boolean") << "ShowBrowser" << QString();
+    QTest::newRow("Boolean stored as a number") << "ShowDataWindow" << "dword:00000001";
+    QTest::newRow("state of a newer program") << "WindowState" << "sz:wsFullScreen";
+    QTest::newRow("text stored as a number") << "AdbPath" << "dword:00000001";
+    QTest::newRow("date-time of four bytes") << "LastUpdateCheckDateTime" << "hex:00,00,00,00";
+    QTest::newRow("date-time not a number") << "LastUpdateCheckDateTime" << "hex:00,00,00,00,00,00,f8,7f";
+    QTest::newRow("broken binary") << "LastUpdateCheckDateTime" << "hex:0g,00";
+}
+
+void TestConfig::loadStopsAtFirstBadValue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, raw);
+    QTemporaryDir dir;
+    TConfig saved;
+    saved.RegRootKey = dir.path();
+    saved.RegistryKey = Key;
+    FillAll(saved);
+    QVERIFY(saved.SaveToRegistry());
+    SetRaw(dir.path(), name, raw);
+
+    TConfig loaded;
+    loaded.RegRootKey = dir.path();
+    loaded.RegistryKey = Key;
+    TConfig defaults;
+    loaded.LoadFromRegistry();
+    QVERIFY(loaded.FirstLoad);
+    // Values before the bad one are read; it and every later one keep the defaults.
+    bool reached = false;
+    const QVariantMap got = Values(loaded), want = Values(saved), fresh = Values(defaults);
+    for (const TConfigProperty& p : loaded.Properties()) {
+        reached = reached || p.name == name;
+        QVERIFY2(got[p.name] == (reached ? fresh[p.name] : want[p.name]), qPrintable(p.name));
+    }
+    QVERIFY(reached);
+}
+
+void TestConfig::garbageFile_data()
+{
+    QTest::addColumn<QByteArray>("garbage");
+    QTest::addColumn<bool>("setAside");
+    // Text that is not INI is set aside; INI text with nothing usable is written over.
+    QTest::newRow("unterminated section") << QByteArray("[Tessa\x01\xff\nTop=\x80\x81\n", 16) << true;
+    QTest::newRow("binary noise") << QByteArray("\x01\xff\x00Top\x00=dword:\n\x80 no equals\n=\n", 29) << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("truncated value") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:0000") << false;
+    QTest::newRow("truncated") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:0000\nTo") << true;
+}
+
+void TestConfig::garbageFile()
+{
+    QFETCH(QByteArray, garbage);
+    QFETCH(bool, setAside);
+    QTemporaryDir dir;
+    const QString file = TRegistry::FileFor(dir.path(), Key);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    TConfig c;
+    c.RegRootKey = dir.path();
+    c.RegistryKey = Key;
+    c.LoadFromRegistry();
+    QVERIFY(c.FirstLoad);
+    TConfig defaults;
+    QCOMPARE(Values(c), Values(defaults));
+
+    FillAll(c);
+    QVERIFY(c.SaveToRegistry());
+    TConfig again;
+    again.RegRootKey = dir.path();
+    again.RegistryKey = Key;
+    again.LoadFromRegistry();
+    QVERIFY(!again.FirstLoad);
+    QCOMPARE(Values(again), Values(c));
+    // A file QSettings cannot read is kept for the user, not overwritten.
+    QFile aside(file + QStringLiteral(".bad"));
+    QCOMPARE(aside.exists(), setAside);
+    if (setAside) {
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), garbage);
+    }
+}
+
+void TestConfig::deleteRegistryRemovesKeyAndSubkeys()
+{
+    QTemporaryDir dir;
+    TConfig c;
+    c.RegRootKey = dir.path();
+    c.RegistryKey = Key;
+    FillAll(c);
+    QVERIFY(c.SaveToRegistry());
+    {
+        TRegistry reg(dir.path());
+        QVERIFY(reg.OpenKey(Key + QStringLiteral("\\Docking"), true));
+        reg.WriteBinary(QStringLiteral("State"), QByteArray("\x00\x01layout", 8));
+        QVERIFY(reg.CloseKey());
+    }
+    {
+        TRegistry reg(dir.path());
+        QVERIFY(reg.OpenKey(Key + QStringLiteral("\\Docking"), false));
+        QCOMPARE(reg.ReadBinary(QStringLiteral("State")), QByteArray("\x00\x01layout", 8));
+        QCOMPARE(reg.ReadString(QStringLiteral("State")), std::nullopt);
+    }
+    QVERIFY(c.DeleteRegistry());
+    QVERIFY(!QFile::exists(TRegistry::FileFor(dir.path(), Key)));
+    TRegistry reg(dir.path());
+    QVERIFY(!reg.OpenKey(Key, false));
+    QVERIFY(!reg.OpenKey(Key + QStringLiteral("\\Docking"), false));
+    TConfig next;
+    next.RegRootKey = dir.path();
+    next.RegistryKey = Key;
+    next.LoadFromRegistry();
+    QVERIFY(next.FirstLoad);
+    // Deleting what is not there reports nothing left.
+    QVERIFY(next.DeleteRegistry());
+}
+
+void TestConfig::stringListForm()
+{
+    TConfig c;
+    FillAll(c);
+    const QStringList lines = c.SaveToStringList();
+    QCOMPARE(lines.size(), 32);
+    QCOMPARE(lines.value(0), QStringLiteral("Name=ConfigManager"));
+    QCOMPARE(lines.value(1), QStringLiteral("Tag=7"));
+    QCOMPARE(lines.value(3), QStringLiteral("Left=-1200"));
+    QCOMPARE(lines.value(6), QStringLiteral("WindowState=wsMaximized"));
+    QVERIFY(lines.contains(QStringLiteral("AdbPath=/opt/android sdk/platform-tools/")));
+    QLocale user;
+    QCOMPARE(lines.last(), QStringLiteral("LastUpdateCheckDateTime=45000") + user.decimalPoint() + QStringLiteral("25"));
+
+    TConfig loaded;
+    loaded.LoadFromStringList(lines);
+    QVERIFY(!loaded.FirstLoad);
+    QCOMPARE(Values(loaded), Values(c));
+
+    // Names ignore case and the first line of a name counts.
+    QStringList edited = lines;
+    edited.prepend(QStringLiteral("top=99"));
+    edited.prepend(QStringLiteral("junk without equals"));
+    TConfig first;
+    first.LoadFromStringList(edited);
+    QVERIFY(!first.FirstLoad);
+    QCOMPARE(first.Top, 99);
+
+    // A line that cannot be converted, or a missing integer, stops the load there.
+    edited = lines;
+    edited.replace(4, QStringLiteral("Width=wide"));
+    TConfig bad;
+    bad.LoadFromStringList(edited);
+    QVERIFY(bad.FirstLoad);
+    QCOMPARE(bad.Left, -1200);
+    QCOMPARE(bad.Width, 0);
+    QCOMPARE(bad.WindowState, FormState::wsNormal);
+    edited = lines;
+    edited.removeAt(2);
+    TConfig missing;
+    missing.LoadFromStringList(edited);
+    QVERIFY(missing.FirstLoad);
+    QCOMPARE(missing.Top, 0);
+
+    TConfig empty;
+    empty.LoadFromStringList({});
+    QVERIFY(empty.FirstLoad);
+}
+
+void TestConfig::stringListKeepsLineBreaksInside()
+{
+    TConfig c;
+    // Taken line by line, the text would set AdbPath before the real line does.
+    c.Join_Text = QStringLiteral("a\nAdbPath=/tmp/evil/\r\n\"b\\");
+    c.ThemeName = QStringLiteral("\"quoted\"");
+    c.AdbPath = QStringLiteral("C:\\sdk\\new\\");
+    const QStringList lines = c.SaveToStringList().join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 32);
+    TConfig loaded;
+    loaded.LoadFromStringList(lines);
+    QCOMPARE(loaded.Join_Text, c.Join_Text);
+    QCOMPARE(loaded.ThemeName, c.ThemeName);
+    QCOMPARE(loaded.AdbPath, c.AdbPath);
+}
+
+void TestConfig::fileForms()
+{
+    QTemporaryDir dir;
+    TConfig c;
+    FillAll(c);
+    c.Join_Text = QStringLiteral("it's\t\"탭\"\n");
+    c.LastUpdateCheckDateTime = 45123.456789;
+
+    c.FileName = dir.filePath(QStringLiteral("config.txt"));
+    QVERIFY(c.SaveToFile());
+    TConfig fromText;
+    fromText.FileName = c.FileName;
+    fromText.LoadFromFile();
+    QVERIFY(!fromText.FirstLoad);
+    QCOMPARE(fromText.Join_Text, c.Join_Text);
+    QCOMPARE(fromText.LastUpdateCheckDateTime, 45123.46); // two decimals in the line form
+
+    c.FileName = dir.filePath(QStringLiteral("config.obj"));
+    QVERIFY(c.SaveToObjectFile());
+    QFile f(c.FileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.startsWith(QStringLiteral("object ConfigManager: TConfig\n")));
+    QVERIFY(text.contains(QStringLiteral("  WindowState = wsMaximized\n")));
+    QVERIFY(text.contains(QStringLiteral("  Join_Text = 'it''s'#9'\"'#53485'\"'#10\n")));
+    QVERIFY(text.endsWith(QStringLiteral("end\n")));
+    TConfig fromObject;
+    fromObject.FileName = c.FileName;
+    fromObject.LoadFromObjectFile();
+    QVERIFY(!fromObject.FirstLoad);
+    QCOMPARE(Values(fromObject), Values(c));
+
+    for (auto load : {&TConfig::LoadFromFile, &TConfig::LoadFromObjectFile}) {
+        TConfig none;
+        none.FileName = dir.filePath(QStringLiteral("missing"));
+        (none.*load)();
+        QVERIFY(none.FirstLoad);
+        TConfig defaults;
+        QCOMPARE(Values(none), Values(defaults));
+    }
+    // A save to a place that cannot take a file reports it and leaves no file.
+    c.FileName = dir.filePath(QStringLiteral("no-folder/config.txt"));
+    QVERIFY(!c.SaveToFile());
+    QVERIFY(!c.SaveToObjectFile());
+}
+
+void TestConfig::objectFileRefusesOtherClassOrBadValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("top");
+    QTest::newRow("other class") << "object X: TOther\n  Top = 5\nend\n" << 0;
+    QTest::newRow("no end") << "object X: TConfig\n  Top = 5\n" << 0;
+    QTest::newRow("unknown property") << "object X: TConfig\n  Top = 5\n  Colour = 3\n  Left = 4\nend\n" << 5;
+    QTest::newRow("unterminated text") << "object X: TConfig\n  Top = 5\n  AdbPath = 'abc\nend\n" << 5;
+    QTest::newRow("enumeration unknown") << "object X: TConfig\n  Top = 5\n  WindowState = wsHuge\nend\n" << 5;
+}
+
+void TestConfig::objectFileRefusesOtherClassOrBadValue()
+{
+    QFETCH(QString, text);
+    QFETCH(int, top);
+    TConfig c;
+    c.LoadFromObjectText(text);
+    QVERIFY(c.FirstLoad);
+    QCOMPARE(c.Top, top);
+    QCOMPARE(c.Left, 0);
+}
+
+void TestConfig::setKind()
+{
+    QTemporaryDir dir;
+    TSetRecord r;
+    r.RegRootKey = dir.path();
+    r.RegistryKey = QStringLiteral("Software\\SetTest");
+    r.Columns = {QStringLiteral("Time"), QStringLiteral("Tag")};
+    r.Count = 3;
+    QVERIFY(r.SaveToStringList().contains(QStringLiteral("Columns=[Time,Tag]")));
+    QVERIFY(r.SaveToObjectText().contains(QStringLiteral("  Columns = [Time, Tag]\n")));
+    QVERIFY(r.SaveToRegistry());
+    QCOMPARE(QSettings(TRegistry::FileFor(dir.path(), r.RegistryKey), QSettings::IniFormat).value("Columns").toString(),
+             QStringLiteral("sz:Time,Tag"));
+
+    TSetRecord loaded;
+    loaded.RegRootKey = dir.path();
+    loaded.RegistryKey = r.RegistryKey;
+    loaded.LoadFromRegistry();
+    QVERIFY(!loaded.FirstLoad);
+    QCOMPARE(loaded.Columns, r.Columns);
+    QCOMPARE(loaded.Count, 3);
+
+    TSetRecord fromLines;
+    fromLines.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"), QStringLiteral("Columns=[]"),
+                                  QStringLiteral("Count=2")});
+    QVERIFY(!fromLines.FirstLoad);
+    QVERIFY(fromLines.Columns.isEmpty());
+    TSetRecord unknown;
+    unknown.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"), QStringLiteral("Columns=[Time,Pid]"),
+                                QStringLiteral("Count=2")});
+    QVERIFY(unknown.FirstLoad);
+    QCOMPARE(unknown.Columns, QStringList{QStringLiteral("Level")});
+    QCOMPARE(unknown.Count, 1);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

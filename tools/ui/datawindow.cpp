@@ -85,6 +85,11 @@ void TDataWindow::PlaceSplitter()
     const int top = std::clamp(stored > 0 ? stored : total * DesignedSourceShare / 100, MinimumSideHeight,
                                total - MinimumSideHeight);
     m_splitter->setSizes({top, total - top});
+    // From here the editors keep their height when the pane grows or shrinks
+    // (the pane settles its height after this first share, and the stored
+    // height must survive that); the tools take the difference.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
 }
 
 void TDataWindow::LoadSettings()
@@ -97,6 +102,10 @@ void TDataWindow::SaveSettings()
 {
     m_sourceEditors->SaveSettings();
     m_urlTool->SaveSettings();
+    // The editors' share changes with the pane's height too, not only by the
+    // splitter; a pane never laid out keeps the stored height.
+    if (m_splitterPlaced)
+        m_host->SetSourceEditorHeight(m_splitter->sizes().value(0));
 }
 
 void TDataWindow::SelectFirstPages()
