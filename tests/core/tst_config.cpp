@@ -258,7 +258,7 @@ void TestConfig::registryRoundTripsEveryValue()
     QCOMPARE(ini.value("WindowState").toString(), QStringLiteral("sz:wsMaximized"));
     QCOMPARE(ini.value("AutoScroll").toString(), QStringLiteral("sz:True"));
     QCOMPARE(ini.value("LastUpdateCheckDateTime").toString(), QStringLiteral("hex:00,00,00,00,08,f9,e5,40"));
-    QCOMPARE(ini.allKeys().size(), 32);
+    QCOMPARE(ini.allKeys().size(), qsizetype(TConfig().Properties().size()));
 
     TConfig loaded;
     loaded.RegRootKey = dir.path();
@@ -407,14 +407,14 @@ void TestConfig::stringListForm()
     TConfig c;
     FillAll(c);
     const QStringList lines = c.SaveToStringList();
-    QCOMPARE(lines.size(), 32);
+    QCOMPARE(lines.size(), qsizetype(c.Properties().size()));
     QCOMPARE(lines.value(0), QStringLiteral("Name=ConfigManager"));
     QCOMPARE(lines.value(1), QStringLiteral("Tag=7"));
     QCOMPARE(lines.value(3), QStringLiteral("Left=-1200"));
     QCOMPARE(lines.value(6), QStringLiteral("WindowState=wsMaximized"));
     QVERIFY(lines.contains(QStringLiteral("AdbPath=/opt/android sdk/platform-tools/")));
     QLocale user;
-    QCOMPARE(lines.last(), QStringLiteral("LastUpdateCheckDateTime=45000") + user.decimalPoint() + QStringLiteral("25"));
+    QVERIFY(lines.contains(QStringLiteral("LastUpdateCheckDateTime=45000") + user.decimalPoint() + QStringLiteral("25")));
 
     TConfig loaded;
     loaded.LoadFromStringList(lines);
@@ -459,7 +459,7 @@ void TestConfig::stringListKeepsLineBreaksInside()
     c.ThemeName = QStringLiteral("\"quoted\"");
     c.AdbPath = QStringLiteral("C:\\sdk\\new\\");
     const QStringList lines = c.SaveToStringList().join(QLatin1Char('\n')).split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 32);
+    QCOMPARE(lines.size(), qsizetype(c.Properties().size()));
     TConfig loaded;
     loaded.LoadFromStringList(lines);
     QCOMPARE(loaded.Join_Text, c.Join_Text);

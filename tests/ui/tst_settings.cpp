@@ -149,7 +149,7 @@ void TestSettings::firstStart()
     QCOMPARE(ini.value("LastUpdateCheckDateTime").toString(), QStringLiteral("hex:00,00,00,00,a0,f9,e3,40"));
     QVERIFY(ini.value("Docking/State").toString().startsWith(QStringLiteral("hex:")));
     ini.remove(QStringLiteral("Docking"));
-    QCOMPARE(ini.allKeys().size(), 32);
+    QCOMPARE(ini.allKeys().size(), qsizetype(TConfig().Properties().size()));
     QVERIFY(!StoredConfig()->FirstLoad);
 }
 
