@@ -26,6 +26,7 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/columns.h"
+#include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 #include "logcat/ui/textfilter.h"
@@ -92,12 +93,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // After the search box: the filter panel goes between it and the rows.
     m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
+    m_logStatusBar = new TLogStatusBar(cdsSource, m_logTable->Model(), m_capture);
+    m_logTable->AddBelowRows(m_logStatusBar);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
     m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
     m_appNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
     m_deviceList = new TDeviceList(this, this);
     m_deviceCommands = new TDeviceCommands(this, this);
+    connect(m_deviceList, &TDeviceList::DevicesReady, m_capture, &TCapture::DevicesReady);
+    if (TDeviceRadioGroup* chooser = m_deviceList->cxBarDeviceList())
+        connect(chooser, &TDeviceRadioGroup::DeviceClicked, m_capture, &TCapture::DeviceChosen);
     m_dataWindow = new TDataWindow(this, this);
     m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
 
@@ -144,6 +150,7 @@ void TMainForm::FormCreate()
     m_localizer->Activate(TLocalizer::KoreanLocale);
     // Settings keep their defaults until they are stored between runs.
     m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    m_capture->AutoReconnectAction()->setChecked(FConfig->AutoReconnect);
     m_columns->LoadSettings();
     m_tableFilter->InitTableViewFilter();
     m_tableFilter->LoadTableViewFilter();
@@ -297,6 +304,7 @@ void TMainForm::BuildRibbon()
     levels->hide();
     run->AddLargeButton(m_capture->actStart);
     run->AddLargeButton(m_capture->actStop);
+    run->AddSmallButtons({m_capture->AutoReconnectAction()});
 
     TRibbonGroup* options = m_ribbon->AddGroup(home, QStringLiteral("옵션"));
     options->AddLargeButton(actShowTableView);
@@ -657,6 +665,16 @@ void TMainForm::EnsureAutoScroll()
 {
     if (!m_logTable->actAutoScroll->isChecked())
         m_logTable->actAutoScroll->setChecked(true);
+}
+
+bool TMainForm::AutoReconnect() const
+{
+    return FConfig->AutoReconnect;
+}
+
+void TMainForm::SetAutoReconnect(bool on)
+{
+    FConfig->AutoReconnect = on;
 }
 
 void TMainForm::SetDeviceActionsEnabled(bool on)

@@ -29,6 +29,7 @@ class TDetectDeviceChange;
 class TDeviceCommands;
 class TDeviceList;
 class TLocalizer;
+class TLogStatusBar;
 class TLogTable;
 class TPendingCommands;
 class TRecordStore;
@@ -69,6 +70,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TLogStatusBar* LogStatusBar() const { return m_logStatusBar; }
     TColumns* Columns() const { return m_columns; }
     TTextFilter* TextFilter() const { return m_textFilter; }
     TTableFilter* TableFilter() const { return m_tableFilter; }
@@ -111,6 +113,8 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
+    bool AutoReconnect() const override;
+    void SetAutoReconnect(bool on) override;
     // IDeviceListHost; ShowAlert and DialogParent serve ITextFilterHost and ITableFilterHost too
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
@@ -192,6 +196,7 @@ private:
     TTextFilter* m_textFilter = nullptr;
     TTableFilter* m_tableFilter = nullptr;
     TCapture* m_capture = nullptr;
+    TLogStatusBar* m_logStatusBar = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
     TDeviceCommands* m_deviceCommands = nullptr;

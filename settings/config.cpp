@@ -94,4 +94,6 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
                          LastUpdateCheckDateTime = d;
                  },
                  {}});
+    // Beyond the designed record: new values go after it.
+    t.push_back(BoolProperty("AutoReconnect", AutoReconnect));
 }

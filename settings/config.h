@@ -51,6 +51,7 @@ public:
     QString AdbPath; // empty, or a folder ending with the folder separator
     QString FilteringLogOutput = QStringLiteral("V");
     bool ExcludeSystemPackage = true;
+    bool AutoReconnect = true;
     double LastUpdateCheckDateTime = DefaultLastUpdateCheck; // days since 1899-12-30
 
     static constexpr double DefaultLastUpdateCheck = 40909.0; // 2012-01-01 00:00

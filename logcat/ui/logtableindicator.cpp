@@ -1,5 +1,7 @@
 #include "logcat/ui/logtableindicator.h"
 
+#include "logcat/ui/logtablemodel.h"
+
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -48,4 +50,13 @@ void TLogTableIndicator::paintSection(QPainter* painter, const QRect& rect, int 
     painter->setBrushOrigin(rect.topLeft());
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->setBrushOrigin(oldOrigin);
+
+    if (model() && model()->headerData(logicalIndex, Qt::Vertical, TLogTableModel::CrashStartRole).toBool())
+        painter->fillRect(QRect(rect.left() + 1, rect.top() + 1, CrashMarkWidth, rect.height() - 2),
+                          CrashMarkColour());
+}
+
+QColor TLogTableIndicator::CrashMarkColour()
+{
+    return QColor(220, 0, 0);
 }
