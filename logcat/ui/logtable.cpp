@@ -135,6 +135,8 @@ bool TLogTable::GoToRecord(Target target, bool forward)
         m_view->selectionModel()->setCurrentIndex(m_model->index(row, column),
                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_view->scrollTo(m_model->index(row, column));
+        // The keys that follow (arrows, copy) belong to the row found.
+        m_view->setFocus();
         return true;
     }
     QApplication::beep();
