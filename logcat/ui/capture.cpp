@@ -199,6 +199,11 @@ void TCapture::Resume()
     TRecordStore* store = m_host->Store();
     store->AppendLogLine(m_resume.Resumed(m_lostAt, QDateTime::currentDateTime()));
     m_resume.NoteStored(*store);
+    // After a reboot a pid may be another process: names are listed afresh,
+    // and no earlier record waits for a name of the new processes.
+    for (const int pid : store->UnnamedPids())
+        store->FillAppNames(pid, QByteArrayView());
+    m_host->InitArrayAppList();
     FExecuteDeviceName = serial;
     StartThread(m_resume.LastTime());
 }

@@ -24,7 +24,8 @@ class TWorkerThreads;
 // host's listings: hot-plug, and one every 2 s while waiting; DevicesReady
 // hands them in). Then it goes on in the same store from the time of the last
 // stored record (`-T`), skips what the replay repeats and marks the gap with
-// one separator record. Stop, Start, or the user choosing another device
+// one separator record; the pid-to-name table starts afresh (a reboot gives
+// pids to other processes). Stop, Start, or the user choosing another device
 // ends the wait. Main thread only. Owned by the main window, which must call Shutdown() before the
 // store, the table or the window go away.
 class TCapture : public QObject, public ILogcatHost
