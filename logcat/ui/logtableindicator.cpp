@@ -51,9 +51,14 @@ void TLogTableIndicator::paintSection(QPainter* painter, const QRect& rect, int 
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->setBrushOrigin(oldOrigin);
 
-    if (model() && model()->headerData(logicalIndex, Qt::Vertical, TLogTableModel::CrashStartRole).toBool())
+    if (model() && model()->headerData(logicalIndex, Qt::Vertical, TLogTableModel::CrashStartRole).toBool()) {
+        // The style may leave a clip of its own behind; the mark has its own.
+        painter->save();
+        painter->setClipRect(rect);
         painter->fillRect(QRect(rect.left() + 1, rect.top() + 1, CrashMarkWidth, rect.height() - 2),
                           CrashMarkColour());
+        painter->restore();
+    }
 }
 
 QColor TLogTableIndicator::CrashMarkColour()

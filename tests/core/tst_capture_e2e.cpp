@@ -277,7 +277,7 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
     QVERIFY(AppendLines(logPath, before));
 
     const QStringList fakeArgs{QStringLiteral("--logcat"), logPath, QStringLiteral("--logcat-end"),
-                               QStringLiteral("follow"), QStringLiteral("--quiet")};
+                               QStringLiteral("follow")};
     QByteArray output;
     QVERIFY2(m_device.Start(fakeArgs, &output), output.constData());
     const QString serial = m_device.Serial();
@@ -316,7 +316,7 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
                QStringList{TFakeDevice::File(QStringLiteral("fake_adbd.py")), QStringLiteral("--port"),
                            QString::number(devPort), QStringLiteral("--notify-adb-port"),
                            QString::number(m_device.AdbPort())} +
-                   fakeArgs.mid(0, 4));
+                   fakeArgs);
     QVERIFY(fake.waitForStarted(10000));
     const auto stopFake = qScopeGuard([&fake] {
         fake.kill();

@@ -564,7 +564,7 @@ void TstCli::help()
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                               "                         [--sort COLUMN[:desc]] [FILE|-]\n"));
+                               "                         [--sort COLUMN[:desc]] [--crashes] [FILE|-]\n"));
     QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }

@@ -521,8 +521,9 @@ void TestCapture::appColumnShowsNames()
         return model->rowCount() > 2 && shown(model->rowCount() - 1) == QLatin1String("system_server");
     };
     QTRY_VERIFY_WITH_TIMEOUT(named(), 10000);
-    QCOMPARE(shown(0), QString());
-    QCOMPARE(shown(1), QString());
+    // The rows that came before the listing got their names from it too.
+    QCOMPARE(shown(0), QStringLiteral("com.example.first"));
+    QCOMPARE(shown(1), QStringLiteral("system_server"));
     QCOMPARE(model->headerData(app, Qt::Horizontal).toString().toLower(), QStringLiteral("app"));
 
     QVERIFY(Reactivate(*form));
@@ -612,8 +613,8 @@ void TestCapture::reconnectGoesOnInTheSameTable()
     QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
     const qint64 pid = TFakeBridge::ReadPid(PidFile());
     QVERIFY(pid > 0);
-    ::kill(pid_t(pid), SIGKILL);
-    QVERIFY(ended.wait(10000));
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
     QVERIFY(form->Capture()->IsWaitingToReconnect());
     QVERIFY(form->Capture()->actStop->isEnabled());
     QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
@@ -673,6 +674,7 @@ void TestCapture::reconnectWaitEnds()
     QVERIFY(ended.wait(10000));
     QVERIFY(form->Capture()->IsWaitingToReconnect());
     QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
+    QVERIFY(Reactivate(*form));
 
     QVERIFY(m_bridge.SetScenario(twoDevices + "[logcat]\nhang\n"));
     if (how == QLatin1String("stop")) {
