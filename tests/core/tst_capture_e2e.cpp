@@ -350,7 +350,9 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
 
     // The second logcat asked for the log from the last stored record's time.
     const QByteArray fakeLog = fake.readAllStandardError();
-    QVERIFY2(fakeLog.contains("'-T' '" + before.last().left(18) + "'"), fakeLog.constData());
+    QVERIFY2(fakeLog.contains("'-T', '" + before.last().left(18) + "'"), fakeLog.constData());
+    // It repeated the two stored records of that time: they were not printed again.
+    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"), fakeLog.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCaptureE2e)
