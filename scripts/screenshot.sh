@@ -129,9 +129,10 @@ sleep 1
 xdotool key F6
 sleep 1
 shot main-stopped
-# Back to the latest crash start (Ctrl+Shift+F7): its red mark, and the
-# status bar's counts; then the table's end again for the steps below.
-xdotool key ctrl+shift+F7
+# Back through the crash starts (Ctrl+Shift+F7) to the app's exception, so
+# the three red marks show together with the status bar's counts; then the
+# table's end again for the steps below.
+xdotool key ctrl+shift+F7 ctrl+shift+F7 ctrl+shift+F7
 sleep 1
 shot main-crashes
 xdotool key ctrl+End
