@@ -40,6 +40,7 @@ TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCaptur
     layout->addWidget(m_crashes);
     layout->addStretch(1);
     layout->addWidget(m_state);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_rows->setObjectName(QStringLiteral("StatusRows"));
     m_levels->setObjectName(QStringLiteral("StatusLevels"));
     m_crashes->setObjectName(QStringLiteral("StatusCrashes"));
@@ -55,6 +56,11 @@ TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCaptur
     connect(model, &QAbstractItemModel::modelReset, this, &TLogStatusBar::Changed);
     connect(capture, &TCapture::StateChanged, this, &TLogStatusBar::Changed);
     UpdateNow();
+}
+
+QSize TLogStatusBar::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
 }
 
 void TLogStatusBar::Changed()

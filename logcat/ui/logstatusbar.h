@@ -32,6 +32,10 @@ public:
     // Redraws now.
     void UpdateNow();
 
+    // The bar never makes the table pane wider: in a narrow pane its texts
+    // are cut instead.
+    QSize minimumSizeHint() const override;
+
 private:
     void Changed();
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void reconnectGoesOnInTheSameTable();
     void reconnectWaitEnds_data();
     void reconnectWaitEnds();
+    void statusBarKeepsUpWithoutRedrawingEachRecord();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -638,6 +640,8 @@ void TestCapture::reconnectGoesOnInTheSameTable()
         R"(["-s","emulator-5554","logcat","-v","time","-T","01-02 10:00:01.000","*:V"])"));
     QCOMPARE(form->Store()->CrashStartCount(), 1);
 
+    // The resumed capture's first burst showed the loading notice again.
+    QVERIFY(Reactivate(*form));
     QTest::keyClick(form.get(), Qt::Key_F6);
     QVERIFY(ended.wait(10000));
     QVERIFY(!form->Capture()->IsWaitingToReconnect());
@@ -713,6 +717,27 @@ void TestCapture::reconnectWaitEnds()
     if (how == QLatin1String("start"))
         form->Capture()->actStopExecute();
     QTRY_VERIFY(!form->Capture()->IsCapturing());
+}
+
+// A flood of single records: the bar redraws at most every 250 ms while it
+// lasts, and shows the final counts once the events run.
+void TestCapture::statusBarKeepsUpWithoutRedrawingEachRecord()
+{
+    const auto form = NewForm();
+    TLogStatusBar* bar = form->LogStatusBar();
+    form->Store()->CreateFieldList();
+    const int before = bar->UpdateCount();
+    QElapsedTimer flood;
+    flood.start();
+    for (int i = 0; i < 5000; ++i)
+        QVERIFY(form->Store()->AppendLogLine(
+            QStringLiteral("01-02 10:00:00.000 %1/T( 7): line %2").arg(i % 10 == 0 ? 'E' : 'I').arg(i)));
+    // Every append announced itself; the redraws stay within the bar's pace
+    // (one at once, then one per 250 ms at most, however slow the machine).
+    const qint64 elapsed = flood.elapsed();
+    QVERIFY2(bar->UpdateCount() - before <= 1 + elapsed / TLogStatusBar::MinUpdateMs,
+             qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(bar->UpdateCount() - before).arg(elapsed)));
+    QTRY_COMPARE(bar->Text(), QStringLiteral("표시 5,000 / 전체 5,000 | E 500   F 0 | 크래시 0 | 중지됨"));
 }
 
 #include "tst_capture.moc"
