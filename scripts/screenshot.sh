@@ -98,6 +98,9 @@ WEB_PID=0
 trap cleanup EXIT
 export DISPLAY=":$DISPLAY_NUM"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A display already taken makes our Xvfb quit, and the shots and keys would
+# go to someone else's screen.
+kill -0 "$XVFB" 2>/dev/null || { echo "Xvfb could not start on :$DISPLAY_NUM (in use?)" >&2; exit 1; }
 
 # The settings of this run live in the temporary folder, not in the user's home.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
