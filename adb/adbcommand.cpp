@@ -66,12 +66,13 @@ QString ProgramPath(const QString& adbPath)
     return folder + ProgramFileName();
 }
 
-TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter)
+TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter, const QString& since)
 {
-    return Make(adbPath,
-                {QStringLiteral("-s"), serial, QStringLiteral("logcat"), QStringLiteral("-v"),
-                 QStringLiteral("time"), QStringLiteral("*:") + levelLetter},
-                0);
+    QStringList args{QStringLiteral("-s"), serial, QStringLiteral("logcat"), QStringLiteral("-v"), QStringLiteral("time")};
+    if (!since.isEmpty())
+        args << QStringLiteral("-T") << since;
+    args << QStringLiteral("*:") + levelLetter;
+    return Make(adbPath, args, 0);
 }
 
 TAdbCommand Devices(const QString& adbPath)

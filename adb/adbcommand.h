@@ -27,7 +27,10 @@ QString ProgramFileName();
 // AdbPath followed directly by the program file name.
 QString ProgramPath(const QString& adbPath);
 
-TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter);
+// `since` (optional): "MM-DD hh:mm:ss.mmm", the log from that time on (`-T`);
+// one argument, which the bridge quotes for the device's shell.
+TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter,
+                   const QString& since = QString());
 TAdbCommand Devices(const QString& adbPath);
 TAdbCommand ClearLog(const QString& adbPath, const QString& serial);
 TAdbCommand Install(const QString& adbPath, const QString& serial, const QString& packageFile);

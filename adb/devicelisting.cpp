@@ -21,6 +21,21 @@ QStringList ParseDeviceListing(const QStringList& lines)
     return serials;
 }
 
+QStringList ReadyDevices(const QStringList& lines)
+{
+    static const QString Header = QStringLiteral("List of devices attached");
+    QStringList serials;
+    for (const QString& raw : lines) {
+        const QString line = Trim(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('*')) || line.contains(Header))
+            continue;
+        const QStringList words = line.split(QLatin1Char('\t'));
+        if (words.size() >= 2 && Trim(words[1]).section(QLatin1Char(' '), 0, 0) == QLatin1String("device"))
+            serials.append(Trim(words[0]));
+    }
+    return serials;
+}
+
 TDeviceListing RunDeviceListing(const QString& adbPath, int timeLimitSec)
 {
     const TAdbCommand command = AdbCommands::Devices(adbPath);

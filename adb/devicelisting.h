@@ -12,6 +12,9 @@
 // TAB, trimmed; a line without a TAB gives an empty serial. The state after
 // the TAB is not looked at: offline or unauthorized devices are listed too.
 QStringList ParseDeviceListing(const QStringList& lines);
+// The serials of ParseDeviceListing whose state is "device": ready for
+// commands (not offline, unauthorized or still connecting).
+QStringList ReadyDevices(const QStringList& lines);
 
 // One run of `adb devices` through the command runner, as the window and the
 // command-line tool both do it.

@@ -27,6 +27,7 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/columns.h"
+#include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 #include "logcat/ui/textfilter.h"
@@ -118,12 +119,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // After the search box: the filter panel goes between it and the rows.
     m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
+    m_logStatusBar = new TLogStatusBar(cdsSource, m_logTable->Model(), m_capture);
+    m_logTable->AddBelowRows(m_logStatusBar);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
     m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
     m_appNames->SetBusyHook([] { return std::shared_ptr<void>(TWaitCursor::Show()); });
     m_deviceList = new TDeviceList(this, this);
     m_deviceCommands = new TDeviceCommands(this, this);
+    connect(m_deviceList, &TDeviceList::DevicesReady, m_capture, &TCapture::DevicesReady);
+    if (TDeviceRadioGroup* chooser = m_deviceList->cxBarDeviceList())
+        connect(chooser, &TDeviceRadioGroup::DeviceClicked, m_capture, &TCapture::DeviceChosen);
     m_dataWindow = new TDataWindow(this, this);
     dxSkinController = new TSkinController(this);
     m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
@@ -204,6 +210,7 @@ void TMainForm::LoadConfig()
     setWindowState(FConfig->WindowState == FormState::wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
 
     m_logTable->actAutoScroll->setChecked(FConfig->AutoScroll);
+    m_capture->AutoReconnectAction()->setChecked(FConfig->AutoReconnect);
     // The panes follow the record, whatever the layout said.
     dxDockPanelData->setVisible(FConfig->ShowDataWindow);
     actShowDataWindow->setChecked(FConfig->ShowDataWindow);
@@ -467,6 +474,7 @@ void TMainForm::BuildRibbon()
     levels->hide();
     run->AddLargeButton(m_capture->actStart);
     run->AddLargeButton(m_capture->actStop);
+    run->AddSmallButtons({m_capture->AutoReconnectAction()});
 
     TRibbonGroup* options = m_ribbon->AddGroup(home, QStringLiteral("옵션"));
     options->AddLargeButton(actShowTableView);
@@ -957,6 +965,16 @@ void TMainForm::EnsureAutoScroll()
 {
     if (!m_logTable->actAutoScroll->isChecked())
         m_logTable->actAutoScroll->setChecked(true);
+}
+
+bool TMainForm::AutoReconnect() const
+{
+    return FConfig->AutoReconnect;
+}
+
+void TMainForm::SetAutoReconnect(bool on)
+{
+    FConfig->AutoReconnect = on;
 }
 
 void TMainForm::SetDeviceActionsEnabled(bool on)

@@ -34,6 +34,7 @@ class TDetectDeviceChange;
 class TDeviceCommands;
 class TDeviceList;
 class TLocalizer;
+class TLogStatusBar;
 class TLogTable;
 class TPendingCommands;
 class TRecordStore;
@@ -75,6 +76,7 @@ public:
     TCapture* Capture() const { return m_capture; }
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
+    TLogStatusBar* LogStatusBar() const { return m_logStatusBar; }
     TColumns* Columns() const { return m_columns; }
     TTextFilter* TextFilter() const { return m_textFilter; }
     TTableFilter* TableFilter() const { return m_tableFilter; }
@@ -121,6 +123,8 @@ public:
     void TableView_EndUpdate() override;
     void TableView_AutoScroll() override;
     void EnsureAutoScroll() override;
+    bool AutoReconnect() const override;
+    void SetAutoReconnect(bool on) override;
     // IDeviceListHost; ShowAlert and DialogParent serve ITextFilterHost and ITableFilterHost too
     void SetDeviceActionsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
@@ -235,6 +239,7 @@ private:
     TTextFilter* m_textFilter = nullptr;
     TTableFilter* m_tableFilter = nullptr;
     TCapture* m_capture = nullptr;
+    TLogStatusBar* m_logStatusBar = nullptr;
     TAppNames* m_appNames = nullptr;
     TDeviceList* m_deviceList = nullptr;
     TDeviceCommands* m_deviceCommands = nullptr;

@@ -9,10 +9,12 @@
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/appnames.h"
+#include "logcat/captureresume.h"
 #include "logcat/logcatthread.h"
 #include "logcat/recordstore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr int InterruptPollMs = 50;
+// --reconnect: a listing this often while the device is away, for this long at most.
+constexpr int ReconnectListMs = 2000;
+constexpr qint64 ReconnectWaitMs = 10 * 60 * 1000;
 // How long the first process listing may hold the start back.
 constexpr int FirstNamesWaitMs = 12000;
 
@@ -68,7 +73,32 @@ public:
     {
         if (m_out.Failed())
             return;
-        m_store.AppendLines(lines);
+        if (m_resume.Replaying()) {
+            m_fresh.Clear();
+            m_resume.Filter(lines, m_fresh);
+            m_store.AppendLines(m_fresh);
+        } else {
+            m_store.AppendLines(lines);
+        }
+        PrintStored();
+    }
+
+    // The device came back: the separator record, then the resumed lines.
+    void Resumed(const QDateTime& lost, const QDateTime& back)
+    {
+        m_store.AppendLogLine(m_resume.Resumed(lost, back));
+        PrintStored();
+    }
+
+    QString LastTime() const { return m_resume.LastTime(); }
+
+    bool Flush() { return m_out.Flush(); }
+    bool Failed() const { return m_out.Failed(); }
+
+private:
+    void PrintStored()
+    {
+        m_resume.NoteStored(m_store);
         const qsizetype count = m_store.RecordCount();
         for (qsizetype r = 0; r < count; ++r)
             PrintRecord(m_store, TRecordIndex{quint32(r)}, m_format, m_out);
@@ -76,10 +106,8 @@ public:
         m_out.Flush();
     }
 
-    bool Flush() { return m_out.Flush(); }
-    bool Failed() const { return m_out.Failed(); }
-
-private:
+    TCaptureResume m_resume;
+    TLogLines m_fresh;
     TRecordStore& m_store;
     RecordFormat m_format;
     TOutput m_out;
@@ -104,6 +132,33 @@ void LoadFirstNames(TAppNames& names)
     loop.exec();
 }
 
+// --reconnect: lists the devices every ReconnectListMs until `serial` is ready
+// again (true), or the wait is over or the capture is stopped (false).
+template <typename TStop>
+bool WaitForDevice(const QString& adbPath, const QString& serial, TStop stopRequested)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!stopRequested()) {
+        if (ReadyDevices(RunDeviceListing(adbPath).lines).contains(serial))
+            return true;
+        if (waited.elapsed() >= ReconnectWaitMs) {
+            std::fprintf(stderr, "tessaview-cli: %s did not come back within 10 minutes\n", qPrintable(serial));
+            return false;
+        }
+        // Short steps, so Ctrl+C is seen at once; events (a name listing's
+        // hand-over) run meanwhile.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < ReconnectListMs && !stopRequested()) {
+            QEventLoop step;
+            QTimer::singleShot(InterruptPollMs, &step, &QEventLoop::quit);
+            step.exec();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
@@ -112,6 +167,7 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     std::string level = "V";
     std::string adbPathArg;
     bool json = false;
+    bool reconnect = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& target) {
@@ -133,6 +189,8 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
                 return UsageError("--adb-path needs a folder");
         } else if (a == "--json") {
             json = true;
+        } else if (a == "--reconnect") {
+            reconnect = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {
@@ -171,25 +229,40 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
 
     TPrintingHost host(store, json ? RecordFormat::Json : RecordFormat::Tsv);
     const QString levelLetter = QString::fromLatin1(level.c_str());
-    const TAdbCommand command = AdbCommands::Logcat(adbPath, serial, levelLetter);
-    TLogcatThread thread(&host, serial, levelLetter, command.program, command.arguments,
-                         AdbCommands::WorkingFolder());
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const auto stopRequested = [&host] { return InterruptRequested || host.Failed(); };
 
-    // Ctrl+C, a termination request or a closed output: the thread hands over
-    // what is pending, ends the child, and the loop ends with it.
+    // One pass per connection: the first, and with --reconnect one more each
+    // time the device comes back.
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        if (InterruptRequested || host.Failed())
-            thread.requestInterruption();
-    });
     watch.start(InterruptPollMs);
+    QString since;
+    for (;;) {
+        const TAdbCommand command = AdbCommands::Logcat(adbPath, serial, levelLetter, since);
+        TLogcatThread thread(&host, serial, levelLetter, command.program, command.arguments,
+                             AdbCommands::WorkingFolder());
+        QEventLoop loop;
+        QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Ctrl+C, a termination request or a closed output: the thread hands
+        // over what is pending, ends the child, and the loop ends with it.
+        const QMetaObject::Connection poll = QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (stopRequested())
+                thread.requestInterruption();
+        });
+        thread.start();
+        loop.exec();
+        thread.wait();
+        QObject::disconnect(poll);
+        // The last hand-overs may still be queued behind the end of the loop.
+        QCoreApplication::sendPostedEvents();
+        if (!reconnect || stopRequested())
+            break;
 
-    thread.start();
-    app.exec();
-    thread.wait();
-    // The last hand-overs may still be queued behind the end of the loop.
-    QCoreApplication::sendPostedEvents();
+        const QDateTime lost = QDateTime::currentDateTime();
+        if (!WaitForDevice(adbPath, serial, stopRequested))
+            break;
+        host.Resumed(lost, QDateTime::currentDateTime());
+        since = host.LastTime();
+    }
     watch.stop();
     names.Shutdown();
     store.SetAppLookup(nullptr);

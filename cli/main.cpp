@@ -1,9 +1,9 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
 //   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
-//                       [--format NAME] [FILE|-]
+//                       [--format NAME] [--crashes] [FILE|-]
 //   tessaview-cli devices [--adb-path DIR]
-//   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
+//   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json] [--reconnect]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
 //   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]
 //   tessaview-cli join [--char C] [--no-encode]
@@ -19,9 +19,10 @@
 namespace {
 
 const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                          "                         [--sort COLUMN[:desc]] [--format NAME] [FILE|-]\n"
+                          "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
+                          "                             [--reconnect]\n"
                           "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
                           "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
                           "       tessaview-cli join [--char C] [--no-encode]\n"
@@ -59,6 +60,11 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "              default), time, threadtime, brief, process, tag, thread, raw,\n"
                          "              long or bugreport; modifiers such as year, usec, epoch, uid and\n"
                          "              colour codes are read in any of them\n"
+                         "  --crashes   only the crash starts (FATAL EXCEPTION, the first AndroidRuntime\n"
+                         "              error of a run, ANR in, Fatal signal, a tombstone's *** *** ***),\n"
+                         "              each with the records after it of the same pid, up to the next\n"
+                         "              record of another pid, 200 records a crash at most; not with\n"
+                         "              --sort\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"
@@ -74,6 +80,10 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "  --level L       the minimum level: V D I W E F S (default V)\n"
                          "  --adb-path DIR  the folder that holds adb (default: adb on the search path)\n"
                          "  --json          one JSON object a line instead\n"
+                         "  --reconnect     when the device goes away, wait up to 10 minutes for it\n"
+                         "                  (a listing every 2 s), go on from the time of the last\n"
+                         "                  record without printing it twice, and print a line\n"
+                         "                  \"--------- 연결 끊김 HH:MM:SS, 다시 연결 HH:MM:SS\" at the gap\n"
                          "\n"
                          "The text tools of the data window read standard input (UTF-8) and write\n"
                          "standard output with LF line ends:\n"

@@ -31,6 +31,7 @@ namespace {
 
 constexpr size_t ReadBlock = size_t(4) << 20;
 constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reuses its blocks
+constexpr int CrashGroupRecords = 200;  // a crash start and the records of its pid after it
 
 struct TParseOptions
 {
@@ -39,6 +40,7 @@ struct TParseOptions
     QString filter; // the search box's text
     TFilterCriteria criteria;
     TTableRows::TSort sort;
+    bool crashes = false; // only the crash starts, each with its pid's records after it
 };
 
 class TParseCommand
@@ -58,6 +60,7 @@ public:
         m_rows.SetCriteria(options.criteria);
         m_rows.SetSort(options.sort);
         m_sorted = bool(options.sort.column);
+        m_crashes = options.crashes;
         m_batch.Reserve(BatchLines + 4096);
     }
 
@@ -96,8 +99,29 @@ private:
 
     void Print()
     {
-        for (qsizetype row = 0; row < m_rows.Count(); ++row)
-            PrintRecord(m_store, m_rows.RecordAt(row), m_format, m_out);
+        for (qsizetype row = 0; row < m_rows.Count(); ++row) {
+            const TRecordIndex record = m_rows.RecordAt(row);
+            if (!m_crashes || InCrashGroup(record))
+                PrintRecord(m_store, record, m_format, m_out);
+        }
+    }
+
+    // A crash start opens a group; the records after it stay in while they
+    // have its pid, up to CrashGroupRecords in all. Groups may span batches.
+    bool InCrashGroup(TRecordIndex record)
+    {
+        const QByteArrayView pid = m_store.FieldUtf8(record, LogField::Pid);
+        if (m_store.IsCrashStart(record)) {
+            m_groupPid = pid.toByteArray();
+            m_groupLeft = CrashGroupRecords - 1;
+            return true;
+        }
+        if (m_groupLeft > 0 && pid == QByteArrayView(m_groupPid)) {
+            --m_groupLeft;
+            return true;
+        }
+        m_groupLeft = 0;
+        return false;
     }
 
     RecordFormat m_format;
@@ -107,6 +131,9 @@ private:
     bool m_sorted = false;
     TLogReader m_reader;
     TRecordBatch m_batch;
+    bool m_crashes = false;
+    QByteArray m_groupPid;
+    int m_groupLeft = 0;
 };
 
 FILE* OpenInput(const std::string& path)
@@ -212,6 +239,8 @@ int RunParseCommand(const std::vector<std::string>& args)
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
             options.format = RecordFormat::Json;
+        } else if (!optionsEnded && a == "--crashes") {
+            options.crashes = true;
         } else if (const OptionTaken filter = optionsEnded ? OptionTaken::NotThisOption
                                                             : TakeValueOption(args, i, "--filter", value);
                    filter != OptionTaken::NotThisOption) {
@@ -250,5 +279,8 @@ int RunParseCommand(const std::vector<std::string>& args)
     }
     if (files.size() > 1)
         return UsageError("only one FILE may be given");
+    // A group is the records after a crash start in log order; another order has no "after".
+    if (options.crashes && options.sort.column)
+        return UsageError("--crashes cannot be combined with --sort");
     return RunParse(options, files.empty() ? std::string() : files.front());
 }

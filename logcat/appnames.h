@@ -4,7 +4,9 @@
 #include "logcat/appnamethread.h"
 #include "logcat/recordstore.h"
 
+#include <QByteArrayView>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,14 @@ class TWorkerThreads;
 // the device being captured (read when a refresh starts), and an optional
 // busy hook whose returned token is held while a listing is applied (a
 // window shows its wait cursor for that long).
+//
+// Records appended before their pid had a name get it later: after a listing
+// is applied, the store that looked the pids up fills in the names of its
+// unnamed records (TRecordStore::FillAppNames). ActivityManager's lines name
+// pids at once: "Start proc PID:NAME/..." (or the older "Start proc NAME for
+// ... pid=PID") assigns the name; "Process NAME (pid PID) has died" gives the
+// dying process's unnamed records its name and forgets the pid, so a new
+// process that reuses it asks for a refresh.
 //
 // Main thread only. Shutdown() (also run by the destructor) cuts the running
 // name thread loose and waits for it briefly; afterwards nothing calls in
@@ -54,8 +64,27 @@ public:
 
     // IAppNameLookup: the name id for `pid` in `store` (0 = none); marks an
     // unmarked pid and starts a refresh when none runs. O(1); a name is
-    // interned into the store once per store generation.
-    quint32 LookupApp(int pid, TRecordStore& store) override;
+    // interned into the store once per store generation. `later` is set for a
+    // pid without a name while the table exists.
+    quint32 LookupApp(int pid, TRecordStore& store, bool& later) override;
+    // IAppNameLookup: learns names from ActivityManager's process lines.
+    void NoteActivityManager(QByteArrayView text, TRecordStore& store) override;
+
+    // What an ActivityManager line says about a process: started (name
+    // known), died, or nothing. Pure; any thread.
+    enum class ProcessEvent
+    {
+        None,
+        Started,
+        Died,
+    };
+    struct TProcessNote
+    {
+        ProcessEvent event = ProcessEvent::None;
+        int pid = 0;
+        QByteArray name;
+    };
+    static TProcessNote ReadProcessNote(QByteArrayView text);
 
     // Starts a refresh for the current device (`StartAppNameThread`); does
     // nothing while one runs or after Shutdown().
@@ -80,6 +109,8 @@ Q_SIGNALS:
 private:
     void OnAppNameThreadTerminate();
     void DetachRunningThread();
+    // Gives the store's unnamed records the names the table now has.
+    void FillStoreNames();
 
     TAppNameTable FArrAppList;
     TAppNameThread* FAppNameThread = nullptr;
@@ -92,4 +123,6 @@ private:
     // Store id per table name index, for the store generation it was made in.
     std::vector<quint32> m_storeIds;
     quint64 m_storeGeneration = 0;
+    // The store that looks names up here, for filling names in later.
+    QPointer<TRecordStore> m_store;
 };

@@ -56,6 +56,12 @@ bool TAppNameTable::Assign(int pid, QByteArrayView utf8Name)
     return true;
 }
 
+void TAppNameTable::Forget(int pid)
+{
+    if (m_exists && InRange(pid) && m_pages[size_t(pid / PageSize)])
+        WritableEntry(pid) = Unassigned;
+}
+
 bool TAppNameTable::IsAssigned(int pid) const
 {
     return Entry(pid) != Unassigned;

@@ -44,6 +44,10 @@ public:
     // plus one hash lookup of the name.
     bool Assign(int pid, QByteArrayView utf8Name);
 
+    // Makes the pid unassigned again (its process died: a new process that
+    // reuses the pid asks for a refresh). O(1).
+    void Forget(int pid);
+
     bool IsAssigned(int pid) const;
     // The pid's name; empty when it has none.
     QByteArray AppName(int pid) const;

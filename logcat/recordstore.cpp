@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -37,7 +38,9 @@ constexpr quint32 SlotMask = quint32(SlotsPerChunk - 1);
 // level 1 (4), pid 8 (32), tag 64 (256).
 constexpr int TimeBits = 7, LevelBits = 3, PidBits = 6, TagBits = 9;
 constexpr int LevelShift = TimeBits, PidShift = LevelShift + LevelBits, TagShift = PidShift + PidBits;
-static_assert(TagShift + TagBits <= 32);
+static_assert(TagShift + TagBits <= 31);
+// The record begins a crash (the top bit of `lengths`).
+constexpr quint32 CrashStartBit = 1u << 31;
 
 constexpr qsizetype MaxTextBytes = qsizetype(std::numeric_limits<quint32>::max()) - 512;
 
@@ -55,6 +58,7 @@ struct Slot
     quint32 LevelLength() const { return (lengths >> LevelShift) & ((1u << LevelBits) - 1); }
     quint32 PidLength() const { return (lengths >> PidShift) & ((1u << PidBits) - 1); }
     quint32 TagLength() const { return (lengths >> TagShift) & ((1u << TagBits) - 1); }
+    bool CrashStart() const { return (lengths & CrashStartBit) != 0; }
     qsizetype Size() const
     {
         return qsizetype(TimeLength()) + LevelLength() + PidLength() + TagLength() + textLength;
@@ -159,6 +163,43 @@ struct TRecordStore::Impl
     QHash<QByteArray, quint32> nameIds;
     qsizetype nameBytes = 0;
 
+    // Recids of records stored without a name that may still get one, per
+    // pid, ascending. Recids grow with the record index, so a recid finds its
+    // record by binary search even after deletions.
+    std::unordered_map<int, std::vector<quint32>> unnamed;
+    int lastUnnamedPid = -1;
+    std::vector<quint32>* lastUnnamed = nullptr;
+
+    void ForgetUnnamed()
+    {
+        unnamed.clear();
+        lastUnnamedPid = -1;
+        lastUnnamed = nullptr;
+    }
+
+    void AddUnnamed(int pid, quint32 recid)
+    {
+        if (pid != lastUnnamedPid) {
+            lastUnnamed = &unnamed[pid];
+            lastUnnamedPid = pid;
+        }
+        lastUnnamed->push_back(recid);
+    }
+
+    // Index of the record with `recid`, or -1 when it was deleted.
+    qsizetype FindRecId(quint32 recid) const
+    {
+        qsizetype lo = 0, hi = count;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (At(mid).recid < recid)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < count && At(lo).recid == recid ? lo : -1;
+    }
+
     Slot& At(qsizetype r) { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
     const Slot& At(qsizetype r) const { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
     const char* Bytes(const Slot& s) const { return blocks[s.block].Data() + s.offset; }
@@ -250,6 +291,9 @@ void TRecordStore::CreateFieldList()
     m_generation = NextGeneration();
     m_open = true;
     m_pendingFirstRow = -1;
+    m_crashes.Reset();
+    m_errorCount = m_fatalCount = m_crashCount = 0;
+    m_namesFilledPending = false;
     // The filter settings stay and apply to the records to come.
     m_appliedText = WantedTextFilter();
     m_refilterPending = false;
@@ -279,11 +323,14 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
     if (!m_open)
         return false;
     quint32 app = 0;
+    bool later = false;
     if (!parsed.separator && parsed.hasPid && m_appLookup) {
-        app = m_appLookup->LookupApp(parsed.pidNumber, *this);
+        app = m_appLookup->LookupApp(parsed.pidNumber, *this, later);
         if (app >= d->names.size())
             app = 0;
     }
+    const bool crashStart =
+        !parsed.separator && m_crashes.Next(parsed.pidNumber, parsed.level, parsed.tag, parsed.text);
 
     QByteArrayView text = parsed.text;
     // Keeps the length within the slot's range even when every byte is a TAB;
@@ -337,33 +384,43 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
     s.app = app;
     s.textLength = quint32(textLength);
     s.lengths = quint32(parsed.time.size()) | quint32(parsed.level.size()) << LevelShift |
-                quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift;
+                quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift |
+                (crashStart ? CrashStartBit : 0u);
     const qsizetype record = m.count++;
 
-    if (m_batchFiltering)
-        return true;
-    if (Filtering()) {
-        if (!Passes(TRecordIndex{quint32(record)}))
-            return true;
-        m.visible.push_back(quint32(record));
+    if (parsed.level.size() == 1) {
+        if (parsed.level[0] == 'E')
+            ++m_errorCount;
+        else if (parsed.level[0] == 'F')
+            ++m_fatalCount;
     }
-    const qsizetype row = VisibleCount() - 1;
-    if (m_disableCount > 0) {
-        if (m_pendingFirstRow < 0)
-            m_pendingFirstRow = row;
-    } else {
-        Q_EMIT RecordsAppended(row, 1);
+    if (crashStart)
+        ++m_crashCount;
+    if (app == 0 && later)
+        m.AddUnnamed(parsed.pidNumber, s.recid);
+
+    // In a batch with a filter on, AppendLines decides what shows at its end.
+    if (!m_batchFiltering && (!Filtering() || Passes(TRecordIndex{quint32(record)}))) {
+        if (Filtering())
+            m.visible.push_back(quint32(record));
+        const qsizetype row = VisibleCount() - 1;
+        if (m_disableCount > 0) {
+            if (m_pendingFirstRow < 0)
+                m_pendingFirstRow = row;
+        } else {
+            Q_EMIT RecordsAppended(row, 1);
+        }
     }
+    // Only now is the record fully in: what the lookup learns from it may
+    // touch the store like any later change.
+    if (m_appLookup && parsed.tag == QByteArrayView("ActivityManager"))
+        m_appLookup->NoteActivityManager(text, *this);
     return true;
 }
 
 void TRecordStore::AppendLines(const TLogLines& lines)
 {
-    DisableControls();
-    // With a filter on, the batch is stored first and then filtered in one
-    // go, which can use more than one thread.
-    const qsizetype firstRecord = d->count;
-    m_batchFiltering = Filtering();
+    const qsizetype firstRecord = BeginBatch();
     for (qsizetype i = 0; i < lines.Count(); ++i) {
         try {
             AppendLogLine(lines.Line(i));
@@ -371,6 +428,35 @@ void TRecordStore::AppendLines(const TLogLines& lines)
             // One bad line must not stop the batch.
         }
     }
+    EndBatch(firstRecord);
+}
+
+void TRecordStore::AppendRecords(const TRecordBatch& batch)
+{
+    const qsizetype firstRecord = BeginBatch();
+    TParsedLine parsed;
+    for (qsizetype i = 0; i < batch.Count(); ++i) {
+        try {
+            if (ParseLogRecord(batch.Format(i), batch.Record(i), parsed))
+                AppendParsed(parsed);
+        } catch (...) {
+            // One bad record must not stop the batch.
+        }
+    }
+    EndBatch(firstRecord);
+}
+
+qsizetype TRecordStore::BeginBatch()
+{
+    DisableControls();
+    // With a filter on, the batch is stored first and then filtered in one
+    // go, which can use more than one thread.
+    m_batchFiltering = Filtering();
+    return d->count;
+}
+
+void TRecordStore::EndBatch(qsizetype firstRecord)
+{
     if (m_batchFiltering) {
         m_batchFiltering = false;
         const qsizetype firstRow = VisibleCount();
@@ -384,21 +470,6 @@ void TRecordStore::AppendLines(const TLogLines& lines)
     }
     // Not from a destructor: a receiver of the notification may throw, and
     // that error belongs to the caller, not to std::terminate.
-    EnableControls();
-}
-
-void TRecordStore::AppendRecords(const TRecordBatch& batch)
-{
-    DisableControls();
-    TParsedLine parsed;
-    for (qsizetype i = 0; i < batch.Count(); ++i) {
-        try {
-            if (ParseLogRecord(batch.Format(i), batch.Record(i), parsed))
-                AppendParsed(parsed);
-        } catch (...) {
-            // One bad record must not stop the batch.
-        }
-    }
     EnableControls();
 }
 
@@ -433,6 +504,8 @@ void TRecordStore::RemoveAll()
     if (!m_open)
         return;
     d->ClearRecords(true);
+    d->ForgetUnnamed();
+    m_errorCount = m_fatalCount = m_crashCount = 0;
     m_pendingFirstRow = -1;
     Q_EMIT StoreReset();
 }
@@ -476,10 +549,13 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
         m.visible.resize(w);
     }
 
-    if (m.count == 0)
+    if (m.count == 0) {
         m.ClearRecords(true);
-    else if (m.garbage * 2 > m.arenaUsed)
+        m.ForgetUnnamed();
+    } else if (m.garbage * 2 > m.arenaUsed) {
         m.CompactArena();
+    }
+    CountAgain();
     m_pendingFirstRow = -1;
     Q_EMIT StoreReset();
 }
@@ -495,7 +571,9 @@ void TRecordStore::EnableControls()
         return;
     if (m_refilterPending) {
         // The reset covers the rows appended meanwhile.
+        m_namesFilledPending = false;
         ApplyFilters();
+        Q_EMIT AppNamesFilled();
         return;
     }
     if (m_pendingFirstRow >= 0) {
@@ -503,6 +581,94 @@ void TRecordStore::EnableControls()
         m_pendingFirstRow = -1;
         if (VisibleCount() > first)
             Q_EMIT RecordsAppended(first, VisibleCount() - first);
+    }
+    if (std::exchange(m_namesFilledPending, false))
+        Q_EMIT AppNamesFilled();
+}
+
+qsizetype TRecordStore::FillAppNames(int pid, QByteArrayView utf8Name)
+{
+    Impl& m = *d;
+    const auto it = m.unnamed.find(pid);
+    if (it == m.unnamed.end())
+        return 0;
+    const std::vector<quint32> recids = std::move(it->second);
+    m.unnamed.erase(it);
+    if (m.lastUnnamedPid == pid) {
+        m.lastUnnamedPid = -1;
+        m.lastUnnamed = nullptr;
+    }
+    const quint32 app = InternApp(utf8Name);
+    if (app == 0)
+        return 0;
+    qsizetype filled = 0;
+    for (const quint32 recid : recids) {
+        const qsizetype r = m.FindRecId(recid);
+        if (r >= 0 && m.At(r).app == 0) {
+            m.At(r).app = app;
+            ++filled;
+        }
+    }
+    if (filled == 0)
+        return 0;
+    if (FilterReadsApp()) {
+        m_refilterPending = true;
+        if (m_disableCount == 0) {
+            ApplyFilters();
+            Q_EMIT AppNamesFilled();
+            return filled;
+        }
+    }
+    if (m_disableCount > 0)
+        m_namesFilledPending = true;
+    else
+        Q_EMIT AppNamesFilled();
+    return filled;
+}
+
+std::vector<int> TRecordStore::UnnamedPids() const
+{
+    std::vector<int> pids;
+    pids.reserve(d->unnamed.size());
+    for (const auto& [pid, recids] : d->unnamed)
+        pids.push_back(pid);
+    return pids;
+}
+
+qsizetype TRecordStore::UnnamedCount() const
+{
+    qsizetype n = 0;
+    for (const auto& [pid, recids] : d->unnamed)
+        n += qsizetype(recids.size());
+    return n;
+}
+
+bool TRecordStore::FilterReadsApp() const
+{
+    // A row filter is opaque; a text filter that never names the column
+    // cannot change its verdict.
+    return m_filter || (m_appliedText && m_appliedText->Text().contains(QLatin1String("app"), Qt::CaseInsensitive));
+}
+
+bool TRecordStore::IsCrashStart(TRecordIndex r) const
+{
+    return d->At(r.value).CrashStart();
+}
+
+void TRecordStore::CountAgain()
+{
+    m_errorCount = m_fatalCount = m_crashCount = 0;
+    for (qsizetype r = 0; r < d->count; ++r) {
+        const Slot& s = d->At(r);
+        if (s.CrashStart())
+            ++m_crashCount;
+        if (s.LevelLength() == 1) {
+            const char level = d->Bytes(s)[s.TimeLength()];
+            if (level == 'E')
+                ++m_errorCount;
+            else if (level == 'F')
+                ++m_fatalCount;
+        }
     }
 }
 

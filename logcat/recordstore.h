@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logcat/crashstart.h"
 #include "logcat/filterexpression.h"
 #include "logcat/logrecord.h"
 #include "logcat/loglines.h"
@@ -18,12 +19,17 @@ struct TParsedLine;
 
 // Gives the application name of a pid when a record is appended. The store
 // asks it once per appended record; it returns an id from the store's name
-// table (TRecordStore::InternApp), 0 meaning "no name". Main thread only.
+// table (TRecordStore::InternApp), 0 meaning "no name", and sets `later` when
+// a name may still come for that pid (the store then keeps the record in its
+// index of unnamed records, see FillAppNames). Records of the tag
+// ActivityManager are shown to NoteActivityManager after they are stored, so
+// names the log itself announces apply at once. Main thread only.
 class IAppNameLookup
 {
 public:
     virtual ~IAppNameLookup() = default;
-    virtual quint32 LookupApp(int pid, TRecordStore& store) = 0;
+    virtual quint32 LookupApp(int pid, TRecordStore& store, bool& later) = 0;
+    virtual void NoteActivityManager(QByteArrayView text, TRecordStore& store) = 0;
 };
 
 // The in-memory table of log records (`cdsSource`), built for millions of
@@ -85,6 +91,28 @@ public:
     // InternApp ids is valid while this stays the same.
     quint64 Generation() const { return m_generation; }
 
+    // Names filled in later. The store keeps, per pid, the records appended
+    // without a name for which the lookup said one may come. FillAppNames
+    // gives those records of `pid` that still exist the name (cut as
+    // InternApp cuts) and forgets them; an empty name only forgets them.
+    // Returns how many records got the name. Emits AppNamesFilled once (after
+    // the last EnableControls while suspended) when any did; a text filter or
+    // row filter is applied again then, as it may read `app`.
+    // O(records of the pid x log(records)).
+    qsizetype FillAppNames(int pid, QByteArrayView utf8Name);
+    // Pids that have records waiting for a name, in no particular order.
+    std::vector<int> UnnamedPids() const;
+    // Records waiting for a name (all pids). O(pids).
+    qsizetype UnnamedCount() const;
+
+    // Crash starts (TCrashStartDetector, in append order) and the counts of
+    // records of level E and F and of crash starts among the stored records.
+    // O(1); deleting records counts again once.
+    bool IsCrashStart(TRecordIndex r) const;
+    qsizetype ErrorCount() const { return m_errorCount; }
+    qsizetype FatalCount() const { return m_fatalCount; }
+    qsizetype CrashStartCount() const { return m_crashCount; }
+
     // Removes every record; numbering goes on (the store is not recreated).
     void RemoveAll();
     // Deletes the given records (any order, duplicates allowed). One StoreReset.
@@ -138,6 +166,8 @@ public:
 Q_SIGNALS:
     void RecordsAppended(qsizetype firstRow, qsizetype count);
     void StoreReset();
+    // Records already stored got their application name (FillAppNames).
+    void AppNamesFilled();
 
 private:
     struct Impl;
@@ -159,6 +189,10 @@ private:
     void TextFilterChanged();
     // Evaluates every record with the current filters; one StoreReset.
     void ApplyFilters();
+    // A batch's bracket: suspends the links, and with a filter on, defers it
+    // to the end of the batch, where the new records are filtered together.
+    qsizetype BeginBatch();
+    void EndBatch(qsizetype firstRecord);
     // Appends to the visible rows the records of [first, end) that pass the
     // filters, in order; evaluates them on several threads when there are many.
     void ShowPassing(qsizetype first, qsizetype end);
@@ -170,4 +204,12 @@ private:
     std::optional<TFilterExpression> m_appliedText; // what the visible rows reflect
     bool m_refilterPending = false;                 // settings changed while suspended
     quint64 m_generation = 0;
+
+    void CountAgain();
+    bool FilterReadsApp() const;
+    TCrashStartDetector m_crashes;
+    qsizetype m_errorCount = 0;
+    qsizetype m_fatalCount = 0;
+    qsizetype m_crashCount = 0;
+    bool m_namesFilledPending = false;
 };

@@ -2,7 +2,7 @@
 # Runs the real program under Xvfb against the fake bridge (one device, a few
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
 # the main window to screenshots/: empty, capturing, with the data window,
-# stopped, then the package window (all, filtered) and the notice window of an
+# stopped, at a crash start, then the package window (all, filtered) and the notice window of an
 # install, with filter conditions from the table's menu and the filter builder
 # beside the table; then types a URL, a JSON and an XML text into the editor and
 # shows each tool tab with its result, and the browser pane with a page served
@@ -19,6 +19,27 @@ FAKE_DIR=$(readlink -f "$BUILD/tests/fakeadb")
 
 WORK=$(mktemp -d /tmp/tessaview-shots.XXXXXX)
 python3 scripts/gen_logcat.py 400 > "$WORK/log.txt"
+# A crash in the middle of the log: an app's exception and a native one.
+python3 - "$WORK/log.txt" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path, newline="").read().split("\r\n")
+t = lines[300].split(" ")[0] + " " + lines[300].split(" ")[1]
+crash = [
+    "E/AndroidRuntime( 4321): FATAL EXCEPTION: main",
+    "E/AndroidRuntime( 4321): Process: com.example.app, PID: 4321",
+    "E/AndroidRuntime( 4321): java.lang.IllegalStateException: 주문 목록이 비어 있습니다",
+    "E/AndroidRuntime( 4321): \tat com.example.app.OrderListFragment.onViewCreated(OrderListFragment.java:88)",
+    "E/AndroidRuntime( 4321): \tat androidx.fragment.app.Fragment.performViewCreated(Fragment.java:3128)",
+    "W/ActivityManager(  612):   Force finishing activity com.example.app/.MainActivity",
+    "I/ActivityManager(  612): Process com.example.app (pid 4321) has died: fg  TOP",
+    "F/libc    ( 4400): Fatal signal 11 (SIGSEGV), code 1 (SEGV_MAPERR), fault addr 0x0 in tid 4400 (SyncService)",
+    "F/DEBUG   ( 5300): *** *** *** *** *** *** *** *** *** *** *** *** *** *** *** ***",
+    "F/DEBUG   ( 5300): pid: 4400, tid: 4400, name: SyncService  >>> com.example.sync <<<",
+]
+lines[301:301] = [t + " " + c for c in crash]
+open(path, "w", newline="").write("\r\n".join(lines))
+PY
 for p in android android.tts com.android.phone com.android.settings com.android.systemui com.google.android.gms \
          com.samsung.android.app.notes com.sec.android.gallery3d com.skt.tmap com.sktelecom.tguard \
          com.example.app com.example.maps com.example.sync com.example.widget com.kakao.talk com.naver.map \
@@ -78,6 +99,9 @@ WEB_PID=0
 trap cleanup EXIT
 export DISPLAY=":$DISPLAY_NUM"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A display already taken makes our Xvfb quit, and the shots and keys would
+# go to someone else's screen.
+kill -0 "$XVFB" 2>/dev/null || { echo "Xvfb could not start on :$DISPLAY_NUM (in use?)" >&2; exit 1; }
 
 # The settings of this run live in the temporary folder, not in the user's home.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
@@ -109,6 +133,14 @@ sleep 1
 xdotool key F6
 sleep 1
 shot main-stopped
+# Back through the crash starts (Ctrl+Shift+F7) to the app's exception, so
+# the three red marks show together with the status bar's counts; then the
+# table's end again for the steps below.
+xdotool key ctrl+shift+F7 ctrl+shift+F7 ctrl+shift+F7
+sleep 1
+shot main-crashes
+xdotool key ctrl+End
+sleep 0.5
 
 # The device group's buttons, from the window's top left corner.
 UNINSTALL_AT="189 64"

@@ -100,4 +100,5 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(TextProperty("UpdatePassword", UpdatePassword));
     t.push_back(TextProperty("UpdateConfigURL", UpdateConfigURL));
     t.push_back(TextProperty("UpdateDownloadPath", UpdateDownloadPath));
+    t.push_back(BoolProperty("AutoReconnect", AutoReconnect));
 }

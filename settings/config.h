@@ -51,6 +51,7 @@ public:
     QString AdbPath; // empty, or a folder ending with the folder separator
     QString FilteringLogOutput = QStringLiteral("V");
     bool ExcludeSystemPackage = true;
+    bool AutoReconnect = true;
     double LastUpdateCheckDateTime = DefaultLastUpdateCheck; // days since 1899-12-30
     // The update server, each value enciphered (Base64 of RC4, see
     // updatecheck/settingscipher.h); all empty by default: no server, no check.

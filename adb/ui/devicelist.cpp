@@ -192,6 +192,8 @@ void TDeviceList::FinishListing(const TDeviceListing& listing)
             LocateAdb();
         else
             ApplyListing(listing.serials);
+        if (self && listing.started && listing.error.isEmpty())
+            Q_EMIT DevicesReady(ReadyDevices(listing.lines));
     } catch (...) {
         // The refresh ends cleanly before the error goes on to the error display.
         if (self)

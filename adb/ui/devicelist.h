@@ -85,6 +85,8 @@ Q_SIGNALS:
     // A refresh ended, on every path (also after the adb-location step) but
     // a listing that Shutdown stopped.
     void RefreshFinished();
+    // A listing ran: the serials ready for commands (state "device").
+    void DevicesReady(const QStringList& serials);
 
 private:
     void FinishListing(const TDeviceListing& listing);

@@ -33,6 +33,8 @@ TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
     m_inner->setAutoFillBackground(false);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::buttonToggled, this, &TDeviceRadioGroup::ButtonToggled);
+    connect(m_group, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton*) { Q_EMIT DeviceClicked(m_editValue); });
 }
 
 void TDeviceRadioGroup::SetItems(const QStringList& serials)

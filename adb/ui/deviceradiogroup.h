@@ -36,6 +36,8 @@ public:
 Q_SIGNALS:
     // The edit value changed, by a click or by SetEditValue.
     void EditValueChanged(const QString& value);
+    // The user chose a device (a click), not a listing.
+    void DeviceClicked(const QString& value);
 
 private:
     void CheckMatching();

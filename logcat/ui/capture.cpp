@@ -15,11 +15,18 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <utility>
 
 namespace {
+
+constexpr int ReconnectListMs = 2000;
+constexpr qint64 ReconnectWaitMs = 10 * 60 * 1000;
+// Listings in a row that never answered (the bridge cannot run, its dialog is
+// up): the wait ends rather than ask again and again.
+constexpr int UnansweredListings = 5;
 
 struct LevelChoice
 {
@@ -51,6 +58,20 @@ TCapture::TCapture(ICaptureHost* host, QObject* parent)
     actStop = CreateCommand(this, "actStop", QStringLiteral("중지"), QStringLiteral("LOGCAT 캡처를 중지합니다."),
                             "stop", QKeySequence(Qt::Key_F6));
     connect(actStop, &QAction::triggered, this, &TCapture::actStopExecute);
+
+    m_autoReconnect = CreateCommand(this, "AutoReconnect", QStringLiteral("자동 재연결"),
+                                    QStringLiteral("기기 연결이 끊겼다가 다시 연결되면 캡처를 이어서 합니다."),
+                                    "reconnect", QKeySequence(), true);
+    m_autoReconnect->setChecked(m_host->AutoReconnect());
+    connect(m_autoReconnect, &QAction::toggled, this, [this](bool on) {
+        m_host->SetAutoReconnect(on);
+        if (!on)
+            CancelReconnect();
+    });
+
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setInterval(ReconnectListMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &TCapture::ReconnectTick);
 }
 
 TCapture::~TCapture()
@@ -99,6 +120,9 @@ void TCapture::SetLevelChooserValue(const QString& level)
 void TCapture::actStartExecute()
 {
     TRACE_SCOPE("actStartExecute");
+    CancelReconnect();
+    m_stopRequested = false;
+    m_resume.Reset();
     m_host->Store()->CreateFieldList();
     const auto wait = TWaitCursor::Show();
     ProcessPendingMessages();
@@ -115,17 +139,83 @@ void TCapture::actStartExecute()
         m_threads->Detach(std::exchange(FLogCatThread, nullptr));
     m_host->InitArrayAppList();
     FExecuteDeviceName = device;
+    StartThread(QString());
+    ProcessPendingMessages();
+}
 
+void TCapture::StartThread(const QString& since)
+{
     const QString level = ValidLevelLetter(m_host->CaptureLevel());
-    const TAdbCommand cmd = AdbCommands::Logcat(m_host->AdbPath(), FExecuteDeviceName, level);
+    const TAdbCommand cmd = AdbCommands::Logcat(m_host->AdbPath(), FExecuteDeviceName, level, since);
     auto* thread = new TLogcatThread(this, FExecuteDeviceName, level, cmd.program, cmd.arguments,
                                      AdbCommands::WorkingFolder());
     FLogCatThread = thread;
     m_threads->Start(thread, [this] { OnLogcatThreadTerminate(); });
 
+    actStart->setEnabled(false);
     actStop->setEnabled(true);
     Q_EMIT CaptureStarted(FExecuteDeviceName);
-    ProcessPendingMessages();
+    Q_EMIT StateChanged();
+}
+
+QString TCapture::CaptureDevice() const
+{
+    return IsWaitingToReconnect() ? m_reconnectSerial : FExecuteDeviceName;
+}
+
+void TCapture::DevicesReady(const QStringList& serials)
+{
+    m_unanswered = 0;
+    if (IsWaitingToReconnect() && !m_shutdown && serials.contains(m_reconnectSerial))
+        Resume();
+}
+
+void TCapture::DeviceChosen(const QString& serial)
+{
+    if (IsWaitingToReconnect() && serial != m_reconnectSerial)
+        CancelReconnect();
+}
+
+void TCapture::CancelReconnect()
+{
+    if (!IsWaitingToReconnect())
+        return;
+    m_reconnectTimer->stop();
+    m_reconnectSerial.clear();
+    if (!FLogCatThread)
+        actStop->setEnabled(false);
+    Q_EMIT StateChanged();
+}
+
+void TCapture::ReconnectTick()
+{
+    if (!IsWaitingToReconnect())
+        return;
+    if (m_waiting.elapsed() >= ReconnectWaitMs || ++m_unanswered > UnansweredListings) {
+        CancelReconnect();
+        return;
+    }
+    m_host->RefreshDevices();
+}
+
+void TCapture::Resume()
+{
+    TRACE_SCOPE("Resume");
+    const QString serial = std::exchange(m_reconnectSerial, QString());
+    m_reconnectTimer->stop();
+    // A capture started meanwhile (Start) is the user's; it stays.
+    if (FLogCatThread)
+        return;
+    TRecordStore* store = m_host->Store();
+    store->AppendLogLine(m_resume.Resumed(m_lostAt, QDateTime::currentDateTime()));
+    m_resume.NoteStored(*store);
+    // After a reboot a pid may be another process: names are listed afresh,
+    // and no earlier record waits for a name of the new processes.
+    for (const int pid : store->UnnamedPids())
+        store->FillAppNames(pid, QByteArrayView());
+    m_host->InitArrayAppList();
+    FExecuteDeviceName = serial;
+    StartThread(m_resume.LastTime());
 }
 
 void TCapture::actStopExecute()
@@ -135,6 +225,8 @@ void TCapture::actStopExecute()
     ProcessPendingMessages();
     actStop->setEnabled(false);
     FExecuteDeviceName.clear();
+    m_stopRequested = true;
+    CancelReconnect();
     if (FLogCatThread)
         FLogCatThread->requestInterruption();
     MainForm_CloseInfoBox();
@@ -144,10 +236,21 @@ void TCapture::actStopExecute()
 void TCapture::OnLogcatThreadTerminate()
 {
     TRACE_SCOPE("OnLogcatThreadTerminate");
+    const QString serial = FLogCatThread ? FLogCatThread->DeviceName() : QString();
     FLogCatThread = nullptr;
     actStart->setEnabled(true);
     actStop->setEnabled(false);
+    if (!m_shutdown && !m_stopRequested && !serial.isEmpty() && m_autoReconnect->isChecked()) {
+        // Stop stays on: it ends the wait.
+        m_reconnectSerial = serial;
+        m_unanswered = 0;
+        m_lostAt = QDateTime::currentDateTime();
+        m_waiting.start();
+        m_reconnectTimer->start();
+        actStop->setEnabled(true);
+    }
     Q_EMIT CaptureEnded();
+    Q_EMIT StateChanged();
     if (!m_shutdown)
         m_host->RefreshDevices();
 }
@@ -157,6 +260,8 @@ void TCapture::Shutdown()
     if (m_shutdown)
         return;
     m_shutdown = true;
+    m_reconnectTimer->stop();
+    m_reconnectSerial.clear();
     FExecuteDeviceName.clear();
     FLogCatThread = nullptr;
     m_threads->Shutdown();
@@ -186,7 +291,15 @@ void TCapture::UpdateLogList(const TLogLines& lines)
     THandOverScope scope(m_handOverDepth);
     if (!FLogCatThread || lines.IsEmpty())
         return;
-    m_host->Store()->AppendLines(lines);
+    TRecordStore* store = m_host->Store();
+    if (m_resume.Replaying()) {
+        m_fresh.Clear();
+        m_resume.Filter(lines, m_fresh);
+        store->AppendLines(m_fresh);
+    } else {
+        store->AppendLines(lines);
+    }
+    m_resume.NoteStored(*store);
     ProcessPendingMessages();
 }
 

@@ -32,4 +32,8 @@ public:
     virtual void TableView_AutoScroll() = 0;
     // Switches autoscroll on if it is off.
     virtual void EnsureAutoScroll() = 0;
+    // The settings' AutoReconnect: a capture that ends without Stop waits for
+    // its device to come back.
+    virtual bool AutoReconnect() const = 0;
+    virtual void SetAutoReconnect(bool on) = 0;
 };

@@ -10,6 +10,7 @@
 #include "logcat/ui/logtableview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -61,6 +62,11 @@ void TLogTable::InsertAboveRows(QWidget* widget)
     m_layout->insertWidget(m_layout->indexOf(m_view), widget);
 }
 
+void TLogTable::AddBelowRows(QWidget* widget)
+{
+    m_layout->addWidget(widget);
+}
+
 void TLogTable::CreateActions()
 {
     actAutoScroll = CreateCommand(this, "actAutoScroll", QStringLiteral("자동스크롤"),
@@ -86,8 +92,55 @@ void TLogTable::CreateActions()
     actTableViewCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(actTableViewCopy, &QAction::triggered, this, &TLogTable::actTableViewCopyExecute);
 
-    // F2 and F4 work anywhere in the window that shows the table.
-    m_view->addActions({actAutoScroll, actClearTableView, actDeleteSelectRow, actTableViewCopy});
+    m_nextError = CreateCommand(this, "NextError", QStringLiteral("다음 오류"),
+                                QStringLiteral("다음 E 또는 F 레코드로 이동합니다."), nullptr, QKeySequence(Qt::Key_F7));
+    m_previousError = CreateCommand(this, "PreviousError", QStringLiteral("이전 오류"),
+                                    QStringLiteral("이전 E 또는 F 레코드로 이동합니다."), nullptr,
+                                    QKeySequence(Qt::SHIFT | Qt::Key_F7));
+    m_nextCrash = CreateCommand(this, "NextCrash", QStringLiteral("다음 크래시"),
+                                QStringLiteral("다음 크래시 시작 레코드로 이동합니다."), nullptr,
+                                QKeySequence(Qt::CTRL | Qt::Key_F7));
+    m_previousCrash = CreateCommand(this, "PreviousCrash", QStringLiteral("이전 크래시"),
+                                    QStringLiteral("이전 크래시 시작 레코드로 이동합니다."), nullptr,
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7));
+    connect(m_nextError, &QAction::triggered, this, [this] { GoToRecord(Target::Error, true); });
+    connect(m_previousError, &QAction::triggered, this, [this] { GoToRecord(Target::Error, false); });
+    connect(m_nextCrash, &QAction::triggered, this, [this] { GoToRecord(Target::CrashStart, true); });
+    connect(m_previousCrash, &QAction::triggered, this, [this] { GoToRecord(Target::CrashStart, false); });
+
+    // F2, F4 and F7 work anywhere in the window that shows the table.
+    m_view->addActions({actAutoScroll, actClearTableView, actDeleteSelectRow, actTableViewCopy, m_nextError,
+                        m_previousError, m_nextCrash, m_previousCrash});
+}
+
+bool TLogTable::GoToRecord(Target target, bool forward)
+{
+    TRACE_SCOPE("GoToRecord");
+    const int rows = m_model->rowCount();
+    const QModelIndex current = m_view->currentIndex();
+    int row = current.isValid() ? current.row() : (forward ? -1 : rows);
+    const int step = forward ? 1 : -1;
+    for (row += step; row >= 0 && row < rows; row += step) {
+        const TRecordIndex record = m_model->RecordAt(row);
+        const bool hit = target == Target::CrashStart
+                             ? m_store->IsCrashStart(record)
+                             : (m_store->LevelLetter(record) == QLatin1Char('E') ||
+                                m_store->LevelLetter(record) == QLatin1Char('F'));
+        if (!hit)
+            continue;
+        int column = current.isValid() ? current.column() : m_view->horizontalHeader()->logicalIndexAt(0);
+        column = std::max(column, 0);
+        // The user went somewhere: following the newest record stops, as a click stops it.
+        SwitchAutoScrollOff();
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->scrollTo(m_model->index(row, column));
+        // The keys that follow (arrows, copy) belong to the row found.
+        m_view->setFocus();
+        return true;
+    }
+    QApplication::beep();
+    return false;
 }
 
 void TLogTable::BuildMenu()

@@ -39,6 +39,8 @@ public:
     // such as the filter box (InsertAboveRows; the widget takes ownership).
     QWidget* Widget() const { return m_widget; }
     void InsertAboveRows(QWidget* widget);
+    // Puts a widget under the rows (the status bar; the widget takes ownership).
+    void AddBelowRows(QWidget* widget);
     TLogTableView* View() const { return m_view; }
     TLogTableModel* Model() const { return m_model; }
     QMenu* TableViewMenu() const { return m_menu; }
@@ -47,6 +49,22 @@ public:
     QAction* actClearTableView = nullptr;
     QAction* actDeleteSelectRow = nullptr;
     QAction* actTableViewCopy = nullptr;
+
+    // Moving to the next or previous record of level E or F (F7, Shift+F7)
+    // and crash start (Ctrl+F7, Ctrl+Shift+F7), in the rows as shown
+    // (filters and sort apply). The row found becomes current and selected.
+    QAction* NextErrorAction() const { return m_nextError; }
+    QAction* PreviousErrorAction() const { return m_previousError; }
+    QAction* NextCrashAction() const { return m_nextCrash; }
+    QAction* PreviousCrashAction() const { return m_previousCrash; }
+    enum class Target
+    {
+        Error,
+        CrashStart,
+    };
+    // From the current row (before the first / after the last row when there
+    // is none); false when no further row is a target (nothing changes then).
+    bool GoToRecord(Target target, bool forward);
 
     // Hands in the context menu's commands owned by other features: the two
     // editor pastes, the four filter additions, load and save. Until then the
@@ -124,6 +142,10 @@ private:
     QList<QAction*> m_pasteActions;
     QList<QAction*> m_filterActions;
     QList<QAction*> m_fileActions;
+    QAction* m_nextError = nullptr;
+    QAction* m_previousError = nullptr;
+    QAction* m_nextCrash = nullptr;
+    QAction* m_previousCrash = nullptr;
     bool m_beginUpdating = false;
     // True while this class moves the current row itself, so that the moves
     // are not taken for the user's.

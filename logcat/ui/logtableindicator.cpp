@@ -1,5 +1,7 @@
 #include "logcat/ui/logtableindicator.h"
 
+#include "logcat/ui/logtablemodel.h"
+
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -48,4 +50,18 @@ void TLogTableIndicator::paintSection(QPainter* painter, const QRect& rect, int 
     painter->setBrushOrigin(rect.topLeft());
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->setBrushOrigin(oldOrigin);
+
+    if (model() && model()->headerData(logicalIndex, Qt::Vertical, TLogTableModel::CrashStartRole).toBool()) {
+        // The style may leave a clip of its own behind; the mark has its own.
+        painter->save();
+        painter->setClipRect(rect);
+        painter->fillRect(QRect(rect.left() + 1, rect.top() + 1, CrashMarkWidth, rect.height() - 2),
+                          CrashMarkColour());
+        painter->restore();
+    }
+}
+
+QColor TLogTableIndicator::CrashMarkColour()
+{
+    return QColor(220, 0, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHeaderView>
 
 // The indicator column at the left of the log table: a fixed-width vertical
@@ -9,11 +10,15 @@
 // in the button-face colour with the number centred; the current row and rows
 // with a selected cell are drawn highlighted. Paints only the visible
 // sections and never measures rows, so its cost does not grow with the rows.
+// A row whose record begins a crash (the model's CrashStartRole) carries a
+// red mark at its left edge.
 class TLogTableIndicator : public QHeaderView
 {
     Q_OBJECT
 public:
     static constexpr int Width = 50;
+    static constexpr int CrashMarkWidth = 5;
+    static QColor CrashMarkColour();
 
     explicit TLogTableIndicator(QWidget* parent = nullptr);
 

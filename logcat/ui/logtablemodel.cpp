@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <variant>
 
 namespace {
 
@@ -25,6 +26,19 @@ std::array<QVariant, 128>& LevelColours()
     return table;
 }
 
+bool GroupReads(const TFilterGroup& group, LogField field)
+{
+    for (const auto& item : group.items) {
+        if (const auto* condition = std::get_if<TFilterItem>(&item)) {
+            if (condition->column == field)
+                return true;
+        } else if (GroupReads(std::get<TFilterGroup>(item), field)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
@@ -34,6 +48,22 @@ TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
     m_rowCount = int(m_rows.Count());
     connect(store, &TRecordStore::RecordsAppended, this, &TLogTableModel::OnRecordsAppended);
     connect(store, &TRecordStore::StoreReset, this, &TLogTableModel::OnStoreReset);
+    connect(store, &TRecordStore::AppNamesFilled, this, &TLogTableModel::OnAppNamesFilled);
+}
+
+void TLogTableModel::OnAppNamesFilled()
+{
+    const TTableRows::TSort sort = m_rows.Sort();
+    const TFilterCriteria& criteria = m_rows.Criteria();
+    if ((sort.column && *sort.column == LogField::App) ||
+        (criteria.Filters() && GroupReads(criteria.root, LogField::App))) {
+        OnStoreReset();
+        return;
+    }
+    if (m_rowCount > 0) {
+        const int column = int(LogField::App);
+        Q_EMIT dataChanged(index(0, column), index(m_rowCount - 1, column), {Qt::DisplayRole});
+    }
 }
 
 TRecordIndex TLogTableModel::RecordAt(int row) const
@@ -238,6 +268,8 @@ QVariant TLogTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TLogTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && role == CrashStartRole)
+        return section >= 0 && section < m_rowCount && m_store->IsCrashStart(RecordAt(section));
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Vertical)

@@ -27,10 +27,17 @@ class TRecordStore;
 // delete, a new row filter) resets the model at once, also inside a bracket;
 // so does a change of the criteria. A change of the sort is a layout change.
 // Main thread only. The store is not owned and must outlive the model.
+//
+// Names filled in later (the store's AppNamesFilled) repaint the app column;
+// when the sort or the criteria read that column the rows are built again
+// (a reset).
 class TLogTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // Vertical header data: true for a row whose record begins a crash.
+    static constexpr int CrashStartRole = Qt::UserRole + 1;
+
     explicit TLogTableModel(TRecordStore* store, QObject* parent = nullptr);
 
     TRecordStore* Store() const { return m_store; }
@@ -78,6 +85,7 @@ Q_SIGNALS:
 private:
     void OnRecordsAppended(qsizetype firstRow, qsizetype count);
     void OnStoreReset();
+    void OnAppNamesFilled();
     // Hands the store's rows not yet taken in to the table rows and announces
     // them; a store that shrank behind our back gets a reset.
     void TakeInAppended();

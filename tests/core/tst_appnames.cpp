@@ -79,6 +79,9 @@ private Q_SLOTS:
     void allProcessesFallback_data();
     void allProcessesFallback();
     void shutdownWhilePsHangs();
+    void processNotes_data();
+    void processNotes();
+    void namesFromActivityManager();
 
 private:
     void Setup(TAppNames& names) const;
@@ -263,7 +266,9 @@ void TestAppNames::lookupOutsideTable()
         names.DropAppList();
     TRecordStore store;
     store.CreateFieldList();
-    QCOMPARE(names.LookupApp(pid, store), 0u);
+    bool later = true;
+    QCOMPARE(names.LookupApp(pid, store, later), 0u);
+    QVERIFY(!later);
     QVERIFY(!names.IsRefreshing());
     QVERIFY(!names.Table().IsAssigned(pid));
     QVERIFY(names.findChildren<TAppNameThread*>().isEmpty());
@@ -309,8 +314,12 @@ void TestAppNames::namesReachRecords()
     QVERIFY(store.AppendLogLine(Line(300, "five")));
     QCOMPARE(LastApp(store), QString());
     QVERIFY(!names.IsRefreshing());
-    QCOMPARE(store.Field(TRecordIndex{0}, LogField::App), QString()); // kept what it got
     QCOMPARE(m_bridge.Runs(), 1);
+    // The records appended before the listing got their names from it too.
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::App), QStringLiteral("com.example.first"));
+    QCOMPARE(store.Field(TRecordIndex{2}, LogField::App), QStringLiteral("com.example.first"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::App), QString());
+    QCOMPARE(store.UnnamedPids().size(), 3u); // 300, 301, 302: not listed, still waiting
 
     // A recreated store has its own name ids: the cached ones must not leak in.
     store.CreateFieldList();
@@ -413,4 +422,95 @@ void TestAppNames::shutdownWhilePsHangs()
 }
 
 QTEST_GUILESS_MAIN(TestAppNames)
+void TestAppNames::processNotes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("event"); // TAppNames::ProcessEvent
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<QByteArray>("name");
+    const int none = int(TAppNames::ProcessEvent::None);
+    const int started = int(TAppNames::ProcessEvent::Started);
+    const int died = int(TAppNames::ProcessEvent::Died);
+    QTest::newRow("start, Android 7 and later")
+        << QByteArray("Start proc 4321:com.example.app/u0a61 for activity {com.example.app/.Main}") << started
+        << 4321 << QByteArray("com.example.app");
+    QTest::newRow("start of a second process of the package")
+        << QByteArray("Start proc 4400:com.example.app:remote/u0a61 for service") << started << 4400
+        << QByteArray("com.example.app");
+    QTest::newRow("start, older form")
+        << QByteArray("Start proc com.android.phone for added application com.android.phone: pid=950 uid=1001 "
+                      "gids={41001}")
+        << started << 950 << QByteArray("com.android.phone");
+    QTest::newRow("died") << QByteArray("Process com.example.app (pid 4321) has died: fg  TOP ") << died << 4321
+                          << QByteArray("com.example.app");
+    QTest::newRow("died, no reason") << QByteArray("Process system:ui (pid 801) has died") << died << 801
+                                     << QByteArray("system");
+    QTest::newRow("killing is no news") << QByteArray("Killing 4321:com.example.app/u0a61 (adj 900): empty") << none
+                                        << 0 << QByteArray();
+    QTest::newRow("start without a pid") << QByteArray("Start proc com.example.app for activity") << none << 0
+                                         << QByteArray();
+    QTest::newRow("pid zero") << QByteArray("Start proc 0:bad/u0") << none << 0 << QByteArray();
+    QTest::newRow("died cut short") << QByteArray("Process com.example.app (pid 4321") << none << 0 << QByteArray();
+    QTest::newRow("huge pid") << QByteArray("Start proc 99999999999999:x/u0") << none << 0 << QByteArray();
+    QTest::newRow("empty") << QByteArray() << none << 0 << QByteArray();
+}
+
+void TestAppNames::processNotes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, event);
+    QFETCH(int, pid);
+    QFETCH(QByteArray, name);
+    const TAppNames::TProcessNote note = TAppNames::ReadProcessNote(text);
+    QCOMPARE(int(note.event), event);
+    QCOMPARE(note.pid, pid);
+    QCOMPARE(note.name, name);
+}
+
+void TestAppNames::namesFromActivityManager()
+{
+    // The listing names neither 4321 nor anything the log names.
+    QVERIFY(m_bridge.SetScenario("[shell ps]\n" + ScenarioOut(FullListing())));
+    TAppNames names;
+    TRecordStore store;
+    StartCapture(names, store);
+    QSignalSpy ended(&names, &TAppNames::RefreshEnded);
+    const auto am = [](const QByteArray& text) {
+        return "01-15 13:45:07.123 I/ActivityManager(  200): " + text;
+    };
+
+    QVERIFY(store.AppendLogLine(Line(4321, "before the start line")));
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(store.AppendLogLine(am("Start proc 4321:com.example.app/u0a61 for activity")));
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::App), QStringLiteral("com.example.app"));
+    QVERIFY(store.AppendLogLine(Line(4321, "after")));
+    QCOMPARE(LastApp(store), QStringLiteral("com.example.app"));
+    QVERIFY(!names.IsRefreshing());
+
+    // The pid dies and comes back as another process: that one asks for a
+    // listing, and its start line names its records, not the old ones.
+    QVERIFY(store.AppendLogLine(am("Process com.example.app (pid 4321) has died: cch CEM")));
+    QVERIFY(!names.Table().IsAssigned(4321));
+    QVERIFY(store.AppendLogLine(Line(4321, "reused")));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(names.IsRefreshing());
+    QVERIFY(ended.wait(10000));
+    QVERIFY(store.AppendLogLine(am("Start proc 4321:com.example.next/u0a70 for service")));
+    QCOMPARE(store.Field(TRecordIndex{4}, LogField::App), QStringLiteral("com.example.next"));
+    QCOMPARE(store.Field(TRecordIndex{2}, LogField::App), QStringLiteral("com.example.app"));
+
+    // A process that dies unnamed gets its name on its records as it goes.
+    QVERIFY(store.AppendLogLine(Line(5555, "unnamed")));
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(LastApp(store), QString());
+    QVERIFY(store.AppendLogLine(am("Process com.example.gone (pid 5555) has died")));
+    QCOMPARE(store.Field(TRecordIndex{6}, LogField::App), QStringLiteral("com.example.gone"));
+
+    // A loaded log (no table) learns nothing.
+    names.DropAppList();
+    QVERIFY(store.AppendLogLine(am("Start proc 777:com.example.late/u0a1 for x")));
+    QVERIFY(!names.Table().IsAssigned(777));
+}
+
 #include "tst_appnames.moc"

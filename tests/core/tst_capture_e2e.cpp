@@ -12,11 +12,15 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <utility>
+
+#include <signal.h>
 
 namespace {
 
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void cleanup();
     void captureSampleThroughRealAdb();
     void mixedLineEndsThroughRealAdb();
+    void captureGoesOnAfterReconnect();
 
 private:
     TFakeDevice m_device;
@@ -213,6 +218,141 @@ void TestCaptureE2e::mixedLineEndsThroughRealAdb()
     QCOMPARE(last.time, QStringLiteral("12-13 10:00:00.129"));
     QCOMPARE(last.pid, QStringLiteral("123"));
     QCOMPARE(last.text, QStringLiteral("lf five"));
+}
+
+
+namespace {
+
+// Lines of `seq` as the device prints them, 10 ms apart; with `lastTwoAlike`
+// the last two share a time stamp, so a replay from that time repeats both.
+QList<QByteArray> SeqLines(int first, int count, bool lastTwoAlike)
+{
+    QList<QByteArray> lines;
+    for (int i = first; i < first + count; ++i) {
+        const int ms = (lastTwoAlike && i == first + count - 1 ? i - 1 : i) * 10;
+        lines << QStringLiteral("01-02 10:%1:%2.%3 I/Seq( 4321): seq=%4")
+                     .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+                     .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(ms % 1000, 3, 10, QLatin1Char('0'))
+                     .arg(i, 4, 10, QLatin1Char('0'))
+                     .toUtf8();
+    }
+    return lines;
+}
+
+bool AppendLines(const QString& path, const QList<QByteArray>& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    for (const QByteArray& line : lines)
+        file.write(line + "\n");
+    return true;
+}
+
+// The `text` column of the TSV records printed so far.
+QList<QByteArray> PrintedTexts(const QByteArray& out)
+{
+    QList<QByteArray> texts;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 7)
+            texts << fields[6];
+    }
+    return texts;
+}
+
+} // namespace
+
+// The device goes away mid-capture (its process killed) and comes back on
+// the same port, announcing itself to the server. `capture --reconnect` goes
+// on from the last record's time: every line once, the gap marked.
+void TestCaptureE2e::captureGoesOnAfterReconnect()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString logPath = folder.filePath(QStringLiteral("seq.log"));
+    const QList<QByteArray> before = SeqLines(0, 31, true);
+    const QList<QByteArray> after = SeqLines(31, 20, false);
+    QVERIFY(AppendLines(logPath, before));
+
+    const QStringList fakeArgs{QStringLiteral("--logcat"), logPath, QStringLiteral("--logcat-end"),
+                               QStringLiteral("follow")};
+    QByteArray output;
+    QVERIFY2(m_device.Start(fakeArgs, &output), output.constData());
+    const QString serial = m_device.Serial();
+    const int devPort = serial.section(QLatin1Char('-'), 1).toInt() + 1;
+
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::SeparateChannels);
+    cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli"),
+              {QStringLiteral("capture"), QStringLiteral("-s"), serial, QStringLiteral("--reconnect")});
+    QVERIFY(cli.waitForStarted(10000));
+    QByteArray out;
+    const auto texts = [&] {
+        out += cli.readAllStandardOutput();
+        return PrintedTexts(out);
+    };
+    const auto seqOnly = [](const QList<QByteArray>& all) {
+        QList<QByteArray> seq;
+        for (const QByteArray& t : all)
+            if (t.startsWith("seq="))
+                seq << t;
+        return seq;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(seqOnly(texts()).size(), before.size(), 30000);
+
+    // Gone: the device's process dies; it logs on meanwhile.
+    QFile pidFile(m_device.StatePath(QStringLiteral("fake.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 fakePid = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(fakePid > 0);
+    QCOMPARE(::kill(pid_t(fakePid), SIGKILL), 0);
+    QVERIFY(AppendLines(logPath, after));
+
+    // Back on the same port, announced to the running server.
+    QProcess fake;
+    fake.start(QStringLiteral("python3"),
+               QStringList{TFakeDevice::File(QStringLiteral("fake_adbd.py")), QStringLiteral("--port"),
+                           QString::number(devPort), QStringLiteral("--notify-adb-port"),
+                           QString::number(m_device.AdbPort())} +
+                   fakeArgs);
+    QVERIFY(fake.waitForStarted(10000));
+    const auto stopFake = qScopeGuard([&fake] {
+        fake.kill();
+        fake.waitForFinished(5000);
+    });
+
+    QTRY_COMPARE_WITH_TIMEOUT(seqOnly(texts()).size(), before.size() + after.size(), 60000);
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(15000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QByteArray> all = texts();
+
+    // Every line once, in order; one separator, between the two runs.
+    QList<QByteArray> expected;
+    for (const QByteArray& line : before + after)
+        expected << line.mid(line.indexOf("): ") + 3);
+    QCOMPARE(seqOnly(all), expected);
+    QList<qsizetype> separators;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all[i].startsWith("--------- ") && all[i].contains(QStringLiteral("연결 끊김").toUtf8()))
+            separators << i;
+    QCOMPARE(separators.size(), 1);
+    const QByteArray& separator = all[separators[0]];
+    QVERIFY2(QRegularExpression(QStringLiteral("^--------- 연결 끊김 \\d\\d:\\d\\d:\\d\\d, 다시 연결 "
+                                               "\\d\\d:\\d\\d:\\d\\d$"))
+                 .match(QString::fromUtf8(separator))
+                 .hasMatch(),
+             separator.constData());
+    QCOMPARE(all.indexOf(expected[before.size() - 1]) < separators[0], true);
+    QCOMPARE(all.indexOf(expected[before.size()]) > separators[0], true);
+
+    // The second logcat asked for the log from the last stored record's time.
+    const QByteArray fakeLog = fake.readAllStandardError();
+    QVERIFY2(fakeLog.contains("'-T', '" + before.last().left(18) + "'"), fakeLog.constData());
+    // It repeated the two stored records of that time: they were not printed again.
+    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"), fakeLog.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCaptureE2e)

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void criteriaAndSort_data();
     void criteriaAndSort();
     void criteriaAndSortOverBatches();
+    void crashes_data();
+    void crashes();
     void errors_data();
     void errors();
     void help();
@@ -413,6 +415,73 @@ void TstCli::formats()
     QCOMPARE(run.out, out);
 }
 
+void TstCli::crashes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<int>>("recids"); // printed, in order
+
+    const auto line = [](const char* level, const char* tag, int pid, const QByteArray& text) {
+        return "01-02 10:00:00.000 " + QByteArray(level) + "/" + tag + "(" + QByteArray::number(pid).rightJustified(5) +
+               "): " + text + "\r\n";
+    };
+    const QByteArray javaCrash = line("D", "A", 7, "before") +                                // 1
+                                 line("E", "AndroidRuntime", 7, "FATAL EXCEPTION: main") + // 2
+                                 line("E", "AndroidRuntime", 7, "java.lang.Error") +       // 3
+                                 line("I", "Other", 7, "same pid goes on") +               // 4
+                                 line("I", "System", 612, "system event") +                // 5
+                                 line("I", "Other", 7, "after the group") +                // 6
+                                 line("F", "libc", 9, "Fatal signal 6 (SIGABRT)") +        // 7
+                                 line("F", "DEBUG", 10, "*** *** *** *** *** ***");        // 8
+    QTest::newRow("each crash with its pid's records until another pid")
+        << QStringList() << javaCrash << QList<int>{2, 3, 4, 7, 8};
+    // Record 5 has no "a": the group goes on over it.
+    QTest::newRow("the search box's filter first")
+        << QStringList{QStringLiteral("--filter"), QStringLiteral("a")} << javaCrash << QList<int>{2, 3, 4, 6, 7};
+
+    QByteArray flood = line("E", "ActivityManager", 612, "ANR in com.example.app");
+    for (int i = 0; i < 250; ++i)
+        flood += line("E", "ActivityManager", 612, "detail " + QByteArray::number(i));
+    QList<int> first200;
+    for (int i = 1; i <= 200; ++i)
+        first200 << i;
+    QTest::newRow("200 records a crash at most") << QStringList() << flood << first200;
+
+    // The store is printed and emptied in batches of 32768 lines; a group goes on over the cut.
+    QByteArray batches;
+    for (int i = 0; i < 32766; ++i)
+        batches += line("I", "Fill", 1, "x");
+    batches += line("E", "AndroidRuntime", 5, "FATAL EXCEPTION: main");
+    for (int i = 0; i < 4; ++i)
+        batches += line("E", "AndroidRuntime", 5, "at " + QByteArray::number(i));
+    batches += line("I", "Fill", 1, "x");
+    QTest::newRow("a group over a batch boundary") << QStringList() << batches
+                                                   << QList<int>{32767, 32768, 32769, 32770, 32771};
+}
+
+void TstCli::crashes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<int>, recids);
+    const Run run = Start(QStringList{QStringLiteral("parse"), QStringLiteral("--crashes")} + options +
+                              QStringList{QStringLiteral("-")},
+                          QString(), input);
+    QCOMPARE(run.exitCode, 0);
+    QList<int> printed;
+    for (const QByteArray& row : run.out.split('\n'))
+        if (!row.isEmpty())
+            printed << row.left(row.indexOf('\t')).toInt();
+    QCOMPARE(printed, recids);
+
+    // A group is the records after a start in log order: no other order.
+    const Run sorted = Start({QStringLiteral("parse"), QStringLiteral("--crashes"), QStringLiteral("--sort"),
+                              QStringLiteral("pid"), QStringLiteral("-")},
+                             QString(), input);
+    QCOMPARE(sorted.exitCode, 2);
+    QVERIFY(sorted.err.startsWith("tessaview-cli: --crashes cannot be combined with --sort\n"));
+}
+
 namespace {
 
 // The FilterString of criteria that are switched on.
@@ -631,7 +700,7 @@ void TstCli::help()
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                               "                         [--sort COLUMN[:desc]] [--format NAME] [FILE|-]\n"));
+                               "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"));
     QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }

@@ -113,7 +113,8 @@ void TestConfig::defaults()
     QCOMPARE(c.Width, 0);
     QCOMPARE(c.Height, 0);
     QCOMPARE(c.WindowState, FormState::wsNormal);
-    QVERIFY(c.ColumnAutoWidth && c.Delimiter_Checked && c.UrlEncode_Checked && c.ExcludeSystemPackage);
+    QVERIFY(c.ColumnAutoWidth && c.Delimiter_Checked && c.UrlEncode_Checked && c.ExcludeSystemPackage &&
+            c.AutoReconnect);
     QVERIFY(!c.AutoScroll && !c.CellAutoHeight && !c.ShowDataWindow && !c.ShowBrowser &&
             !c.ShowFilterControl && !c.UrlDecode_Checked && !c.WordWrap_Checked);
     QCOMPARE(c.DelimiterText_1, QStringLiteral("?"));
@@ -143,7 +144,7 @@ void TestConfig::propertyTableOrderAndKinds()
         "WordWrap_Checked", "ThemeName", "ThemeType", "DockSite_Width", "FilterControl_Width",
         "SourceEditor_Height", "FilterString", "SelectColumn", "ColumnWidth", "AdbPath", "FilteringLogOutput",
         "ExcludeSystemPackage", "LastUpdateCheckDateTime", "UpdateHost", "UpdatePort", "UpdateUserName",
-        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath"};
+        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath", "AutoReconnect"};
     QStringList names;
     for (const auto& p : table)
         names << p.name;
@@ -159,6 +160,7 @@ void TestConfig::propertyTableOrderAndKinds()
     QCOMPARE(kindOf("FilterControl_Width"), ConfigKind::Integer);
     QCOMPARE(kindOf("WindowState"), ConfigKind::Enumeration);
     QCOMPARE(kindOf("AutoScroll"), ConfigKind::Enumeration);
+    QCOMPARE(kindOf("AutoReconnect"), ConfigKind::Enumeration);
     QCOMPARE(kindOf("LastUpdateCheckDateTime"), ConfigKind::Float);
     QCOMPARE(kindOf("FilterString"), ConfigKind::Text8);
     QCOMPARE(kindOf("AdbPath"), ConfigKind::Text);

@@ -165,9 +165,10 @@ void TestDevicesE2e::captureLosesNothingAndNamesRecords()
     for (auto it = FakeNames.cbegin(); it != FakeNames.cend(); ++it)
         QCOMPARE(QString::fromUtf8(names.Table().AppName(it.key().toInt())), it.value());
 
-    // The first record of each pid came before the listing and has no name;
-    // every record after the listing has its pid's name.
-    QCOMPARE(host.store.Field(TRecordIndex{0}, LogField::App), QString());
+    // The first record of each pid came before the listing; the listing
+    // filled its name in, and every record after it has its pid's name.
+    QCOMPARE(host.store.Field(TRecordIndex{0}, LogField::App), QStringLiteral("com.example.app"));
+    QCOMPARE(host.store.UnnamedCount(), 0);
     const TLogRecord tick = host.store.Record(TRecordIndex{quint32(ticksFrom)});
     QCOMPARE(tick.tag, QStringLiteral("FakeTick"));
     QCOMPARE(tick.app, QStringLiteral("com.example.app"));

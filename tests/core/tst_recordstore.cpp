@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 class TstRecordStore : public QObject
@@ -17,6 +18,10 @@ private Q_SLOTS:
     void failingLineSkipped();
     void rowFilter();
     void appNames();
+    void namesFilledLater();
+    void crashStarts_data();
+    void crashStarts();
+    void levelAndCrashCounts();
     void manyRecords();
 };
 
@@ -57,14 +62,35 @@ struct NameLookup : IAppNameLookup
 {
     QList<int> calls;
     int throwFor = -1;
-    quint32 LookupApp(int pid, TRecordStore& store) override
+    quint32 LookupApp(int pid, TRecordStore& store, bool&) override
     {
         calls << pid;
         if (pid == throwFor)
             throw std::runtime_error("lookup failed");
         return store.InternApp("app" + QByteArray::number(pid));
     }
+    void NoteActivityManager(QByteArrayView, TRecordStore&) override {}
 };
+
+// Names nothing now; pids from 100 up may be named later.
+struct LaterLookup : IAppNameLookup
+{
+    QList<QByteArray> notes;
+    quint32 LookupApp(int pid, TRecordStore&, bool& later) override
+    {
+        later = pid >= 100;
+        return 0;
+    }
+    void NoteActivityManager(QByteArrayView text, TRecordStore&) override { notes << text.toByteArray(); }
+};
+
+QString AppsOf(const TRecordStore& store)
+{
+    QStringList apps;
+    for (qsizetype r = 0; r < store.RecordCount(); ++r)
+        apps << store.Field(TRecordIndex{quint32(r)}, LogField::App);
+    return apps.join(QLatin1Char(','));
+}
 
 } // namespace
 
@@ -296,11 +322,158 @@ void TstRecordStore::appNames()
     // An id the table never gave out reads as no name.
     struct BadLookup : IAppNameLookup
     {
-        quint32 LookupApp(int, TRecordStore&) override { return 9999; }
+        quint32 LookupApp(int, TRecordStore&, bool&) override { return 9999; }
+        void NoteActivityManager(QByteArrayView, TRecordStore&) override {}
     } bad;
     store.SetAppLookup(&bad);
     store.AppendLogLine("D/T(1): z");
     QCOMPARE(store.Field(TRecordIndex{5}, LogField::App), QString());
+}
+
+void TstRecordStore::namesFilledLater()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    LaterLookup lookup;
+    store.SetAppLookup(&lookup);
+    QSignalSpy filled(&store, &TRecordStore::AppNamesFilled);
+    // pid 5 may never get a name: it is not kept waiting.
+    for (const char* line : {"D/T( 100): a", "D/T(5): b", "D/T(200): c", "D/T(100): d", "D/T(100): e"})
+        QVERIFY(store.AppendLogLine(line));
+    QCOMPARE(store.UnnamedCount(), 4);
+    const std::vector<int> waiting = store.UnnamedPids();
+    QList<int> pids(waiting.begin(), waiting.end());
+    std::sort(pids.begin(), pids.end());
+    QCOMPARE(pids, QList<int>({100, 200}));
+
+    // A deleted record is skipped; the others of the pid get the name, once.
+    store.DeleteRecords({TRecordIndex{3}});
+    QCOMPARE(store.FillAppNames(100, "com.example.app"), 2);
+    QCOMPARE(AppsOf(store), QStringLiteral("com.example.app,,,com.example.app"));
+    QCOMPARE(filled.count(), 1);
+    QCOMPARE(store.FillAppNames(100, "com.example.other"), 0);
+    QCOMPARE(store.FillAppNames(300, "nobody"), 0);
+    QCOMPARE(filled.count(), 1);
+
+    // While notifications wait, so does the notice; an empty name only forgets.
+    store.DisableControls();
+    QVERIFY(store.AppendLogLine("D/T(200): f"));
+    QCOMPARE(store.FillAppNames(200, "system_server"), 2);
+    QCOMPARE(filled.count(), 1);
+    store.EnableControls();
+    QCOMPARE(filled.count(), 2);
+    QVERIFY(store.AppendLogLine("D/T(300): g"));
+    QCOMPARE(store.FillAppNames(300, ""), 0);
+    QCOMPARE(store.UnnamedCount(), 0);
+    QCOMPARE(AppsOf(store), QStringLiteral("com.example.app,,system_server,com.example.app,system_server,"));
+
+    // A text filter on the name sees the new names.
+    QVERIFY(store.AppendLogLine("D/T(400): h"));
+    store.SetFilterExpression(QStringLiteral("[app] = 'late.app'"));
+    store.SetFiltered(true);
+    QCOMPARE(store.VisibleCount(), 0);
+    QSignalSpy reset(&store, &TRecordStore::StoreReset);
+    QCOMPARE(store.FillAppNames(400, "late.app"), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(store.VisibleCount(), 1);
+    store.SetFiltered(false);
+
+    // Emptied or recreated stores forget what waited; ActivityManager lines are shown to the lookup.
+    QVERIFY(store.AppendLogLine("D/T(500): i"));
+    store.RemoveAll();
+    QCOMPARE(store.UnnamedCount(), 0);
+    QVERIFY(store.AppendLogLine("I/ActivityManager(  612): Start proc 4321:com.example.app/u0a61 for x"));
+    QVERIFY(store.AppendLogLine("I/ActivityManagerX(  612): Start proc"));
+    QCOMPARE(lookup.notes, QList<QByteArray>{"Start proc 4321:com.example.app/u0a61 for x"});
+    store.CreateFieldList();
+    QCOMPARE(store.UnnamedCount(), 0);
+}
+
+void TstRecordStore::crashStarts_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("starts"); // one letter a line: x = crash start
+
+    const auto l = [](const char* level, const char* tag, int pid, const char* text) {
+        return QStringLiteral("01-02 10:00:00.000 %1/%2(%3): %4")
+            .arg(QLatin1String(level), QLatin1String(tag))
+            .arg(pid, 5)
+            .arg(QLatin1String(text));
+    };
+    QTest::newRow("java crash: one start for the trace")
+        << QStringList{l("E", "AndroidRuntime", 4321, "FATAL EXCEPTION: main"),
+                       l("E", "AndroidRuntime", 4321, "Process: com.example.app, PID: 4321"),
+                       l("E", "AndroidRuntime", 4321, "	at com.example.Main.onCreate(Main.java:10)")}
+        << "x..";
+    QTest::newRow("AndroidRuntime error without the heading")
+        << QStringList{l("E", "AndroidRuntime", 4321, "java.lang.RuntimeException"),
+                       l("E", "AndroidRuntime", 4321, "Caused by: x")}
+        << "x.";
+    QTest::newRow("two pids interleaved, then the first again after its own other record")
+        << QStringList{l("E", "AndroidRuntime", 1, "a"), l("E", "AndroidRuntime", 2, "b"),
+                       l("E", "AndroidRuntime", 2, "c"), l("D", "Other", 2, "d"), l("E", "AndroidRuntime", 2, "e")}
+        << "xx..x";
+    QTest::newRow("a second FATAL EXCEPTION of the same pid")
+        << QStringList{l("E", "AndroidRuntime", 7, "FATAL EXCEPTION: main"),
+                       l("E", "AndroidRuntime", 7, "FATAL EXCEPTION: worker")}
+        << "xx";
+    QTest::newRow("ANR, native signal and tombstone")
+        << QStringList{l("E", "ActivityManager", 612, "ANR in com.example.app (com.example.app/.Main)"),
+                       l("E", "ActivityManager", 612, "PID: 4321"),
+                       l("F", "libc", 5000, "Fatal signal 11 (SIGSEGV), code 1, fault addr 0x0"),
+                       l("F", "DEBUG", 5010, "*** *** *** *** *** *** *** *** *** *** *** ***"),
+                       l("F", "DEBUG", 5010, "Build fingerprint: 'x'")}
+        << "x.xx.";
+    QTest::newRow("only levels E and F count")
+        << QStringList{l("W", "AndroidRuntime", 1, "FATAL EXCEPTION: main"), l("I", "ActivityManager", 612, "ANR in x"),
+                       l("D", "libc", 3, "Fatal signal 6"), l("E", "Other", 3, "text with FATAL EXCEPTION inside")}
+        << "....";
+    QTest::newRow("separators neither start nor break a run")
+        << QStringList{l("E", "AndroidRuntime", 9, "a"), QStringLiteral("--------- beginning of crash"),
+                       l("E", "AndroidRuntime", 9, "b")}
+        << "x..";
+}
+
+void TstRecordStore::crashStarts()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, starts);
+    TRecordStore store;
+    store.CreateFieldList();
+    for (const QString& line : lines)
+        QVERIFY(store.AppendLogLine(line));
+    QString marks;
+    for (qsizetype r = 0; r < store.RecordCount(); ++r)
+        marks += store.IsCrashStart(TRecordIndex{quint32(r)}) ? QLatin1Char('x') : QLatin1Char('.');
+    QCOMPARE(marks, starts);
+    QCOMPARE(store.CrashStartCount(), starts.count(QLatin1Char('x')));
+}
+
+void TstRecordStore::levelAndCrashCounts()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    for (const char* line : {"01-02 10:00:00.000 E/AndroidRuntime( 1): FATAL EXCEPTION: main",
+                             "01-02 10:00:00.000 E/AndroidRuntime( 1): at x", "01-02 10:00:00.000 F/libc( 2): abort",
+                             "01-02 10:00:00.000 W/T( 3): w", "01-02 10:00:00.000 F/DEBUG( 4): *** *** *** ***"})
+        QVERIFY(store.AppendLogLine(line));
+    QCOMPARE(store.ErrorCount(), 2);
+    QCOMPARE(store.FatalCount(), 2);
+    QCOMPARE(store.CrashStartCount(), 2);
+
+    // Deleting counts again; the marks stay with their records.
+    store.DeleteRecords({TRecordIndex{0}, TRecordIndex{2}});
+    QCOMPARE(store.ErrorCount(), 1);
+    QCOMPARE(store.FatalCount(), 1);
+    QCOMPARE(store.CrashStartCount(), 1);
+    QVERIFY(store.IsCrashStart(TRecordIndex{2}));
+
+    store.RemoveAll();
+    QCOMPARE(store.ErrorCount() + store.FatalCount() + store.CrashStartCount(), 0);
+    QVERIFY(store.AppendLogLine("01-02 10:00:00.000 E/X( 1): e"));
+    QCOMPARE(store.ErrorCount(), 1);
+    store.CreateFieldList();
+    QCOMPARE(store.ErrorCount(), 0);
 }
 
 void TstRecordStore::manyRecords()

@@ -7,6 +7,7 @@
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "app/mainform.h"
+#include "logcat/ui/capture.h"
 #include "settings/config.h"
 #include "fakeadbfixture.h"
 
@@ -59,11 +60,14 @@ inline bool UseScenario(const QString& path, const QByteArray& text)
     return TFakeBridge::UseScenarioFile(path, text);
 }
 
-// A main window that runs the fake bridge.
+// A main window that runs the fake bridge. Its captures end when the fake
+// ends; waiting for the device to come back is switched off here (the
+// reconnect tests switch it on).
 inline std::unique_ptr<TMainForm> NewForm()
 {
     auto form = std::make_unique<TMainForm>();
     form->Config()->AdbPath = TFakeBridge::AdbPath();
+    form->Capture()->AutoReconnectAction()->setChecked(false);
     return form;
 }
 

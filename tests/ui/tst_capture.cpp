@@ -9,17 +9,22 @@
 #include "shell/trace.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
+#include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <stdexcept>
 
 using namespace MainFormFixture;
@@ -62,6 +67,10 @@ private Q_SLOTS:
     void appColumnShowsNames();
     void levelReachesTheBridgeChecked_data();
     void levelReachesTheBridgeChecked();
+    void reconnectGoesOnInTheSameTable();
+    void reconnectWaitEnds_data();
+    void reconnectWaitEnds();
+    void statusBarKeepsUpWithoutRedrawingEachRecord();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -514,8 +523,9 @@ void TestCapture::appColumnShowsNames()
         return model->rowCount() > 2 && shown(model->rowCount() - 1) == QLatin1String("system_server");
     };
     QTRY_VERIFY_WITH_TIMEOUT(named(), 10000);
-    QCOMPARE(shown(0), QString());
-    QCOMPARE(shown(1), QString());
+    // The rows that came before the listing got their names from it too.
+    QCOMPARE(shown(0), QStringLiteral("com.example.first"));
+    QCOMPARE(shown(1), QStringLiteral("system_server"));
     QCOMPARE(model->headerData(app, Qt::Horizontal).toString().toLower(), QStringLiteral("app"));
 
     QVERIFY(Reactivate(*form));
@@ -558,6 +568,176 @@ int main(int argc, char** argv)
     TestCapture test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
+}
+
+namespace {
+
+// The device's log before it goes away: the last two lines share a time.
+const QByteArray FirstRun = "out 01-02 10:00:00.000 I/A( 7): one\\r\\n\n"
+                            "out 01-02 10:00:01.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main\\r\\n\n"
+                            "out 01-02 10:00:01.000 I/A( 7): three\\r\\n\n"
+                            "hang\n";
+// What `-T` replays: the stored lines of that time, then one new line.
+const QByteArray ResumedRun = "[logcat -v time -T]\n"
+                              "out --------- beginning of main\\r\\n\n"
+                              "out 01-02 10:00:01.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main\\r\\n\n"
+                              "out 01-02 10:00:01.000 I/A( 7): three\\r\\n\n"
+                              "out 01-02 10:00:02.000 I/A( 7): four\\r\\n\n"
+                              "hang\n";
+
+QString StatusText(TMainForm& form)
+{
+    form.LogStatusBar()->UpdateNow();
+    return form.LogStatusBar()->Text();
+}
+
+} // namespace
+
+// The device goes away (its logcat ends by itself), the window waits for it,
+// and when a listing shows it ready the capture goes on in the same table from
+// the last record's time: nothing twice, the gap marked, the status bar
+// telling each state.
+void TestCapture::reconnectGoesOnInTheSameTable()
+{
+    QVERIFY(UseLogcat(FirstRun));
+    const auto form = NewForm();
+    form->Capture()->AutoReconnectAction()->setChecked(true);
+    QVERIFY(form->Config()->AutoReconnect);
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(StartCapture(*form));
+    QTRY_COMPARE(form->Store()->RecordCount(), 3);
+    QVERIFY(Reactivate(*form));
+    QTRY_COMPARE(StatusText(*form),
+                 QStringLiteral("표시 3 / 전체 3 | E 1   F 0 | 크래시 1 | emulator-5554 · 캡처 중"));
+
+    // Gone: the listing finds no device, the capture waits; Stop stays on.
+    QVERIFY(m_bridge.SetScenario(NoDevice + ResumedRun));
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    const qint64 pid = TFakeBridge::ReadPid(PidFile());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(ended.count() > 0 || ended.wait(20000));
+    QVERIFY(form->Capture()->IsWaitingToReconnect());
+    QVERIFY(form->Capture()->actStop->isEnabled());
+    QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
+    QTRY_COMPARE(StatusText(*form),
+                 QStringLiteral("표시 3 / 전체 3 | E 1   F 0 | 크래시 1 | emulator-5554 · 재연결 대기 중"));
+
+    // Back: the next listing (every 2 s while waiting) resumes it.
+    QVERIFY(m_bridge.SetScenario(OneDevice + ResumedRun));
+    QTRY_COMPARE_WITH_TIMEOUT(form->Store()->RecordCount(), 5, 15000);
+    QVERIFY(form->Capture()->IsCapturing());
+    QVERIFY(!form->Capture()->IsWaitingToReconnect());
+    QCOMPARE(form->Store()->Field(TRecordIndex{2}, LogField::Text), QStringLiteral("three"));
+    const QString separator = form->Store()->Field(TRecordIndex{3}, LogField::Text);
+    QVERIFY2(QRegularExpression(QStringLiteral("^--------- 연결 끊김 \\d\\d:\\d\\d:\\d\\d, 다시 연결 "
+                                               "\\d\\d:\\d\\d:\\d\\d$"))
+                 .match(separator)
+                 .hasMatch(),
+             qPrintable(separator));
+    QCOMPARE(form->Store()->Field(TRecordIndex{4}, LogField::Text), QStringLiteral("four"));
+    QVERIFY(m_bridge.ArgLogLines().contains(
+        R"(["-s","emulator-5554","logcat","-v","time","-T","01-02 10:00:01.000","*:V"])"));
+    QCOMPARE(form->Store()->CrashStartCount(), 1);
+
+    // The resumed capture's first burst showed the loading notice again.
+    QVERIFY(Reactivate(*form));
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    QVERIFY(ended.wait(10000));
+    QVERIFY(!form->Capture()->IsWaitingToReconnect());
+    QTRY_COMPARE(StatusText(*form), QStringLiteral("표시 5 / 전체 5 | E 1   F 0 | 크래시 1 | 중지됨"));
+}
+
+void TestCapture::reconnectWaitEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("another device chosen") << "device";
+    QTest::newRow("switch turned off") << "switch";
+    QTest::newRow("Start of a new capture") << "start";
+}
+
+// Whatever ends the wait, a later listing with the device resumes nothing.
+void TestCapture::reconnectWaitEnds()
+{
+    QFETCH(QString, how);
+    const QByteArray twoDevices = "[devices]\n"
+                                  "out List of devices attached\\r\\n\n"
+                                  "out emulator-5554\\tdevice\\r\\n\n"
+                                  "out emulator-5556\\tdevice\\r\\n\n"
+                                  "out \\r\\n\n";
+    QVERIFY(m_bridge.SetScenario(twoDevices + "[logcat]\npidfile " + QFile::encodeName(PidFile()) + '\n' +
+                                 "out 01-02 10:00:00.000 I/A( 7): one\\r\\n\nexit 1\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    // The listing at the capture's end finds no device, so the wait goes on.
+    QVERIFY(m_bridge.SetScenario(NoDevice + "[logcat]\nout 01-02 10:00:00.000 I/A( 7): one\\r\\n\nexit 1\n"));
+    form->Capture()->AutoReconnectAction()->setChecked(true);
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QVERIFY(StartCapture(*form));
+    QVERIFY(ended.wait(10000));
+    QVERIFY(form->Capture()->IsWaitingToReconnect());
+    QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
+    QVERIFY(Reactivate(*form));
+
+    QVERIFY(m_bridge.SetScenario(twoDevices + "[logcat]\nhang\n"));
+    if (how == QLatin1String("stop")) {
+        QTest::keyClick(form.get(), Qt::Key_F6);
+        QVERIFY(!form->Capture()->actStop->isEnabled());
+    } else if (how == QLatin1String("device")) {
+        // Only the other device is listed; the user picks it.
+        QVERIFY(m_bridge.SetScenario("[devices]\nout List of devices attached\\r\\n\n"
+                                     "out emulator-5556\\tdevice\\r\\n\n"));
+        QSignalSpy listed(form->DeviceList(), &TDeviceList::RefreshFinished);
+        form->DeviceList()->actRefreshDevice->trigger();
+        QVERIFY(listed.wait(5000));
+        QVERIFY(form->Capture()->IsWaitingToReconnect());
+        QRadioButton* other = nullptr;
+        for (QRadioButton* b : form->DeviceList()->cxBarDeviceList()->findChildren<QRadioButton*>())
+            if (b->text() == QLatin1String("emulator-5556"))
+                other = b;
+        QVERIFY(other);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY(m_bridge.SetScenario(twoDevices + "[logcat]\nhang\n"));
+    } else if (how == QLatin1String("switch")) {
+        form->Capture()->AutoReconnectAction()->trigger();
+        QVERIFY(!form->Config()->AutoReconnect);
+    } else {
+        form->Capture()->actStartExecute();
+        QVERIFY(form->Capture()->IsCapturing());
+    }
+    QVERIFY(!form->Capture()->IsWaitingToReconnect());
+    const int runs = int(m_bridge.ArgLogLines().size());
+    QSignalSpy refreshed(form->DeviceList(), &TDeviceList::RefreshFinished);
+    form->DeviceList()->actRefreshDevice->trigger();
+    QVERIFY(refreshed.wait(5000));
+    const QList<QByteArray> args = m_bridge.ArgLogLines().mid(runs);
+    QVERIFY2(std::none_of(args.begin(), args.end(), [](const QByteArray& a) { return a.contains("\"-T\""); }),
+             args.join('\n').constData());
+    if (how == QLatin1String("start"))
+        form->Capture()->actStopExecute();
+    QTRY_VERIFY(!form->Capture()->IsCapturing());
+}
+
+// A flood of single records: the bar redraws at most every 250 ms while it
+// lasts, and shows the final counts once the events run.
+void TestCapture::statusBarKeepsUpWithoutRedrawingEachRecord()
+{
+    const auto form = NewForm();
+    TLogStatusBar* bar = form->LogStatusBar();
+    form->Store()->CreateFieldList();
+    const int before = bar->UpdateCount();
+    QElapsedTimer flood;
+    flood.start();
+    for (int i = 0; i < 5000; ++i)
+        QVERIFY(form->Store()->AppendLogLine(
+            QStringLiteral("01-02 10:00:00.000 %1/T( 7): line %2").arg(i % 10 == 0 ? 'E' : 'I').arg(i)));
+    // Every append announced itself; the redraws stay within the bar's pace
+    // (one at once, then one per 250 ms at most, however slow the machine).
+    const qint64 elapsed = flood.elapsed();
+    QVERIFY2(bar->UpdateCount() - before <= 1 + elapsed / TLogStatusBar::MinUpdateMs,
+             qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(bar->UpdateCount() - before).arg(elapsed)));
+    QTRY_COMPARE(bar->Text(), QStringLiteral("표시 5,000 / 전체 5,000 | E 500   F 0 | 크래시 0 | 중지됨"));
 }
 
 #include "tst_capture.moc"

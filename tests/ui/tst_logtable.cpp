@@ -198,6 +198,10 @@ private Q_SLOTS:
     void sortedBatchKeepsSelection();
     void sortInsideCaptureBracket();
     void criteriaFilterTheTable();
+    void errorAndCrashKeys_data();
+    void errorAndCrashKeys();
+    void crashMarkInIndicator();
+    void namesFilledRepaint();
 };
 
 void TestLogTable::modelFollowsStoreUnderTester()
@@ -912,6 +916,152 @@ void TestLogTable::criteriaFilterTheTable()
     f.table->actClearTableView->trigger();
     AppendBatch(f.store, 8, 4); // recids go on at 23
     QCOMPARE(RecIds(*f.Model()), QStringList({"25", "26"}));
+}
+
+namespace {
+
+// Records of a small crash log: E and F rows and two crash starts among plain ones.
+//   recid: 1 I, 2 E (crash: FATAL EXCEPTION), 3 E (its trace), 4 D, 5 F (crash: Fatal signal),
+//          6 W, 7 E, 8 I
+const QStringList CrashLog{
+    QStringLiteral("01-02 10:00:00.001 I/Zeta(  10): start"),
+    QStringLiteral("01-02 10:00:00.002 E/AndroidRuntime(  11): FATAL EXCEPTION: main"),
+    QStringLiteral("01-02 10:00:00.003 E/AndroidRuntime(  11): at x"),
+    QStringLiteral("01-02 10:00:00.004 D/Beta(  12): debug"),
+    QStringLiteral("01-02 10:00:00.005 F/libc(  13): Fatal signal 6 (SIGABRT)"),
+    QStringLiteral("01-02 10:00:00.006 W/Gamma(  14): warn"),
+    QStringLiteral("01-02 10:00:00.007 E/Alpha(  15): plain error"),
+    QStringLiteral("01-02 10:00:00.008 I/Delta(  16): end"),
+};
+
+} // namespace
+
+void TestLogTable::errorAndCrashKeys_data()
+{
+    QTest::addColumn<QString>("setup");    // "", "sorted by tag desc", "criteria: not level E"
+    QTest::addColumn<int>("modifiers");    // Qt::KeyboardModifiers
+    QTest::addColumn<QStringList>("visits"); // recids reached by pressing the key again and again
+    const int none = int(Qt::NoModifier), shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier),
+              ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+
+    QTest::newRow("F7: E and F in record order") << "" << none << QStringList{"2", "3", "5", "7"};
+    QTest::newRow("Shift+F7: backwards from the end") << "" << shift << QStringList{"7", "5", "3", "2"};
+    QTest::newRow("Ctrl+F7: crash starts") << "" << ctrl << QStringList{"2", "5"};
+    QTest::newRow("Ctrl+Shift+F7: crash starts backwards") << "" << ctrlShift << QStringList{"5", "2"};
+    // Tags descending, by bytes: libc(5), Zeta(1), Gamma(6), Delta(8), Beta(4), AndroidRuntime(2, 3), Alpha(7).
+    QTest::newRow("F7 follows the sort") << "sort" << none << QStringList{"5", "2", "3", "7"};
+    QTest::newRow("Ctrl+F7 follows the sort") << "sort" << ctrl << QStringList{"5", "2"};
+    QTest::newRow("F7 skips what the criteria hide") << "criteria" << none << QStringList{"5"};
+    QTest::newRow("Ctrl+Shift+F7 skips hidden crash starts") << "criteria" << ctrlShift << QStringList{"5"};
+}
+
+void TestLogTable::errorAndCrashKeys()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, visits);
+    Fixture f;
+    for (const QString& line : CrashLog)
+        QVERIFY(f.store.AppendLogLine(line));
+    if (setup == QLatin1String("sort"))
+        f.table->SetSort({LogField::Tag, true});
+    if (setup == QLatin1String("criteria")) {
+        TFilterCriteria criteria;
+        criteria.active = true;
+        TFilterItem item;
+        item.column = LogField::Level;
+        item.op = FilterOperator::NotEqual;
+        item.value = QStringLiteral("E");
+        criteria.AddItem(item);
+        f.table->SetCriteria(criteria);
+    }
+    f.Show();
+    f.host.capturing = true;
+    f.table->actAutoScroll->setChecked(true);
+    // No current row: forwards starts before the first, backwards after the last.
+    f.View()->selectionModel()->clearCurrentIndex();
+
+    QStringList reached;
+    for (int i = 0; i < visits.size() + 1; ++i) {
+        QTest::keyClick(f.View(), Qt::Key_F7, Qt::KeyboardModifiers(modifiers));
+        const QModelIndex current = f.View()->currentIndex();
+        QVERIFY(current.isValid());
+        const QString id = f.Index(current.row(), LogField::RecId).data().toString();
+        if (reached.isEmpty() || reached.last() != id)
+            reached << id;
+        // The row found is the selection, whole.
+        QCOMPARE(f.table->SelectedRows(), std::vector<int>{current.row()});
+    }
+    // The last press found nothing further and left the row where it was.
+    QCOMPARE(reached, visits);
+    // Moving there is the user's doing: following the newest record stops.
+    QVERIFY(!f.table->actAutoScroll->isChecked());
+}
+
+void TestLogTable::crashMarkInIndicator()
+{
+    Fixture f;
+    for (const QString& line : CrashLog)
+        QVERIFY(f.store.AppendLogLine(line));
+    f.Show();
+    TLogTableIndicator* indicator = f.View()->Indicator();
+    for (int row = 0; row < CrashLog.size(); ++row)
+        QCOMPARE(f.Model()->headerData(row, Qt::Vertical, TLogTableModel::CrashStartRole).toBool(),
+                 row == 1 || row == 4);
+
+    QWidget* window = f.table->Widget();
+    const auto redShare = [&](int row) {
+        const QImage image = window->grab().toImage();
+        const QPoint topLeft =
+            indicator->viewport()->mapTo(window, QPoint(0, indicator->sectionViewportPosition(row)));
+        const QRect mark(topLeft + QPoint(1, 2), QSize(TLogTableIndicator::CrashMarkWidth, indicator->sectionSize(row) - 4));
+        return CountPixels(image, mark, [](QColor c) { return Near(c, TLogTableIndicator::CrashMarkColour()); }) *
+               100 / (mark.width() * mark.height());
+    };
+    QVERIFY(redShare(1) > 90);
+    QVERIFY(redShare(4) > 90);
+    QCOMPARE(redShare(0), 0);
+    QCOMPARE(redShare(2), 0);
+
+    // The mark goes with its record when the sort moves it: AndroidRuntime first by tag.
+    f.table->SetSort({LogField::Tag, false});
+    QCOMPARE(f.Index(1, LogField::RecId).data().toString(), QStringLiteral("2"));
+    QCOMPARE(f.Index(0, LogField::RecId).data().toString(), QStringLiteral("7"));
+    QVERIFY(redShare(1) > 90);
+    QCOMPARE(redShare(0), 0);
+}
+
+// Names that arrive later show at once; a table sorted or filtered by the
+// app column puts the rows where the new names belong.
+void TestLogTable::namesFilledRepaint()
+{
+    struct Later : IAppNameLookup
+    {
+        quint32 LookupApp(int, TRecordStore&, bool& later) override
+        {
+            later = true;
+            return 0;
+        }
+        void NoteActivityManager(QByteArrayView, TRecordStore&) override {}
+    } lookup;
+    Fixture f;
+    f.store.SetAppLookup(&lookup);
+    for (int pid : {30, 20, 30, 10})
+        QVERIFY(f.store.AppendLogLine(QStringLiteral("01-02 10:00:00.000 I/T(%1): x").arg(pid)));
+    f.Show();
+    QSignalSpy changed(f.Model(), &QAbstractItemModel::dataChanged);
+    QCOMPARE(f.store.FillAppNames(30, "c.app"), 2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(f.Index(0, LogField::App).data().toString(), QStringLiteral("c.app"));
+    QCOMPARE(f.Index(2, LogField::App).data().toString(), QStringLiteral("c.app"));
+
+    f.table->SetSort({LogField::App, false});
+    QCOMPARE(RecIds(*f.Model()), QStringList({"2", "4", "1", "3"}));
+    QCOMPARE(f.store.FillAppNames(10, "a.app"), 1);
+    QCOMPARE(RecIds(*f.Model()), QStringList({"2", "4", "1", "3"})); // "" < "a.app" < "c.app"
+    QCOMPARE(f.store.FillAppNames(20, "z.app"), 1);
+    QCOMPARE(RecIds(*f.Model()), QStringList({"4", "1", "3", "2"}));
+    f.store.SetAppLookup(nullptr);
 }
 
 QTEST_MAIN(TestLogTable)

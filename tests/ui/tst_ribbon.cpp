@@ -25,6 +25,7 @@
 namespace {
 const QStringList kGlyphNames{"start",
                               "stop",
+                              "reconnect",
                               "refresh",
                               "install",
                               "reinstall",
