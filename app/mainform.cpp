@@ -26,6 +26,7 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/columns.h"
+#include "logcat/ui/logfiles.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
 #include "logcat/ui/textfilter.h"
@@ -92,6 +93,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // After the search box: the filter panel goes between it and the rows.
     m_tableFilter = new TTableFilter(m_logTable, this, this);
     m_capture = new TCapture(this, this);
+    m_logFiles = new TLogFiles(cdsSource, m_logTable, this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
     m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
@@ -104,12 +106,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CreateActions();
     CreatePanes();
     BuildRibbon();
-    auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
     m_logTable->SetMenuActions(
         {m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor,
          m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor_SingleLine},
-        m_tableFilter->MenuActions(),
-        {pending("actLoadTableView"), pending("actSaveTableView")});
+        m_tableFilter->MenuActions(), {m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
+    // A file dropped on the table or anywhere on the window loads.
+    m_logFiles->AcceptFileDrops(m_logTable->View()->viewport());
+    m_logFiles->AcceptFileDrops(this);
 
     tmrProcessWorkingSetSize = new QTimer(this);
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
@@ -221,7 +224,8 @@ void TMainForm::CreateActions()
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
                 m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
                 m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
-                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor});
+                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor,
+                m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
     addActions(m_pending->Actions());
 }
 
@@ -307,8 +311,8 @@ void TMainForm::BuildRibbon()
         {m_logTable->actAutoScroll, m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight});
 
     TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
-    grid->AddLargeButton(pending("actLoadTableView"));
-    grid->AddLargeButton(pending("actSaveTableView"));
+    grid->AddLargeButton(m_logFiles->actLoadTableView);
+    grid->AddLargeButton(m_logFiles->actSaveTableView);
     grid->AddLargeButton(m_tableFilter->actShowFilterWindow);
     grid->AddSmallButtons(
         {m_columns->SelectColumnAction(), m_columns->actCustomApplyBestFit, m_logTable->actClearTableView});
@@ -629,6 +633,25 @@ void TMainForm::InitArrayAppList()
     cdsSource->SetAppLookup(m_appNames);
 }
 
+void TMainForm::StopCaptureForLoad()
+{
+    m_capture->StopAndCutLoose();
+}
+
+void TMainForm::DropAppList()
+{
+    m_appNames->DropAppList();
+}
+
+void TMainForm::OpenFileAtStart(const QString& path)
+{
+    // After the first show has run, so the load finds the window as the user does.
+    QTimer::singleShot(0, this, [this, path] {
+        if (!m_destroyed)
+            m_logFiles->LoadFile(path);
+    });
+}
+
 void TMainForm::RefreshDevices()
 {
     // A capture that ends while the window closes starts no listing that would
@@ -726,6 +749,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     FormCloseQuery();
+    m_logFiles->Shutdown();
     // From here no capture thread calls into the window any more.
     m_capture->Shutdown();
     m_appNames->Shutdown();

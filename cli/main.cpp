@@ -1,6 +1,7 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
 //   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] [FILE|-]
+//   tessaview-cli convert [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] IN OUT
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
@@ -18,6 +19,8 @@ namespace {
 
 const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
                           "                         [--sort COLUMN[:desc]] [FILE|-]\n"
+                          "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
+                          "                         [--sort COLUMN[:desc]] IN OUT\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
@@ -50,6 +53,12 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "              or text, ascending, or descending with :desc; equal values keep\n"
                          "              input order. Text compares by UTF-8 bytes, recid and pid as\n"
                          "              numbers. Holds the whole input before printing.\n"
+                         "\n"
+                         "convert: loads the log file IN as the program's \"열기\" does and writes its\n"
+                         "records to OUT as \"저장\" writes the table's rows: logcat's -v time lines\n"
+                         "with CR LF, in file order. --filter, --criteria and --sort cut the same\n"
+                         "slice as for parse. OUT is replaced only once it is written whole; \"-\"\n"
+                         "reads standard input or writes standard output.\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"
@@ -103,7 +112,8 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v ti
                          "-h, --help: this help.\n"
                          "\n"
                          "Exit status: 0 done, 1 the bridge failed, a text tool refused its input\n"
-                         "or output could not be written, 2 usage error or unreadable input.\n";
+                         "or output could not be written, 2 usage error or unreadable input (for\n"
+                         "convert also an OUT that cannot be written).\n";
 
 } // namespace
 
@@ -155,6 +165,8 @@ int main(int argc, char** argv)
     args.erase(args.begin());
     if (command == "parse")
         return RunParseCommand(args);
+    if (command == "convert")
+        return RunConvertCommand(args);
     if (command == "devices")
         return RunDevicesCommand(TCliProcess{argc, argv}, args);
     if (command == "capture")

@@ -122,6 +122,8 @@ private:
     QByteArray m_scratch;
 };
 
+} // namespace
+
 FILE* OpenInput(const std::string& path)
 {
 #ifdef _WIN32
@@ -130,6 +132,8 @@ FILE* OpenInput(const std::string& path)
     return std::fopen(path.c_str(), "rb");
 #endif
 }
+
+namespace {
 
 int RunParse(const TParseOptions& options, const std::string& path)
 {
@@ -175,6 +179,8 @@ int RunParse(const TParseOptions& options, const std::string& path)
     return status;
 }
 
+} // namespace
+
 // COLUMN[:asc|:desc], the column by its field name in any case.
 bool ParseSort(const std::string& text, TTableRows::TSort& sort)
 {
@@ -210,8 +216,6 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
         return CliError("--criteria: the filter value is damaged or from a newer version", CliExit::Usage);
     return 0;
 }
-
-} // namespace
 
 int RunParseCommand(const std::vector<std::string>& args)
 {
