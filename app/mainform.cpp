@@ -130,6 +130,7 @@ TMainForm::~TMainForm()
     // Normally done by closeEvent; a window deleted without being closed
     // must still not leave a capture thread calling into it.
     if (!m_destroyed) {
+        m_logFiles->Shutdown();
         m_capture->Shutdown();
         m_appNames->Shutdown();
         FormDestroy();

@@ -195,7 +195,8 @@ void TLogFileLoader::AppendSlice()
     }
     m_store->EnableControls();
 
-    if (appended && Percent() != m_lastPercent) {
+    // Without a size (a pipe) every slice reports, with the bytes so far.
+    if (appended && (Percent() != m_lastPercent || Percent() < 0)) {
         m_lastPercent = Percent();
         Q_EMIT ProgressChanged(m_lastPercent);
     }

@@ -64,7 +64,8 @@ public:
     void TakeLines(TLogLines& lines, qint64 endOffset);
 
 Q_SIGNALS:
-    // After each slice that appended lines.
+    // After a slice that moved the percentage (every slice when the size is
+    // not known).
     void ProgressChanged(int percent);
     // Once per started load, after its last records are in the store.
     void Finished(LoadOutcome outcome, const QString& error);

@@ -70,6 +70,8 @@ void TLoadProgressForm::showEvent(QShowEvent* event)
         const QRect frame = owner->frameGeometry();
         move(frame.center() - rect().center());
     }
+    // Esc cancels once the notice has the keyboard.
+    m_cancel->setFocus();
 }
 
 void TLoadProgressForm::keyPressEvent(QKeyEvent* event)

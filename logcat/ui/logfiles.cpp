@@ -52,13 +52,25 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
 
 TLogFiles::~TLogFiles()
 {
+    // The table may be gone already: a load cancelled now reports to no one.
+    m_loader->disconnect(this);
     Shutdown();
 }
 
 void TLogFiles::Shutdown()
 {
     m_loader->Cancel();
-    delete m_progress.data();
+    CloseProgress();
+}
+
+void TLogFiles::CloseProgress()
+{
+    // Later: the notice's own button may be what ended the load.
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
 }
 
 QString TLogFiles::ChooseFile(bool forSaving)
@@ -162,7 +174,7 @@ void TLogFiles::StartLoad(const QString& path)
         return;
     }
     SetCommandEnabled(actSaveTableView, false);
-    delete m_progress.data();
+    CloseProgress();
     m_progress = new TLoadProgressForm(m_host->DialogParent(), LoadCaption, Shown(path));
     connect(m_progress, &TLoadProgressForm::CancelClicked, m_loader, &TLogFileLoader::Cancel);
     m_progress->show();
@@ -177,7 +189,7 @@ void TLogFiles::LoaderProgress(int percent)
 void TLogFiles::LoaderFinished(LoadOutcome outcome, const QString& error)
 {
     TRACE_SCOPE("LoaderFinished");
-    delete m_progress.data();
+    CloseProgress();
     SetCommandEnabled(actSaveTableView, true);
     {
         const auto wait = TWaitCursor::Show();

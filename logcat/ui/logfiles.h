@@ -74,6 +74,7 @@ private:
     void LoaderProgress(int percent);
     void LoaderFinished(LoadOutcome outcome, const QString& error);
     void EndLoadBracket();
+    void CloseProgress();
     static QString DroppedFile(const QEvent* event);
 
     TRecordStore* m_store;

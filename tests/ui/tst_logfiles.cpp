@@ -141,6 +141,7 @@ private Q_SLOTS:
     void fileArgument_data();
     void fileArgument();
     void mainWindowOpensFileAtStart();
+    void loadAndCaptureNeverMix();
 
 private:
     void Fill(const QList<QByteArray>& lines);
@@ -435,6 +436,46 @@ void TstLogFiles::mainWindowOpensFileAtStart()
     QCOMPARE(form->LogTable()->Model()->rowCount(), 1000);
     QCOMPARE(form->LogTable()->View()->currentIndex().row(), 999);
     QCOMPARE(form->LogFiles()->LastFile(), path);
+}
+
+// Loading cuts a running capture loose: nothing it still reads lands among the
+// file's records. A capture started during a load ends the load instead.
+void TstLogFiles::loadAndCaptureNeverMix()
+{
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    QVERIFY(bridge.SetScenario(MainFormFixture::OneDevice +
+                               "[logcat]\ntick forever 2 01-02 10:00:00.000 I/Tick( 1): {n}\\r\\n\n"));
+    auto form = MainFormFixture::NewForm();
+    QVERIFY(MainFormFixture::ShowAndList(*form));
+    form->Capture()->actStart->trigger();
+    QVERIFY(form->Capture()->IsCapturing());
+    QTRY_VERIFY(form->Store()->RecordCount() > 3);
+
+    const QString small = m_dir->filePath(QStringLiteral("small.log"));
+    QVERIFY(WriteAll(small, ManyLines(3)));
+    QSignalSpy ended(form->LogFiles(), &TLogFiles::LoadEnded);
+    form->LogFiles()->LoadFile(small);
+    QVERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(form->Capture()->actStart->isEnabled());
+    QVERIFY(ended.wait(10000));
+    QSignalSpy appended(form->Store(), &TRecordStore::RecordsAppended);
+    QVERIFY(!appended.wait(300));
+    QCOMPARE(form->Store()->RecordCount(), 3);
+    for (quint32 r = 0; r < 3; ++r)
+        QCOMPARE(form->Store()->Field(TRecordIndex{r}, LogField::Tag), QStringLiteral("Tag"));
+
+    const QString big = m_dir->filePath(QStringLiteral("big.log"));
+    QVERIFY(WriteAll(big, ManyLines(400000)));
+    ended.clear();
+    form->LogFiles()->LoadFile(big);
+    form->Capture()->actStart->trigger();
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().at(0).value<LoadOutcome>(), LoadOutcome::Cancelled);
+    QTRY_VERIFY(form->Store()->RecordCount() > 0);
+    for (qsizetype r = 0; r < form->Store()->RecordCount(); ++r)
+        QCOMPARE(form->Store()->Field(TRecordIndex{quint32(r)}, LogField::Tag), QStringLiteral("Tick"));
+    form->close();
 }
 
 int main(int argc, char** argv)
