@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "benchsupport.h"
 
 using namespace BenchSupport;
@@ -45,6 +47,16 @@ constexpr int Repeats = 3;
 double Seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// CPU time of this process (all its threads) or of its ended children: the
+// machine is shared, and wall time alone hides how much of it was waiting.
+double ProcessCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Reads the file in 4 MiB blocks and counts its lines with memchr.
@@ -88,6 +100,7 @@ double WriteFloor(const std::string& data, const QString& path)
 struct TLoad
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     double rowsSeconds = 0; // of it, taking the rows in for the table
     qsizetype records = 0;
     qsizetype memory = 0;
@@ -102,6 +115,7 @@ TLoad Load(const QString& path, TRecordStore& store)
     QObject::connect(&loader, &TLogFileLoader::Finished, &loop, &QEventLoop::quit);
     QObject::connect(&loader, &TLogFileLoader::ProgressChanged, &loop, [&] { ++result.slices; });
 
+    const double cpuStart = ProcessCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QString error;
@@ -115,6 +129,7 @@ TLoad Load(const QString& path, TRecordStore& store)
     TTableRows tableRows(store);
     result.rowsSeconds = Seconds(rows);
     result.seconds = Seconds(timer);
+    result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
     result.records = tableRows.Count();
     result.memory = store.MemoryUsage();
     return result;
@@ -180,7 +195,7 @@ int main(int argc, char** argv)
                 qlonglong(lineCount), mb, double(data.size()) / double(lineCount), LoadAverage().c_str());
 
     // Floors and measurements take turns, so a noisy neighbour hits both alike.
-    double readFloor = 1e9, writeFloor = 1e9, load = 1e9, rowsTime = 1e9, save = 1e9;
+    double readFloor = 1e9, writeFloor = 1e9, load = 1e9, loadCpu = 1e9, rowsTime = 1e9, save = 1e9;
     qsizetype floorLines = 0;
     TLoad first;
     const QString floorOut = dir.filePath(QStringLiteral("floor.log"));
@@ -192,6 +207,7 @@ int main(int argc, char** argv)
         if (i == 0)
             first = run;
         load = std::min(load, run.seconds);
+        loadCpu = std::min(loadCpu, run.cpuSeconds);
         rowsTime = std::min(rowsTime, run.rowsSeconds);
         writeFloor = std::min(writeFloor, WriteFloor(data, floorOut));
         save = std::min(save, Save(store, saved));
@@ -208,7 +224,9 @@ int main(int argc, char** argv)
     std::printf("load (worker reads, main thread appends in slices, rows taken in; best of %d): %.3f s, "
                 "%.0f lines/s, %.0f MB/s, %.1fx the floor's time\n",
                 Repeats, load, loadRate, mb / load, load / readFloor);
-    std::printf("  of it taking the rows in for the table: %.3f s; %d progress reports\n", rowsTime, first.slices);
+    std::printf("  cpu time of both threads %.3f s (%.0f lines/s); of the wall time, taking the rows in for "
+                "the table: %.3f s; %d progress reports\n",
+                loadCpu, double(lineCount) / loadCpu, rowsTime, first.slices);
     std::printf("  target >= 3000000 lines/s: %s\n", Verdict(loadRate >= 3e6));
 
     const QFileInfo savedInfo(saved);
@@ -238,6 +256,7 @@ int main(int argc, char** argv)
     }
     const QString converted = dir.filePath(QStringLiteral("converted.log"));
     double convert = 1e9;
+    double childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
     for (int i = 0; i < Repeats; ++i) {
         const double s = Run(cli, {QStringLiteral("convert"), input, converted});
         if (s < 0) {
@@ -246,14 +265,17 @@ int main(int argc, char** argv)
         }
         convert = std::min(convert, s);
     }
-    std::printf("tessaview-cli convert (best of %d): %.3f s, %.0f lines/s, %.1fx the read floor's time\n",
-                Repeats, convert, double(lineCount) / convert, convert / readFloor);
+    const double convertCpu = (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats;
+    std::printf("tessaview-cli convert (best of %d): %.3f s, %.0f lines/s, %.1fx the read floor's time; "
+                "cpu time %.3f s a run\n",
+                Repeats, convert, double(lineCount) / convert, convert / readFloor, convertCpu);
     const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
     if (lnav.isEmpty()) {
         std::printf("  lnav is not installed: no comparison (apt-get install lnav)\n");
         return 0;
     }
     double lnavSeconds = 1e9;
+    childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
     for (int i = 0; i < Repeats; ++i) {
         const double s = Run(lnav, {QStringLiteral("-n"), QStringLiteral("-q"), input});
         if (s < 0) {
@@ -262,8 +284,9 @@ int main(int argc, char** argv)
         }
         lnavSeconds = std::min(lnavSeconds, s);
     }
-    std::printf("lnav -n -q loading the same file (best of %d): %.3f s, %.0f lines/s\n", Repeats, lnavSeconds,
-                double(lineCount) / lnavSeconds);
+    std::printf("lnav -n -q loading the same file (best of %d): %.3f s, %.0f lines/s; cpu time %.3f s a run\n",
+                Repeats, lnavSeconds, double(lineCount) / lnavSeconds,
+                (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats);
     std::printf("  target convert < lnav load: %s (%.2fx lnav's time)\n", Verdict(convert < lnavSeconds),
                 convert / lnavSeconds);
     return 0;

@@ -63,6 +63,11 @@ void TLogFiles::Shutdown()
     CloseProgress();
 }
 
+TLoadProgressForm* TLogFiles::ProgressForm() const
+{
+    return m_progress.data();
+}
+
 void TLogFiles::CloseProgress()
 {
     // Later: the notice's own button may be what ended the load.
@@ -96,8 +101,10 @@ QString TLogFiles::ChooseFile(bool forSaving)
 void TLogFiles::actSaveTableViewExecute()
 {
     TRACE_SCOPE("actSaveTableViewExecute");
-    const auto wait = TWaitCursor::Show();
-    ProcessPendingMessages();
+    {
+        const auto wait = TWaitCursor::Show();
+        ProcessPendingMessages();
+    }
     // Counted before the table's own criteria: the records the text filter lets through.
     if (m_store->VisibleCount() == 0) {
         m_host->ShowAlert(SaveCaption, QStringLiteral("저장할 테이터가 없습니다."));
@@ -113,6 +120,8 @@ void TLogFiles::actSaveTableViewExecute()
         Q_EMIT SaveEnded(false);
         return;
     }
+    // The hourglass is for the writing, not for the user picking a file.
+    const auto wait = TWaitCursor::Show();
     QString error;
     const TTableRows& rows = m_table->Model()->Rows();
     const bool written = SaveFileSafely(
@@ -137,12 +146,11 @@ void TLogFiles::PrepareLoad()
 void TLogFiles::actLoadTableViewExecute()
 {
     TRACE_SCOPE("actLoadTableViewExecute");
-    QString path;
     {
         const auto wait = TWaitCursor::Show();
         PrepareLoad();
-        path = ChooseFile(false);
     }
+    const QString path = ChooseFile(false);
     if (path.isEmpty()) {
         // The store keeps its records; the table shows them again.
         EndLoadBracket();

@@ -52,7 +52,7 @@ public:
     bool IsLoading() const { return m_loader->IsRunning(); }
     TLogFileLoader* Loader() const { return m_loader; }
     // The progress notice while a load runs, else null.
-    TLoadProgressForm* ProgressForm() const { return m_progress; }
+    TLoadProgressForm* ProgressForm() const;
     // The file chosen last by either command, or loaded last.
     QString LastFile() const { return m_lastFile; }
 

@@ -420,6 +420,8 @@ void TstLogFiles::mainWindowOpensFileAtStart()
 {
     const QString path = m_dir->filePath(QStringLiteral("start.log"));
     QVERIFY(WriteAll(path, ManyLines(1000)));
+    TFakeBridge bridge;
+    QVERIFY(bridge.SetScenario(MainFormFixture::NoDevice));
     auto form = MainFormFixture::NewForm();
     // The commands are the feature's now, on the ribbon and at the end of the table's menu.
     QVERIFY(!IsPending(form->LogFiles()->actLoadTableView));
