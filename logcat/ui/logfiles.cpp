@@ -46,6 +46,11 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
                                      QStringLiteral("데이터를 파일로 저장합니다."), "save", QKeySequence::Save);
     connect(actSaveTableView, &QAction::triggered, this, &TLogFiles::actSaveTableViewExecute);
 
+    m_runDialog = [](QFileDialog& dialog) {
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    };
     connect(m_loader, &TLogFileLoader::ProgressChanged, this, &TLogFiles::LoaderProgress);
     connect(m_loader, &TLogFileLoader::Finished, this, &TLogFiles::LoaderFinished);
 }
@@ -92,9 +97,10 @@ QString TLogFiles::ChooseFile(bool forSaving)
         dlgSaveText->setDirectory(QFileInfo(m_lastFile).absolutePath());
         dlgSaveText->selectFile(m_lastFile);
     }
-    if (dlgSaveText->exec() != QDialog::Accepted || dlgSaveText->selectedFiles().isEmpty())
+    const QString chosen = m_runDialog(*dlgSaveText);
+    if (chosen.isEmpty())
         return QString();
-    m_lastFile = dlgSaveText->selectedFiles().constFirst();
+    m_lastFile = chosen;
     return m_lastFile;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class ILogFilesHost;
@@ -58,6 +59,12 @@ public:
 
     void Shutdown();
 
+    // Runs dlgSaveText, set up for the command, and gives the chosen file or
+    // an empty text when cancelled. The default runs it modally (tests and
+    // scripted runs put their own answer here).
+    using TDialogRunner = std::function<QString(QFileDialog& dialog)>;
+    void SetDialogRunner(TDialogRunner runner) { m_runDialog = std::move(runner); }
+
 Q_SIGNALS:
     // A save ended: written, or not (cancelled, nothing to save, failed).
     void SaveEnded(bool written);
@@ -84,4 +91,5 @@ private:
     QPointer<QFileDialog> dlgSaveText;
     QPointer<TLoadProgressForm> m_progress;
     QString m_lastFile;
+    TDialogRunner m_runDialog;
 };

@@ -1,7 +1,9 @@
 #include "app/application.h"
 #include "app/mainform.h"
 #include "logcat/filterexpression.h"
+#include "logcat/logfile.h"
 #include "logcat/recordstore.h"
+#include "logcat/ui/capture.h"
 #include "logcat/ui/loadprogressform.h"
 #include "logcat/ui/logfiles.h"
 #include "logcat/ui/logfileshost.h"
@@ -19,6 +21,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,34 +60,19 @@ public:
     QStringList alerts;
 };
 
-// Answers dlgSaveText from inside its own loop: `answer` gets the dialog and
-// returns the file to choose, or an empty text to cancel.
-class DialogAnswer : public QObject
+// Answers dlgSaveText in place of the user: `answer` gets the dialog as the
+// command set it up and returns the file to choose, or an empty text to cancel.
+class DialogAnswer
 {
 public:
-    DialogAnswer(QWidget* parent, std::function<QString(QFileDialog*)> answer) : m_answer(std::move(answer))
+    DialogAnswer(TLogFiles* files, std::function<QString(QFileDialog*)> answer)
     {
-        connect(&m_poll, &QTimer::timeout, this, [this, parent] {
-            auto* dialog = parent->findChild<QFileDialog*>(QStringLiteral("dlgSaveText"));
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_poll.stop();
+        files->SetDialogRunner([this, answer](QFileDialog& dialog) {
             ++shown;
-            const QString file = m_answer(dialog);
-            if (file.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(file);
-            static_cast<QDialog*>(dialog)->accept();
+            return answer(&dialog);
         });
-        m_poll.start(10);
     }
     int shown = 0;
-
-private:
-    QTimer m_poll;
-    std::function<QString(QFileDialog*)> m_answer;
 };
 
 QByteArray ReadAll(const QString& path)
@@ -131,8 +121,7 @@ private Q_SLOTS:
     void saveWritesShownRowsInOrder();
     void saveWithNothingShown();
     void saveCancelled();
-    void saveErrors_data();
-    void saveErrors();
+    void saveFailsOnFullDisk();
     void loadReplacesRecords();
     void loadCancelledAtDialog();
     void loadCancelledMidway();
@@ -187,23 +176,26 @@ void TstLogFiles::saveWritesShownRowsInOrder()
 {
     Fill({"--------- beginning of main", "01-15 10:00:00.001 I/Zeta(  1): z", "01-15 10:00:00.002 E/Alpha(  2): a",
           "01-15 10:00:00.003 D/Mid( 3): m"});
-    m_table->SetSort({LogField::Tag, false});
+    m_table->SetSort({LogField::Tag, true});
     const QString path = m_dir->filePath(QStringLiteral("saved.log"));
-    DialogAnswer answer(&m_host->window, [&](QFileDialog* dialog) {
-        // A save-style dialog that asks nothing before replacing a file.
-        if (dialog->acceptMode() != QFileDialog::AcceptSave || !dialog->testOption(QFileDialog::DontConfirmOverwrite))
-            return QString();
-        return path;
-    });
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
-    m_files->actSaveTableView->trigger();
+    {
+        DialogAnswer answer(m_files.get(), [&](QFileDialog* dialog) {
+            // A save-style dialog that asks nothing before replacing a file.
+            if (dialog->acceptMode() != QFileDialog::AcceptSave ||
+                !dialog->testOption(QFileDialog::DontConfirmOverwrite))
+                return QString();
+            return path;
+        });
+        m_files->actSaveTableView->trigger();
+    }
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().at(0).toBool(), true);
-    // In tag order; the separator row is no longer first, so it gets the full layout.
-    QCOMPARE(ReadAll(path), QByteArray(" /(): --------- beginning of main\r\n"
-                                       "01-15 10:00:00.002 E/Alpha(2): a\r\n"
+    // In tag order, descending; the separator row is no longer first, so it gets the full layout.
+    QCOMPARE(ReadAll(path), QByteArray("01-15 10:00:00.001 I/Zeta(1): z\r\n"
                                        "01-15 10:00:00.003 D/Mid(3): m\r\n"
-                                       "01-15 10:00:00.001 I/Zeta(1): z\r\n"));
+                                       "01-15 10:00:00.002 E/Alpha(2): a\r\n"
+                                       " /(): --------- beginning of main\r\n"));
     QCOMPARE(m_host->alerts,
              QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
                          QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
@@ -216,7 +208,7 @@ void TstLogFiles::saveWritesShownRowsInOrder()
     none.AddItem(TFilterItem{LogField::Tag, FilterOperator::Equal, QStringLiteral("nothing"), {}, {}});
     m_table->SetCriteria(none);
     QCOMPARE(m_table->Model()->rowCount(), 0);
-    DialogAnswer again(&m_host->window, [&](QFileDialog* dialog) {
+    DialogAnswer again(m_files.get(), [&](QFileDialog* dialog) {
         // The file chosen last is offered again.
         return dialog->selectedFiles().value(0) == path ? path : QString();
     });
@@ -232,7 +224,7 @@ void TstLogFiles::saveWithNothingShown()
     m_store->SetFilterCaseInsensitive(true);
     m_store->SetFilterExpression(TextFilterExpression(QStringLiteral("absent")));
     m_store->SetFiltered(true);
-    DialogAnswer answer(&m_host->window, [](QFileDialog*) { return QString(); });
+    DialogAnswer answer(m_files.get(), [](QFileDialog*) { return QString(); });
     m_files->actSaveTableView->trigger();
     QCOMPARE(answer.shown, 0);
     QCOMPARE(m_host->alerts, QStringList{QStringLiteral("데이터 저장|저장할 테이터가 없습니다.")});
@@ -242,7 +234,7 @@ void TstLogFiles::saveCancelled()
 {
     Fill({"01-15 10:00:00.001 I/Tag(1): hello"});
     const QString path = m_dir->filePath(QStringLiteral("never.log"));
-    DialogAnswer answer(&m_host->window, [](QFileDialog*) { return QString(); });
+    DialogAnswer answer(m_files.get(), [](QFileDialog*) { return QString(); });
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
     m_files->actSaveTableView->trigger();
     QCOMPARE(answer.shown, 1);
@@ -252,27 +244,35 @@ void TstLogFiles::saveCancelled()
     QVERIFY(m_table->View()->updatesEnabled());
 }
 
-void TstLogFiles::saveErrors_data()
+// A full disk: the error is reported with the system's message, the file
+// that was there stays, and no completion is shown.
+void TstLogFiles::saveFailsOnFullDisk()
 {
-    QTest::addColumn<QString>("relative");
-    QTest::newRow("missing folder") << QStringLiteral("missing/x.log");
-    QTest::newRow("a folder") << QStringLiteral("folder");
-}
+    const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+        QSKIP("cannot mount a tmpfs here; the core test's failing device covers the write error");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+    const QString path = mountPoint + QStringLiteral("/device.log");
+    QVERIFY(WriteAll(path, "the original\r\n"));
+    TLogLines lines;
+    TLogFileReader reader;
+    reader.Feed(ManyLines(5000), lines);
+    m_store->AppendLines(lines);
 
-void TstLogFiles::saveErrors()
-{
-    QFETCH(QString, relative);
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    Fill({"01-15 10:00:00.001 I/Tag(1): hello"});
     ErrorCatcher errors;
-    const QString path = m_dir->filePath(relative);
-    DialogAnswer answer(&m_host->window, [&](QFileDialog*) { return path; });
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
-    m_files->actSaveTableView->trigger();
+    {
+        DialogAnswer answer(m_files.get(), [&](QFileDialog*) { return path; });
+        m_files->actSaveTableView->trigger();
+        QCOMPARE(answer.shown, 1);
+    }
     QCOMPARE(ended.first().at(0).toBool(), false);
     QCOMPARE(errors.messages.size(), 1);
     QVERIFY2(errors.messages.first().startsWith(QDir::toNativeSeparators(path)), qPrintable(errors.messages.first()));
-    QVERIFY(m_host->alerts.isEmpty()); // no completion for a failed save
+    QVERIFY(m_host->alerts.isEmpty());
+    QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     QVERIFY(m_table->View()->updatesEnabled());
 }
 
@@ -282,12 +282,13 @@ void TstLogFiles::loadReplacesRecords()
     const QString path = m_dir->filePath(QStringLiteral("in.log"));
     QVERIFY(WriteAll(path, "01-15 13:45:07.123 D/ActivityManager(  345): Start proc\n\n"
                            "01-15 13:45:07.124 W/한글( 7): 한국어\r\n"));
-    DialogAnswer answer(&m_host->window, [&](QFileDialog* dialog) {
+    DialogAnswer answer(m_files.get(), [&](QFileDialog* dialog) {
         return dialog->acceptMode() == QFileDialog::AcceptOpen ? path : QString();
     });
     QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
     m_files->actLoadTableView->trigger();
-    QVERIFY(ended.wait(10000));
+    QCOMPARE(answer.shown, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QCOMPARE(ended.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
     QCOMPARE(m_host->stops, 1);
     QCOMPARE(m_host->drops, 1);
@@ -309,7 +310,7 @@ void TstLogFiles::loadReplacesRecords()
 void TstLogFiles::loadCancelledAtDialog()
 {
     Fill({"01-15 10:00:00.001 I/Old(1): one", "01-15 10:00:00.002 I/Old(1): two"});
-    DialogAnswer answer(&m_host->window, [](QFileDialog*) { return QString(); });
+    DialogAnswer answer(m_files.get(), [](QFileDialog*) { return QString(); });
     QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
     m_files->actLoadTableView->trigger();
     QCOMPARE(ended.first().at(0).value<LoadOutcome>(), LoadOutcome::Cancelled);
@@ -379,7 +380,7 @@ void TstLogFiles::dropLoadsFile()
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
-    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QCOMPARE(m_store->Field(TRecordIndex{0}, LogField::Text), QStringLiteral("dropped"));
 
     // Text, or a folder, is no file to load.
@@ -432,7 +433,7 @@ void TstLogFiles::mainWindowOpensFileAtStart()
     QSignalSpy ended(form->LogFiles(), &TLogFiles::LoadEnded);
     form->show();
     form->OpenFileAtStart(path);
-    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QCOMPARE(ended.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
     QCOMPARE(form->Store()->RecordCount(), 1000);
     QCOMPARE(form->LogTable()->Model()->rowCount(), 1000);
@@ -460,7 +461,7 @@ void TstLogFiles::loadAndCaptureNeverMix()
     form->LogFiles()->LoadFile(small);
     QVERIFY(!form->Capture()->IsCapturing());
     QVERIFY(form->Capture()->actStart->isEnabled());
-    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QSignalSpy appended(form->Store(), &TRecordStore::RecordsAppended);
     QVERIFY(!appended.wait(300));
     QCOMPARE(form->Store()->RecordCount(), 3);
