@@ -29,6 +29,19 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+QString TApplication::FileArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return arguments.value(i + 1);
+        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')))
+            continue;
+        return argument;
+    }
+    return QString();
+}
+
 TApplication::TErrorReporter TApplication::SetErrorReporter(TErrorReporter reporter)
 {
     TErrorReporter previous = std::move(m_reporter);

@@ -20,6 +20,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The log file to open at start, from the program's arguments (the
+    // program name first, Qt's own options already taken out): the first
+    // argument that is not an option, or the one after "--"; empty for none.
+    static QString FileArgument(const QStringList& arguments);
+
     // Replaces how an escaped error is shown; the default is a critical message
     // box over the active window titled "Tessaview". An empty function restores
     // the default. Returns the previous reporter.

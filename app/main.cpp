@@ -3,6 +3,8 @@
 #include "app/mainform.h"
 #include "shell/trace.h"
 
+#include <QFileInfo>
+
 int main(int argc, char* argv[])
 {
     TApplication app(argc, argv);
@@ -15,5 +17,8 @@ int main(int argc, char* argv[])
 
     TMainForm form;
     form.show();
+    // `tessaview FILE` loads FILE as "열기" would, once the window is up.
+    if (const QString file = TApplication::FileArgument(TApplication::arguments()); !file.isEmpty())
+        form.OpenFileAtStart(QFileInfo(file).absoluteFilePath());
     return app.exec();
 }

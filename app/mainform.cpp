@@ -27,6 +27,7 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/columns.h"
+#include "logcat/ui/logfiles.h"
 #include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
@@ -121,6 +122,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_capture = new TCapture(this, this);
     m_logStatusBar = new TLogStatusBar(cdsSource, m_logTable->Model(), m_capture);
     m_logTable->AddBelowRows(m_logStatusBar);
+    m_logFiles = new TLogFiles(cdsSource, m_logTable, this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
     m_appNames->SetDeviceNameSource([this] { return m_capture->ExecuteDeviceName(); });
@@ -137,12 +139,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CreateActions();
     CreatePanes();
     BuildRibbon();
-    auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
     m_logTable->SetMenuActions(
         {m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor,
          m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor_SingleLine},
-        m_tableFilter->MenuActions(),
-        {pending("actLoadTableView"), pending("actSaveTableView")});
+        m_tableFilter->MenuActions(), {m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
+    // A file dropped on the table or anywhere on the window loads.
+    m_logFiles->AcceptFileDrops(m_logTable->View()->viewport());
+    m_logFiles->AcceptFileDrops(this);
 
     tmrProcessWorkingSetSize = new QTimer(this);
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
@@ -166,6 +169,7 @@ TMainForm::~TMainForm()
     // Normally done by closeEvent; a window deleted without being closed
     // must still not leave a capture thread calling into it.
     if (!m_destroyed) {
+        m_logFiles->Shutdown();
         m_capture->Shutdown();
         m_appNames->Shutdown();
         FormDestroy();
@@ -398,7 +402,8 @@ void TMainForm::CreateActions()
                 m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
                 m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
                 m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
-                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor});
+                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor,
+                m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
     addActions(m_pending->Actions());
 }
 
@@ -485,8 +490,8 @@ void TMainForm::BuildRibbon()
         {m_logTable->actAutoScroll, m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight});
 
     TRibbonGroup* grid = m_ribbon->AddGroup(home, QStringLiteral("그리드"));
-    grid->AddLargeButton(pending("actLoadTableView"));
-    grid->AddLargeButton(pending("actSaveTableView"));
+    grid->AddLargeButton(m_logFiles->actLoadTableView);
+    grid->AddLargeButton(m_logFiles->actSaveTableView);
     grid->AddLargeButton(m_tableFilter->actShowFilterWindow);
     grid->AddSmallButtons(
         {m_columns->SelectColumnAction(), m_columns->actCustomApplyBestFit, m_logTable->actClearTableView});
@@ -937,6 +942,25 @@ void TMainForm::InitArrayAppList()
     cdsSource->SetAppLookup(m_appNames);
 }
 
+void TMainForm::StopCaptureForLoad()
+{
+    m_capture->StopAndCutLoose();
+}
+
+void TMainForm::DropAppList()
+{
+    m_appNames->DropAppList();
+}
+
+void TMainForm::OpenFileAtStart(const QString& path)
+{
+    // After the first show has run, so the load finds the window as the user does.
+    QTimer::singleShot(0, this, [this, path] {
+        if (!m_destroyed)
+            m_logFiles->LoadFile(path);
+    });
+}
+
 void TMainForm::RefreshDevices()
 {
     // A capture that ends while the window closes starts no listing that would
@@ -1044,6 +1068,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     FormCloseQuery();
+    m_logFiles->Shutdown();
     // From here no capture thread calls into the window any more.
     m_capture->Shutdown();
     m_appNames->Shutdown();

@@ -4,6 +4,7 @@
 #include "adb/ui/devicelisthost.h"
 #include "logcat/ui/capturehost.h"
 #include "logcat/ui/columnshost.h"
+#include "logcat/ui/logfileshost.h"
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/textfilterhost.h"
 #include "logcat/ui/tablefilterhost.h"
@@ -35,6 +36,7 @@ class TDeviceCommands;
 class TDeviceList;
 class TLocalizer;
 class TLogStatusBar;
+class TLogFiles;
 class TLogTable;
 class TPendingCommands;
 class TRecordStore;
@@ -47,6 +49,7 @@ class TTableFilter;
 // lives in the feature classes it composes. Main thread only.
 class TMainForm : public QMainWindow,
                   public ILogTableHost,
+                  public ILogFilesHost,
                   public ICaptureHost,
                   public IDeviceListHost,
                   public IDeviceCommandsHost,
@@ -77,6 +80,7 @@ public:
     TAppNames* AppNames() const { return m_appNames; }
     TLogTable* LogTable() const { return m_logTable; }
     TLogStatusBar* LogStatusBar() const { return m_logStatusBar; }
+    TLogFiles* LogFiles() const { return m_logFiles; }
     TColumns* Columns() const { return m_columns; }
     TTextFilter* TextFilter() const { return m_textFilter; }
     TTableFilter* TableFilter() const { return m_tableFilter; }
@@ -112,6 +116,11 @@ public:
     // ILogTableHost
     bool IsCapturing() const override;
     void ShowDataWindow() override;
+    // ILogFilesHost; DialogParent and ShowAlert are IDeviceListHost's
+    void StopCaptureForLoad() override;
+    void DropAppList() override;
+    // Loads the log file named on the command line, once the window shows.
+    void OpenFileAtStart(const QString& path);
     // ICaptureHost
     TRecordStore* Store() override { return cdsSource; }
     QString SelectedDevice() const override;
@@ -235,6 +244,7 @@ private:
     TAlertManager* m_alerts = nullptr;
     TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
+    TLogFiles* m_logFiles = nullptr;
     TColumns* m_columns = nullptr;
     TTextFilter* m_textFilter = nullptr;
     TTableFilter* m_tableFilter = nullptr;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "logcat/filtercriteria.h"
+#include "logcat/tablerows.h"
+
 #include <QString>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -50,7 +55,16 @@ bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status);
 // `status` set.
 bool ChooseDevice(const TDeviceListing& listing, const std::string& serialArg, QString& serial, int& status);
 
+// Opens a file for reading in binary mode (a path in the local encoding).
+FILE* OpenInput(const std::string& path);
+// `--sort COLUMN[:asc|:desc]`: false for an unknown column.
+bool ParseSort(const std::string& text, TTableRows::TSort& sort);
+// `--criteria VALUE` as the settings keep FilterString. Returns the exit
+// status of a bad value, after saying why, or 0.
+int ParseCriteria(const std::string& text, TFilterCriteria& criteria);
+
 int RunParseCommand(const std::vector<std::string>& args);
+int RunConvertCommand(const std::vector<std::string>& args);
 int RunDevicesCommand(TCliProcess process, const std::vector<std::string>& args);
 int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args);
 int RunUrlDecodeCommand(const std::vector<std::string>& args);

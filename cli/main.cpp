@@ -2,6 +2,7 @@
 //
 //   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
 //                       [--format NAME] [--crashes] [FILE|-]
+//   tessaview-cli convert [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] IN OUT
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json] [--reconnect]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
@@ -20,6 +21,8 @@ namespace {
 
 const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
                           "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
+                          "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
+                          "                         [--sort COLUMN[:desc]] IN OUT\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "                             [--reconnect]\n"
@@ -65,6 +68,12 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "              each with the records after it of the same pid, up to the next\n"
                          "              record of another pid, 200 records a crash at most; not with\n"
                          "              --sort\n"
+                         "\n"
+                         "convert: loads the log file IN as the program's \"열기\" does and writes its\n"
+                         "records to OUT as \"저장\" writes the table's rows: logcat's -v time lines\n"
+                         "with CR LF, in file order. --filter, --criteria and --sort cut the same\n"
+                         "slice as for parse. OUT is replaced only once it is written whole; \"-\"\n"
+                         "reads standard input or writes standard output.\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"
                          "10 s at most; a bridge still running then is ended when the tool exits)\n"
@@ -127,7 +136,8 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "-h, --help: this help.\n"
                          "\n"
                          "Exit status: 0 done, 1 the bridge failed, a text tool refused its input\n"
-                         "or output could not be written, 2 usage error or unreadable input.\n";
+                         "or output could not be written, 2 usage error or unreadable input (for\n"
+                         "convert also an OUT that cannot be written).\n";
 
 } // namespace
 
@@ -179,6 +189,8 @@ int main(int argc, char** argv)
     args.erase(args.begin());
     if (command == "parse")
         return RunParseCommand(args);
+    if (command == "convert")
+        return RunConvertCommand(args);
     if (command == "devices")
         return RunDevicesCommand(TCliProcess{argc, argv}, args);
     if (command == "capture")

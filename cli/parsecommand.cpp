@@ -136,6 +136,8 @@ private:
     int m_groupLeft = 0;
 };
 
+} // namespace
+
 FILE* OpenInput(const std::string& path)
 {
 #ifdef _WIN32
@@ -144,6 +146,8 @@ FILE* OpenInput(const std::string& path)
     return std::fopen(path.c_str(), "rb");
 #endif
 }
+
+namespace {
 
 int RunParse(const TParseOptions& options, const std::string& path)
 {
@@ -189,6 +193,8 @@ int RunParse(const TParseOptions& options, const std::string& path)
     return status;
 }
 
+} // namespace
+
 // COLUMN[:asc|:desc], the column by its field name in any case.
 bool ParseSort(const std::string& text, TTableRows::TSort& sort)
 {
@@ -224,8 +230,6 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
         return CliError("--criteria: the filter value is damaged or from a newer version", CliExit::Usage);
     return 0;
 }
-
-} // namespace
 
 int RunParseCommand(const std::vector<std::string>& args)
 {

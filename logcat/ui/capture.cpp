@@ -233,6 +233,18 @@ void TCapture::actStopExecute()
     ProcessPendingMessages();
 }
 
+void TCapture::StopAndCutLoose()
+{
+    TRACE_SCOPE("StopAndCutLoose");
+    if (!FLogCatThread)
+        return;
+    actStopExecute();
+    // Stop alone lets the thread hand over what it still reads, into whatever
+    // the store holds by then; cut loose, its hand-overs do nothing.
+    m_threads->Detach(std::exchange(FLogCatThread, nullptr));
+    OnLogcatThreadTerminate();
+}
+
 void TCapture::OnLogcatThreadTerminate()
 {
     TRACE_SCOPE("OnLogcatThreadTerminate");

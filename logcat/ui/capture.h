@@ -63,6 +63,11 @@ public:
 
     void actStartExecute();
     void actStopExecute();
+    // Stops a running capture and cuts its thread loose at once, so that
+    // nothing it still holds reaches the store afterwards (a log file is about
+    // to replace it). Start is enabled again and CaptureEnded is emitted, as
+    // when the thread ends. Does nothing when no capture runs.
+    void StopAndCutLoose();
 
     // True while a hand-over from the capture thread is running on the main
     // thread's stack (it may let pending events run).

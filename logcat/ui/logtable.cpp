@@ -212,6 +212,22 @@ void TLogTable::TableView_AutoScroll()
     ProcessPendingMessages();
 }
 
+void TLogTable::FocusLastRow()
+{
+    TRACE_SCOPE("FocusLastRow");
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    QItemSelectionModel* selection = m_view->selectionModel();
+    int column = selection->currentIndex().column();
+    if (column < 0)
+        column = m_view->horizontalHeader()->logicalIndexAt(0);
+    const QScopedValueRollback moving(m_movingCurrent, true);
+    selection->setCurrentIndex(m_model->index(rows - 1, std::max(column, 0)), QItemSelectionModel::NoUpdate);
+    m_view->scrollToBottom();
+    m_view->setFocus();
+}
+
 void TLogTable::actAutoScrollExecute()
 {
     TRACE_SCOPE("actAutoScrollExecute");

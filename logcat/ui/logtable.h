@@ -82,6 +82,9 @@ public:
     // While capturing with autoscroll on, makes the last row current (selecting
     // nothing) and scrolls to it; then lets pending non-input events run.
     void TableView_AutoScroll();
+    // Makes the last row current (selecting nothing), scrolls to it and puts
+    // the keyboard in the table, capturing or not (after a log file loads).
+    void FocusLastRow();
 
     // Runs when actAutoScroll was triggered, after the action toggled itself.
     void actAutoScrollExecute();

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -40,6 +41,11 @@ private Q_SLOTS:
     void crashes();
     void errors_data();
     void errors();
+    void convertSlices_data();
+    void convertSlices();
+    void convertContent();
+    void convertErrors_data();
+    void convertErrors();
     void help();
     void textTools_data();
     void textTools();
@@ -609,6 +615,112 @@ void TstCli::criteriaAndSortOverBatches()
     QCOMPARE(inOrder.size(), 46667 + 1);
     QVERIFY(inOrder.at(43690).startsWith("65536\t")); // across the batch boundary, in input order
     QVERIFY(inOrder.at(43691).startsWith("65537\t"));
+}
+
+void TstCli::convertSlices_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("everything, file order") << QStringList{};
+    QTest::newRow("sort pid:desc") << QStringList{"--sort", "pid:desc"};
+    QTest::newRow("filter") << QStringList{"--filter", "E"};
+    QTest::newRow("criteria and sort")
+        << QStringList{"--criteria",
+                       CriteriaValue({FilterJoin::And, {Item(LogField::Level, FilterOperator::NotEqual, "")}}),
+                       "--sort", "tag:desc"};
+}
+
+// convert saves the slice that parse prints: loading its file gives the same
+// messages in the same order.
+void TstCli::convertSlices()
+{
+    QFETCH(QStringList, options);
+    const auto texts = [](const QByteArray& tsv) {
+        QList<QByteArray> out;
+        for (const QByteArray& line : tsv.split('\n')) {
+            if (!line.isEmpty())
+                out << line.split('\t').value(6);
+        }
+        return out;
+    };
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.log"));
+    const Run convert = Start(QStringList{QStringLiteral("convert")} + options + QStringList{m_sample, saved});
+    QCOMPARE(convert.err, QByteArray());
+    QCOMPARE(convert.exitCode, 0);
+    const Run reloaded = Start({QStringLiteral("parse"), saved});
+    const Run direct = Start(QStringList{QStringLiteral("parse")} + options + QStringList{m_sample});
+    QCOMPARE(reloaded.exitCode, 0);
+    QVERIFY(!texts(direct.out).isEmpty());
+    QCOMPARE(texts(reloaded.out), texts(direct.out));
+    QVERIFY(ReadAll(saved).endsWith("\r\n"));
+}
+
+void TstCli::convertContent()
+{
+    // Standard input to standard output; the separator first is written alone.
+    const Run run = Start({QStringLiteral("convert"), QStringLiteral("-"), QStringLiteral("-")}, QString(),
+                          "--------- beginning of main\n"
+                          "01-15 13:45:07.123 D/ActivityManager(  345): Start proc\r\n\n"
+                          "W/한글( 7): 한국어\r");
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("--------- beginning of main\r\n"
+                                 "01-15 13:45:07.123 D/ActivityManager(345): Start proc\r\n"
+                                 " W/한글(7): 한국어\r\n"));
+
+    // The same file in and out: replaced only once written whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("same.log"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("01-15 13:45:07.123 I/B( 2): two\n01-15 13:45:07.123 I/A( 1): one\n");
+    file.close();
+    const Run same = Start({QStringLiteral("convert"), QStringLiteral("--sort"), QStringLiteral("tag"), path, path});
+    QCOMPARE(same.exitCode, 0);
+    QCOMPARE(ReadAll(path), QByteArray("01-15 13:45:07.123 I/A(1): one\r\n01-15 13:45:07.123 I/B(2): two\r\n"));
+}
+
+void TstCli::convertErrors_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("missing input") << QStringLiteral("DIR/missing.log") << QStringLiteral("DIR/out.log")
+                                   << QByteArray("tessaview-cli: cannot open DIR/missing.log: ");
+    QTest::newRow("input is a folder") << QStringLiteral("DIR") << QStringLiteral("DIR/out.log")
+                                       << QByteArray("tessaview-cli: cannot open DIR: ");
+    QTest::newRow("output folder missing") << QStringLiteral("SAMPLE") << QStringLiteral("DIR/no/out.log")
+                                           << QByteArray("tessaview-cli: cannot write DIR/no/out.log: ");
+    QTest::newRow("output is a folder") << QStringLiteral("SAMPLE") << QStringLiteral("DIR")
+                                        << QByteArray("tessaview-cli: cannot write DIR: ");
+}
+
+// One line on standard error, exit code 2, and an output that was there stays.
+void TstCli::convertErrors()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    for (QString* s : {&in, &out}) {
+        s->replace(QStringLiteral("SAMPLE"), m_sample);
+        s->replace(QStringLiteral("DIR"), dir.path());
+    }
+    message.replace("DIR", QFile::encodeName(dir.path()));
+    QFile existing(dir.filePath(QStringLiteral("out.log")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me\n");
+    existing.close();
+
+    const Run run = Start({QStringLiteral("convert"), in, out});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(message), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("out.log"))), QByteArray("keep me\n"));
+
+    const Run usage = Start({QStringLiteral("convert"), m_sample});
+    QCOMPARE(usage.exitCode, 2);
+    QVERIFY(usage.err.startsWith("tessaview-cli: convert needs IN and OUT\n"));
 }
 
 void TstCli::errors_data()

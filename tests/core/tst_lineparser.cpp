@@ -167,11 +167,12 @@ void TstLineParser::parse()
     struct PidSpy : IAppNameLookup
     {
         QList<int> pids;
-        quint32 LookupApp(int pid, TRecordStore& store) override
+        quint32 LookupApp(int pid, TRecordStore& store, bool&) override
         {
             pids << pid;
             return store.InternApp("com.example.app");
         }
+        void NoteActivityManager(QByteArrayView, TRecordStore&) override {}
     } spy;
     TRecordStore store;
     store.CreateFieldList();

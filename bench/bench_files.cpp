@@ -1,0 +1,293 @@
+// Log file benchmark: loading a `-v time` file into the store, saving the
+// rows, and tessaview-cli convert, each beside its floor in the same run.
+//
+//   bench_files [LINES]     (default 1000000, about 160 MB)
+//
+// Load: TLogFileLoader as the window runs it (worker thread reading 4 MiB
+// blocks, slices appended on the main thread between events), then the
+// table's rows taken in at once as when the update bracket closes. Floor:
+// reading the same file and cutting it into lines with memchr.
+// Save: every row through TLogFileWriter into a file beside it, renamed into
+// place. Floor: one fwrite of the same bytes.
+// Memory: the store after the load against the text size, and against the
+// store a capture fills from the same text.
+// Convert: tessaview-cli convert of the file, against `lnav -n -q` loading it
+// when lnav is installed.
+
+#include "bench/loggenerator.h"
+#include "logcat/logfile.h"
+#include "logcat/logfileloader.h"
+#include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
+namespace {
+
+constexpr int Repeats = 3;
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// CPU time of this process (all its threads) or of its ended children: the
+// machine is shared, and wall time alone hides how much of it was waiting.
+double ProcessCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Reads the file in 4 MiB blocks and counts its lines with memchr.
+double ReadFloor(const QString& path, qsizetype& lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    lines = 0;
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return 1e9;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::vector<char> block(size_t(4) << 20);
+    for (;;) {
+        const size_t n = std::fread(block.data(), 1, block.size(), f);
+        const char* p = block.data();
+        const char* const end = p + n;
+        while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        if (n < block.size())
+            break;
+    }
+    std::fclose(f);
+    return Seconds(timer);
+}
+
+double WriteFloor(const std::string& data, const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return 1e9;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    return Seconds(timer);
+}
+
+struct TLoad
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double rowsSeconds = 0; // of it, taking the rows in for the table
+    qsizetype records = 0;
+    qsizetype memory = 0;
+    int slices = 0;
+};
+
+TLoad Load(const QString& path, TRecordStore& store)
+{
+    TLoad result;
+    TLogFileLoader loader(&store);
+    QEventLoop loop;
+    QObject::connect(&loader, &TLogFileLoader::Finished, &loop, &QEventLoop::quit);
+    QObject::connect(&loader, &TLogFileLoader::ProgressChanged, &loop, [&] { ++result.slices; });
+
+    const double cpuStart = ProcessCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!loader.Start(path, error)) {
+        std::printf("ERROR: %s\n", qPrintable(error));
+        return result;
+    }
+    loop.exec();
+    QElapsedTimer rows;
+    rows.start();
+    TTableRows tableRows(store);
+    result.rowsSeconds = Seconds(rows);
+    result.seconds = Seconds(timer);
+    result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    result.records = tableRows.Count();
+    result.memory = store.MemoryUsage();
+    return result;
+}
+
+double Save(const TRecordStore& store, const QString& path)
+{
+    TTableRows rows(store);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!SaveFileSafely(
+            path, [&](QIODevice& out, QString& why) { return WriteLogRows(store, rows, out, why); }, error)) {
+        std::printf("ERROR: save: %s\n", qPrintable(error));
+        return 1e9;
+    }
+    return Seconds(timer);
+}
+
+// Wall time of a child run, or a negative value when it failed.
+double Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(600000))
+        return -1;
+    const double seconds = Seconds(timer);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::printf("  %s exited with %d: %s\n", qPrintable(program), process.exitCode(),
+                    process.readAllStandardError().left(200).constData());
+        return -1;
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
+    if (lineCount <= 0) {
+        std::fprintf(stderr, "usage: bench_files [LINES]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("device.log"));
+    TLogGenerator gen(20240115);
+    const std::string data = gen.Generate(lineCount);
+    {
+        FILE* f = std::fopen(QFile::encodeName(input).constData(), "wb");
+        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+            std::printf("ERROR: cannot write %s\n", qPrintable(input));
+            return 1;
+        }
+    }
+    const double mb = double(data.size()) / 1e6;
+    std::printf("input: %lld lines, %.1f MB `-v time` file (CR LF), %.0f bytes/line; load average %s\n",
+                qlonglong(lineCount), mb, double(data.size()) / double(lineCount), LoadAverage().c_str());
+
+    // Floors and measurements take turns, so a noisy neighbour hits both alike.
+    double readFloor = 1e9, writeFloor = 1e9, load = 1e9, loadCpu = 1e9, rowsTime = 1e9, save = 1e9;
+    qsizetype floorLines = 0;
+    TLoad first;
+    const QString floorOut = dir.filePath(QStringLiteral("floor.log"));
+    const QString saved = dir.filePath(QStringLiteral("saved.log"));
+    for (int i = 0; i < Repeats; ++i) {
+        readFloor = std::min(readFloor, ReadFloor(input, floorLines));
+        TRecordStore store;
+        const TLoad run = Load(input, store);
+        if (i == 0)
+            first = run;
+        load = std::min(load, run.seconds);
+        loadCpu = std::min(loadCpu, run.cpuSeconds);
+        rowsTime = std::min(rowsTime, run.rowsSeconds);
+        writeFloor = std::min(writeFloor, WriteFloor(data, floorOut));
+        save = std::min(save, Save(store, saved));
+    }
+    if (first.records != lineCount || floorLines != lineCount) {
+        std::printf("ERROR: %lld records, %lld lines by memchr, %lld expected\n", qlonglong(first.records),
+                    qlonglong(floorLines), qlonglong(lineCount));
+        return 1;
+    }
+
+    const double loadRate = double(lineCount) / load;
+    std::printf("floor (read + memchr line split): %.3f s, %.0f lines/s, %.0f MB/s\n", readFloor,
+                double(lineCount) / readFloor, mb / readFloor);
+    std::printf("load (worker reads, main thread appends in slices, rows taken in; best of %d): %.3f s, "
+                "%.0f lines/s, %.0f MB/s, %.1fx the floor's time\n",
+                Repeats, load, loadRate, mb / load, load / readFloor);
+    std::printf("  cpu time of both threads %.3f s (%.0f lines/s); of the wall time, taking the rows in for "
+                "the table: %.3f s; %d progress reports\n",
+                loadCpu, double(lineCount) / loadCpu, rowsTime, first.slices);
+    std::printf("  target >= 3000000 lines/s: %s\n", Verdict(loadRate >= 3e6));
+
+    const QFileInfo savedInfo(saved);
+    const double savedMb = double(savedInfo.size()) / 1e6;
+    std::printf("floor (one fwrite of the same bytes): %.3f s, %.0f MB/s\n", writeFloor, mb / writeFloor);
+    std::printf("save (%lld rows, temporary file renamed into place; best of %d): %.3f s, %.1f MB, %.0f MB/s, "
+                "%.1fx the floor's time\n",
+                qlonglong(lineCount), Repeats, save, savedMb, savedMb / save, save / writeFloor);
+    std::printf("  target >= 400 MB/s: %s\n", Verdict(savedMb / save >= 400));
+
+    // Today's capture path over the same text, for the memory comparison.
+    TRecordStore captured;
+    captured.CreateFieldList();
+    AppendInChunks(captured, data);
+    const double text = double(data.size());
+    std::printf("memory after load: %.1f MB, %.3f x text; the capture path on the same text: %.1f MB, "
+                "%.3f x text\n",
+                double(first.memory) / 1e6, double(first.memory) / text, double(captured.MemoryUsage()) / 1e6,
+                double(captured.MemoryUsage()) / text);
+    std::printf("  target <= 1.13 x text and <= the capture path: %s\n",
+                Verdict(double(first.memory) <= 1.13 * text && first.memory <= captured.MemoryUsage()));
+
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli");
+    if (!QFileInfo(cli).isExecutable()) {
+        std::printf("tessaview-cli convert: not built (%s): MISS\n", qPrintable(cli));
+        return 0;
+    }
+    const QString converted = dir.filePath(QStringLiteral("converted.log"));
+    double convert = 1e9;
+    double childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
+    for (int i = 0; i < Repeats; ++i) {
+        const double s = Run(cli, {QStringLiteral("convert"), input, converted});
+        if (s < 0) {
+            std::printf("tessaview-cli convert: failed: MISS\n");
+            return 1;
+        }
+        convert = std::min(convert, s);
+    }
+    const double convertCpu = (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats;
+    std::printf("tessaview-cli convert (best of %d): %.3f s, %.0f lines/s, %.1fx the read floor's time; "
+                "cpu time %.3f s a run\n",
+                Repeats, convert, double(lineCount) / convert, convert / readFloor, convertCpu);
+    const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
+    if (lnav.isEmpty()) {
+        std::printf("  lnav is not installed: no comparison (apt-get install lnav)\n");
+        return 0;
+    }
+    double lnavSeconds = 1e9;
+    childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
+    for (int i = 0; i < Repeats; ++i) {
+        const double s = Run(lnav, {QStringLiteral("-n"), QStringLiteral("-q"), input});
+        if (s < 0) {
+            std::printf("  lnav -n -q failed: no comparison\n");
+            return 0;
+        }
+        lnavSeconds = std::min(lnavSeconds, s);
+    }
+    std::printf("lnav -n -q loading the same file (best of %d): %.3f s, %.0f lines/s; cpu time %.3f s a run\n",
+                Repeats, lnavSeconds, double(lineCount) / lnavSeconds,
+                (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats);
+    std::printf("  target convert < lnav load: %s (%.2fx lnav's time)\n", Verdict(convert < lnavSeconds),
+                convert / lnavSeconds);
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "logcat/logfile.h"
+
+#include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr qsizetype WriteBufferSize = qsizetype(1) << 20;
+constexpr char Separator[] = "--------- ";
+constexpr qsizetype SeparatorLength = sizeof Separator - 1;
+
+#ifdef _WIN32
+// UTF-8 <-> the ANSI code page, through UTF-16, a whole buffer at a time.
+QByteArray Convert(QByteArrayView bytes, UINT from, UINT to)
+{
+    if (bytes.isEmpty())
+        return {};
+    const int wide = MultiByteToWideChar(from, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring utf16(size_t(wide), L'\0');
+    MultiByteToWideChar(from, 0, bytes.data(), int(bytes.size()), utf16.data(), wide);
+    const int narrow = WideCharToMultiByte(to, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
+    QByteArray out(narrow, Qt::Uninitialized);
+    WideCharToMultiByte(to, 0, utf16.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+}
+#endif
+
+} // namespace
+
+void TLogFileReader::Feed(QByteArrayView block, TLogLines& out)
+{
+#ifdef _WIN32
+    // Decode the block's whole lines at once: LF is never part of a
+    // multi-byte character in an ANSI code page, so a cut after it is safe.
+    const qsizetype lastLf = block.lastIndexOf('\n');
+    if (lastLf < 0) {
+        m_carry.append(block.data(), block.size());
+        return;
+    }
+    m_carry.append(block.data(), lastLf + 1);
+    m_decoded = Convert(m_carry, CP_ACP, CP_UTF8);
+    m_carry = block.sliced(lastLf + 1).toByteArray();
+    Cut(m_decoded, out);
+#else
+    Cut(block, out);
+#endif
+}
+
+bool TLogFileReader::Finish(TLogLines& out)
+{
+#ifdef _WIN32
+    if (!m_carry.isEmpty()) {
+        m_decoded = Convert(m_carry, CP_ACP, CP_UTF8);
+        m_carry.clear();
+        Cut(m_decoded, out);
+    }
+#endif
+    return m_cutter.Finish([this, &out](QByteArrayView line) { Emit(line, out); });
+}
+
+void TLogFileReader::Cut(QByteArrayView utf8, TLogLines& out)
+{
+    m_cutter.Feed(utf8, [this, &out](QByteArrayView line) { Emit(line, out); });
+}
+
+void TLogFileReader::Emit(QByteArrayView line, TLogLines& out)
+{
+    if (std::memchr(line.data(), '\r', size_t(line.size()))) {
+        // A CR that ends no line is dropped.
+        m_scratch.resize(0);
+        for (const char c : line) {
+            if (c != '\r')
+                m_scratch.append(c);
+        }
+        line = m_scratch;
+    }
+    qsizetype n = line.size();
+    while (n > 0 && uchar(line[n - 1]) <= 32)
+        --n;
+    out.Append(line.first(n));
+}
+
+TLogFileWriter::TLogFileWriter(QIODevice& out) : m_out(out), m_buffer(WriteBufferSize, Qt::Uninitialized) {}
+
+TLogFileWriter::~TLogFileWriter() = default;
+
+void TLogFileWriter::Write(const TRecordStore& store, TRecordIndex record)
+{
+    if (m_failed)
+        return;
+    const QByteArrayView text = store.FieldUtf8(record, LogField::Text);
+    if (m_lines == 0 && text.startsWith(QByteArrayView(Separator, SeparatorLength))) {
+        Put(text);
+    } else {
+        Put(store.FieldUtf8(record, LogField::Time));
+        Put(" ");
+        Put(store.FieldUtf8(record, LogField::Level));
+        Put("/");
+        Put(store.FieldUtf8(record, LogField::Tag));
+        Put("(");
+        Put(store.FieldUtf8(record, LogField::Pid));
+        Put("): ");
+        Put(text);
+    }
+    Put("\r\n");
+    ++m_lines;
+}
+
+void TLogFileWriter::Put(QByteArrayView bytes)
+{
+    if (m_used + bytes.size() > m_buffer.size()) {
+        // A buffer ends between fields, never inside a character, so each encodes on its own.
+        if (!Flush())
+            return;
+        if (bytes.size() > m_buffer.size()) {
+            WriteOut(bytes);
+            return;
+        }
+    }
+    std::memcpy(m_buffer.data() + m_used, bytes.data(), size_t(bytes.size()));
+    m_used += bytes.size();
+}
+
+bool TLogFileWriter::Flush()
+{
+    if (m_failed)
+        return false;
+    const qsizetype used = std::exchange(m_used, 0);
+    return used == 0 || WriteOut(QByteArrayView(m_buffer.constData(), used));
+}
+
+bool TLogFileWriter::WriteOut(QByteArrayView bytes)
+{
+    if (m_failed)
+        return false;
+#ifdef _WIN32
+    const QByteArray encoded = Convert(bytes, CP_UTF8, CP_ACP);
+    bytes = encoded;
+#endif
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = m_out.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            m_failed = true;
+            m_error = m_out.errorString();
+            return false;
+        }
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+bool WriteLogRows(const TRecordStore& store, const TTableRows& rows, QIODevice& out, QString& error)
+{
+    TLogFileWriter writer(out);
+    for (qsizetype row = 0; row < rows.Count() && !writer.Failed(); ++row)
+        writer.Write(store, rows.RecordAt(row));
+    if (!writer.Flush()) {
+        error = writer.ErrorString();
+        return false;
+    }
+    return true;
+}
+
+bool SaveFileSafely(const QString& path, const TFileContentWriter& write, QString& error)
+{
+    QString target = path;
+    const QFileInfo given(path);
+    // A link stays a link: what it points to is written.
+    if (given.isSymLink() && !given.symLinkTarget().isEmpty())
+        target = given.symLinkTarget();
+    const QFileInfo info(target);
+    if (info.isDir()) {
+        error = qt_error_string(EISDIR);
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        // A pipe or a device cannot be replaced by a renamed file.
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            error = file.errorString();
+            return false;
+        }
+        if (!write(file, error))
+            return false;
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return false;
+        }
+        return true;
+    }
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    if (!write(file, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

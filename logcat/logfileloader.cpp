@@ -1,0 +1,226 @@
+#include "logcat/logfileloader.h"
+
+#include "base/handoverthread.h"
+#include "base/workerthreads.h"
+#include "logcat/logfile.h"
+#include "logcat/recordstore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+// Reads the file block by block and hands each block's lines to the loader.
+// A block is handed over only while the loader has room for it (a credit),
+// so a slow main thread holds the reading back instead of piling up blocks.
+class TLogFileReadThread : public THandOverThread
+{
+public:
+    TLogFileReadThread(TLogFileLoader* loader, std::unique_ptr<QFile> file, int credits)
+        : m_loader(loader), m_file(std::move(file)), m_credits(credits)
+    {
+    }
+    ~TLogFileReadThread() override { DetachAndWait(); }
+
+    // Main thread: the loader has appended one block.
+    void ReleaseCredit() { m_credits.release(); }
+    // Main thread, once the thread has ended: the read error, or empty.
+    QString Error() const { return m_error; }
+
+protected:
+    void run() override
+    {
+        QByteArray block(TLogFileLoader::BlockSize, Qt::Uninitialized);
+        TLogFileReader reader;
+        qint64 offset = 0;
+        for (;;) {
+            if (isInterruptionRequested())
+                return;
+            const qint64 n = m_file->read(block.data(), block.size());
+            if (n < 0) {
+                m_error = m_file->errorString();
+                return;
+            }
+            if (n == 0)
+                break;
+            offset += n;
+            TLogLines lines;
+            lines.Reserve(n / 96 + 64, 96);
+            reader.Feed(QByteArrayView(block.constData(), n), lines);
+            if (!Deliver(lines, offset))
+                return;
+        }
+        TLogLines last;
+        if (reader.Finish(last))
+            Deliver(last, offset);
+    }
+
+private:
+    bool Deliver(TLogLines& lines, qint64 offset)
+    {
+        while (!m_credits.tryAcquire(1, 50)) {
+            if (isInterruptionRequested())
+                return false;
+        }
+        HandOver([this, &lines, offset] { m_loader->TakeLines(lines, offset); });
+        return !isInterruptionRequested();
+    }
+
+    TLogFileLoader* m_loader;
+    std::unique_ptr<QFile> m_file;
+    QSemaphore m_credits;
+    QString m_error;
+};
+
+TLogFileLoader::TLogFileLoader(TRecordStore* store, QObject* parent)
+    : QObject(parent), m_store(store), m_threads(new TWorkerThreads(this))
+{
+}
+
+TLogFileLoader::~TLogFileLoader()
+{
+    // No Finished from a destructor: the receivers may be half gone.
+    blockSignals(true);
+    Cancel();
+}
+
+bool TLogFileLoader::Start(const QString& path, QString& error)
+{
+    Cancel();
+    auto file = std::make_unique<QFile>(path);
+    if (QFileInfo(path).isDir()) {
+        error = qt_error_string(EISDIR);
+        return false;
+    }
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        error = file->errorString();
+        return false;
+    }
+    m_path = path;
+    m_totalBytes = file->isSequential() ? 0 : file->size();
+    m_bytesLoaded = 0;
+    m_readError.clear();
+    m_readDone = false;
+    m_running = true;
+    m_lastPercent = -2;
+    ++m_generation;
+    m_store->CreateFieldList();
+    m_storeGeneration = m_store->Generation();
+
+    auto* thread = new TLogFileReadThread(this, std::move(file), BlocksInFlight);
+    m_thread = thread;
+    m_threads->Start(thread, [this, thread] {
+        if (thread != m_thread)
+            return;
+        m_readError = thread->Error();
+        m_thread = nullptr;
+        ReadEnded();
+    });
+    return true;
+}
+
+void TLogFileLoader::Cancel()
+{
+    if (!m_running)
+        return;
+    if (m_thread)
+        m_threads->Detach(m_thread.data());
+    m_thread = nullptr;
+    m_queue.clear();
+    Finish(LoadOutcome::Cancelled, QString());
+}
+
+int TLogFileLoader::Percent() const
+{
+    if (m_totalBytes <= 0)
+        return -1;
+    return int(qMin<qint64>(100, m_bytesLoaded * 100 / m_totalBytes));
+}
+
+void TLogFileLoader::TakeLines(TLogLines& lines, qint64 endOffset)
+{
+    if (!m_running)
+        return;
+    TBatch batch;
+    batch.lines = std::move(lines);
+    batch.endOffset = endOffset;
+    m_queue.push_back(std::move(batch));
+    ScheduleSlice();
+}
+
+void TLogFileLoader::ScheduleSlice()
+{
+    if (m_sliceScheduled)
+        return;
+    m_sliceScheduled = true;
+    // A zero timer: paints and input run before the next slice.
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        m_sliceScheduled = false;
+        if (generation == m_generation && m_running)
+            AppendSlice();
+    });
+}
+
+void TLogFileLoader::AppendSlice()
+{
+    constexpr qsizetype CheckEvery = 512;
+    if (m_store->Generation() != m_storeGeneration) {
+        Cancel();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool appended = false;
+    m_store->DisableControls();
+    while (!m_queue.empty() && clock.elapsed() < SliceMs) {
+        TBatch& batch = m_queue.front();
+        const qsizetype stop = qMin(batch.lines.Count(), batch.next + CheckEvery);
+        for (; batch.next < stop; ++batch.next) {
+            try {
+                m_store->AppendLogLine(batch.lines.Line(batch.next));
+            } catch (...) {
+                // One bad line must not stop the load.
+            }
+        }
+        appended = true;
+        if (batch.next == batch.lines.Count()) {
+            m_bytesLoaded = batch.endOffset;
+            m_queue.pop_front();
+            if (m_thread)
+                m_thread->ReleaseCredit();
+        }
+    }
+    m_store->EnableControls();
+
+    // Without a size (a pipe) every slice reports, with the bytes so far.
+    if (appended && (Percent() != m_lastPercent || Percent() < 0)) {
+        m_lastPercent = Percent();
+        Q_EMIT ProgressChanged(m_lastPercent);
+    }
+    if (!m_queue.empty())
+        ScheduleSlice();
+    else if (m_readDone)
+        ReadEnded();
+}
+
+void TLogFileLoader::ReadEnded()
+{
+    m_readDone = true;
+    if (!m_running || !m_queue.empty() || m_sliceScheduled)
+        return;
+    if (m_readError.isEmpty())
+        Finish(LoadOutcome::Done, QString());
+    else
+        Finish(LoadOutcome::Failed, m_readError);
+}
+
+void TLogFileLoader::Finish(LoadOutcome outcome, const QString& error)
+{
+    m_running = false;
+    ++m_generation;
+    m_sliceScheduled = false;
+    Q_EMIT Finished(outcome, error);
+}
