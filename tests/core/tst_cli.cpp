@@ -647,7 +647,8 @@ void TstCli::convertSlices()
     const Run convert = Start(QStringList{QStringLiteral("convert")} + options + QStringList{m_sample, saved});
     QCOMPARE(convert.err, QByteArray());
     QCOMPARE(convert.exitCode, 0);
-    const Run reloaded = Start({QStringLiteral("parse"), saved});
+    // What convert writes is -v time text, whatever detection would make of an odd slice.
+    const Run reloaded = Start({QStringLiteral("parse"), QStringLiteral("--format"), QStringLiteral("time"), saved});
     const Run direct = Start(QStringList{QStringLiteral("parse")} + options + QStringList{m_sample});
     QCOMPARE(reloaded.exitCode, 0);
     QVERIFY(!texts(direct.out).isEmpty());
