@@ -159,13 +159,14 @@ xdotool type --delay 20 "$WORK/My Builds/demo app.apk"
 xdotool key Return
 sleep 1.2
 shot install
-sleep 6
+sleep 9               # the install notice stays three seconds after the install ends
 # Filter conditions from the table's menu (a right click on a cell, then the
 # keyboard; copy and the two editor pastes come first), switched on, then the
 # filter builder beside the table. Places are relative to the window at its
 # designed size: a message cell, a level cell, the filter panel's switch, the
 # ribbon's 필터.
 click() { xdotool mousemove --window "$WIN" "$2" "$3" click "$1"; sleep 0.5; }
+click 1 825 421          # one row selected, so that the filter commands are on
 click 3 825 421
 xdotool key Down Down Down Down Down Down Return; sleep 1   # 필터 추가 - like: the text dialog
 xdotool key ctrl+a; xdotool type --delay 30 "example"; xdotool key Return; sleep 0.5
@@ -173,10 +174,10 @@ click 3 99 421
 xdotool key Down Down Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
 click 1 163 182
 shot main-filterpanel
-click 1 864 48
+click 1 955 48
 sleep 0.5
 shot main-filterbuilder
-click 1 864 48          # the builder goes again
+click 1 955 48          # the builder goes again
 
 # The data window's tools, 1000 pixels wide. Positions are relative to the
 # window, for the designed layout on this screen.
@@ -216,7 +217,7 @@ shot tool-xml-tree
 # Settings survive a restart: 종료 saves them at close, and the next start puts
 # the window and the data window at its width back.
 # The window goes away within the click, and xdotool may complain about that.
-xdotool mousemove --window "$WIN" 1066 45 click 1 2>/dev/null || true   # "종료"
+xdotool mousemove --window "$WIN" 1161 48 click 1 2>/dev/null || true   # "종료"
 for _ in $(seq 300); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && { echo "the window did not close" >&2; exit 1; }
 [ -f "$XDG_CONFIG_HOME/Tessaview/Tessaview.conf" ] || { echo "no settings were written" >&2; exit 1; }
@@ -260,7 +261,7 @@ WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1)
 xdotool windowfocus --sync "$WIN"
 xdotool key F8
 sleep 1
-THEME_AT="1027 48"
+THEME_AT="1117 48"
 theme_menu() { xdotool mousemove --window "$WIN" $THEME_AT click 1; sleep 0.8; }
 # Down past the five looks to "Skins", Right opens it on its first skin.
 theme_menu
