@@ -243,7 +243,8 @@ TPackageListForm::TPackageListForm(IPackageListHost* host, QWidget* owner)
     auto* footerBar = new QFrame(this);
     footerBar->setObjectName(QStringLiteral("TableFooter"));
     footerBar->setStyleSheet(
-        QStringLiteral("QFrame#TableFooter { background: #EEF1F5; border: 1px solid #C9D1DB; border-top: none; }"));
+        QStringLiteral("QFrame#TableFooter { background: palette(alternate-base); border: 1px solid palette(mid);"
+                       " border-top: none; }"));
     auto* footerRow = new QHBoxLayout(footerBar);
     footerRow->setContentsMargins(6, 3, ButtonColumnWidth + 6, 3);
     footerRow->addWidget(m_footer);

@@ -40,7 +40,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(m_active ? QColor(0x1f, 0x3a, 0x5f) : QColor(0x7a, 0x86, 0x99));
+        // From the palette, so that the text stays readable under every look.
+        painter.setPen(palette().color(m_active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         const QRect area = rect().adjusted(2, 0, -2, 0);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                          fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()));
@@ -61,7 +62,8 @@ TFilterPanel::TFilterPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FilterPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#FilterPanel { background: #eef3fa; border-bottom: 1px solid #c5d5ea; }"));
+    setStyleSheet(
+        QStringLiteral("#FilterPanel { background: palette(alternate-base); border-bottom: 1px solid palette(mid); }"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(3, 2, 4, 2);
