@@ -189,7 +189,7 @@ TFilterValueList::TFilterValueList(const QStringList& values, QWidget* parent) :
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-    setStyleSheet(QStringLiteral("#FilterValueList { border: 1px solid #9db5d7; background: white; }"
+    setStyleSheet(QStringLiteral("#FilterValueList { border: 1px solid palette(mid); background: palette(base); }"
                                  "#FilterValueList QListWidget::item { padding: 2px 6px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -205,7 +205,7 @@ TFilterValueList::TFilterValueList(const QStringList& values, QWidget* parent) :
     auto* custom = new QListWidgetItem(QStringLiteral("(사용자 정의...)"), m_list);
     custom->setData(Qt::UserRole, int(Choice::Custom));
     for (QListWidgetItem* item : {all, custom})
-        item->setForeground(QColor(0x1f, 0x4f, 0xbf));
+        item->setForeground(palette().color(QPalette::Link));
     for (const QString& value : values) {
         auto* item = new QListWidgetItem(value.isEmpty() ? QStringLiteral("''") : FilterValuePreview(value, ListedChars),
                                          m_list);

@@ -13,10 +13,8 @@ TLoadProgressForm::TLoadProgressForm(QWidget* owner, const QString& caption, con
 {
     setObjectName(QStringLiteral("LoadProgressForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The look's own window colour, so that its text colour stays readable on it.
     setAutoFillBackground(true);
-    QPalette look = palette();
-    look.setColor(QPalette::Window, QColor(0xE9, 0xE9, 0xE9));
-    setPalette(look);
     if (owner)
         setFont(owner->font());
 
