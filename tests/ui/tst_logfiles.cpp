@@ -257,8 +257,8 @@ void TstLogFiles::saveFailsOnFullDisk()
     const QString path = mountPoint + QStringLiteral("/device.log");
     QVERIFY(WriteAll(path, "the original\r\n"));
     TLogLines lines;
-    TLogFileReader reader;
-    reader.Feed(ManyLines(5000), lines);
+    for (const QByteArray& line : ManyLines(5000).split('\n'))
+        lines.Append(line.trimmed());
     m_store->AppendLines(lines);
 
     ErrorCatcher errors;
