@@ -1,4 +1,5 @@
-// tessaview-cli convert: loads a log file as the program loads one and saves
+// tessaview-cli convert: loads a log file as the program loads one (any
+// `logcat -v` format or a bugreport, detected or named by --format) and saves
 // its records as the program saves the table's rows, in file order or in
 // --sort's, through the search box's text filter (--filter) and the filter
 // criteria (--criteria), as parse takes them.
@@ -7,6 +8,7 @@
 #include "logcat/filterexpression.h"
 #include "logcat/logfile.h"
 #include "logcat/loglines.h"
+#include "logcat/logreader.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
 
@@ -34,6 +36,7 @@ constexpr qsizetype BatchLines = 32768;
 
 struct TConvertOptions
 {
+    LogFormat input = LogFormat::Auto;
     QString filter;
     TFilterCriteria criteria;
     TTableRows::TSort sort;
@@ -45,7 +48,7 @@ class TConverter
 {
 public:
     TConverter(const TConvertOptions& options, QIODevice& out)
-        : m_rows(m_store), m_writer(out), m_sorted(bool(options.sort.column))
+        : m_rows(m_store), m_reader(options.input), m_writer(out), m_sorted(bool(options.sort.column))
     {
         m_store.CreateFieldList();
         if (!options.filter.isEmpty()) {
@@ -56,19 +59,20 @@ public:
         m_rows.Rebuild();
         m_rows.SetCriteria(options.criteria);
         m_rows.SetSort(options.sort);
-        m_lines.Reserve(BatchLines + 4096);
+        m_records.Reserve(BatchLines + 4096);
     }
 
     // False once writing failed.
     bool Feed(QByteArrayView block)
     {
-        m_reader.Feed(block, m_lines);
-        return m_lines.Count() < BatchLines || Flush();
+        m_reader.Feed(m_decoder.Feed(block), m_records);
+        return m_records.Count() < BatchLines || Flush();
     }
 
     bool Finish()
     {
-        m_reader.Finish(m_lines);
+        m_reader.Feed(m_decoder.Finish(), m_records);
+        m_reader.Finish(m_records);
         if (!Flush())
             return false;
         if (m_sorted) {
@@ -83,8 +87,8 @@ public:
 private:
     bool Flush()
     {
-        m_store.AppendLines(m_lines);
-        m_lines.Clear();
+        m_store.AppendRecords(m_records);
+        m_records.Clear();
         if (m_sorted)
             return true;
         m_rows.Append(m_rows.VisibleSeen(), m_store.VisibleCount() - m_rows.VisibleSeen());
@@ -102,8 +106,9 @@ private:
 
     TRecordStore m_store;
     TTableRows m_rows;
-    TLogFileReader m_reader;
-    TLogLines m_lines;
+    TLogFileDecoder m_decoder;
+    TLogReader m_reader;
+    TRecordBatch m_records;
     TLogFileWriter m_writer;
     bool m_sorted;
 };
@@ -209,6 +214,15 @@ int RunConvertCommand(const std::vector<std::string>& args)
             if (!ParseSort(value, options.sort))
                 return UsageError("--sort: unknown column '" + value +
                                   "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
+        } else if (const OptionTaken format = optionsEnded ? OptionTaken::NotThisOption
+                                                            : TakeValueOption(args, i, "--format", value);
+                   format != OptionTaken::NotThisOption) {
+            if (format == OptionTaken::MissingValue)
+                return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
+            const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
+            if (!named)
+                return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
+            options.input = *named;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {

@@ -2,7 +2,8 @@
 //
 //   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
 //                       [--format NAME] [--crashes] [FILE|-]
-//   tessaview-cli convert [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]] IN OUT
+//   tessaview-cli convert [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
+//                         [--format NAME] IN OUT
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json] [--reconnect]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
@@ -22,7 +23,7 @@ namespace {
 const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
                           "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
                           "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
-                          "                         [--sort COLUMN[:desc]] IN OUT\n"
+                          "                         [--sort COLUMN[:desc]] [--format NAME] IN OUT\n"
                           "       tessaview-cli devices [--adb-path DIR]\n"
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "                             [--reconnect]\n"
@@ -69,10 +70,11 @@ const char* const Help = "parse: reads a logcat log (the output of `logcat -v` i
                          "              record of another pid, 200 records a crash at most; not with\n"
                          "              --sort\n"
                          "\n"
-                         "convert: loads the log file IN as the program's \"열기\" does and writes its\n"
-                         "records to OUT as \"저장\" writes the table's rows: logcat's -v time lines\n"
-                         "with CR LF, in file order. --filter, --criteria and --sort cut the same\n"
-                         "slice as for parse. OUT is replaced only once it is written whole; \"-\"\n"
+                         "convert: loads the log file IN as the program's \"열기\" does, in any of\n"
+                         "the formats parse reads (detected, or named by --format as for parse), and\n"
+                         "writes its records to OUT as \"저장\" writes the table's rows: logcat's -v\n"
+                         "time lines with CR LF, in file order. --filter, --criteria and --sort cut\n"
+                         "the same slice as for parse. OUT is replaced only once it is written whole; \"-\"\n"
                          "reads standard input or writes standard output.\n"
                          "\n"
                          "devices: lists the connected devices as the program does (`adb devices`,\n"

@@ -39,58 +39,43 @@ QByteArray Convert(QByteArrayView bytes, UINT from, UINT to)
 
 } // namespace
 
-void TLogFileReader::Feed(QByteArrayView block, TLogLines& out)
-{
 #ifdef _WIN32
-    // Decode the block's whole lines at once: LF is never part of a
-    // multi-byte character in an ANSI code page, so a cut after it is safe.
+QByteArrayView TLogFileDecoder::Feed(QByteArrayView block)
+{
+    if (!m_started && !block.isEmpty()) {
+        m_started = true;
+        m_utf8 = block.startsWith("\xEF\xBB\xBF");
+    }
+    if (m_utf8)
+        return block;
     const qsizetype lastLf = block.lastIndexOf('\n');
     if (lastLf < 0) {
         m_carry.append(block.data(), block.size());
-        return;
+        return {};
     }
     m_carry.append(block.data(), lastLf + 1);
     m_decoded = Convert(m_carry, CP_ACP, CP_UTF8);
     m_carry = block.sliced(lastLf + 1).toByteArray();
-    Cut(m_decoded, out);
+    return m_decoded;
+}
+
+QByteArrayView TLogFileDecoder::Finish()
+{
+    m_decoded = Convert(m_carry, CP_ACP, CP_UTF8);
+    m_carry.clear();
+    return m_decoded;
+}
 #else
-    Cut(block, out);
+QByteArrayView TLogFileDecoder::Feed(QByteArrayView block)
+{
+    return block;
+}
+
+QByteArrayView TLogFileDecoder::Finish()
+{
+    return {};
+}
 #endif
-}
-
-bool TLogFileReader::Finish(TLogLines& out)
-{
-#ifdef _WIN32
-    if (!m_carry.isEmpty()) {
-        m_decoded = Convert(m_carry, CP_ACP, CP_UTF8);
-        m_carry.clear();
-        Cut(m_decoded, out);
-    }
-#endif
-    return m_cutter.Finish([this, &out](QByteArrayView line) { Emit(line, out); });
-}
-
-void TLogFileReader::Cut(QByteArrayView utf8, TLogLines& out)
-{
-    m_cutter.Feed(utf8, [this, &out](QByteArrayView line) { Emit(line, out); });
-}
-
-void TLogFileReader::Emit(QByteArrayView line, TLogLines& out)
-{
-    if (std::memchr(line.data(), '\r', size_t(line.size()))) {
-        // A CR that ends no line is dropped.
-        m_scratch.resize(0);
-        for (const char c : line) {
-            if (c != '\r')
-                m_scratch.append(c);
-        }
-        line = m_scratch;
-    }
-    qsizetype n = line.size();
-    while (n > 0 && uchar(line[n - 1]) <= 32)
-        --n;
-    out.Append(line.first(n));
-}
 
 TLogFileWriter::TLogFileWriter(QIODevice& out) : m_out(out), m_buffer(WriteBufferSize, Qt::Uninitialized) {}
 

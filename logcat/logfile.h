@@ -1,8 +1,6 @@
 #pragma once
 
-#include "base/linecutter.h"
 #include "logcat/logrecord.h"
-#include "logcat/loglines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,30 +17,28 @@ class TTableRows;
 // its default character for what it cannot hold; UTF-8 elsewhere), without a
 // byte-order mark.
 
-// Cuts the bytes of a log file into log lines for the store's byte path
-// (TRecordStore::AppendLines): a line ends at CR LF or LF, a CR that ends no
-// line is dropped, trailing codes <= 32 are removed, and a blank line stays
-// as an empty entry (the store makes no record of it). The bytes are decoded
-// once per fed block, never a string per line; on UTF-8 systems decoding is
-// the identity and a line that lies whole in a block is not copied twice.
+// The bytes of a log file as UTF-8, for TLogReader, which cuts them into
+// records. Elsewhere the system's code page is UTF-8 and the bytes pass
+// through untouched, without a copy. On Windows a file is in the ANSI code
+// page, as the program writes it, unless it begins with a UTF-8 byte-order
+// mark; each block's whole lines are decoded at once (LF is never part of a
+// multi-byte character there), the rest waits for the next block.
 //
-// Bytes in, lines out: any thread, one instance per file. O(block size).
-class TLogFileReader
+// Bytes in, bytes out: any thread, one instance per file. O(block size).
+class TLogFileDecoder
 {
 public:
-    void Feed(QByteArrayView block, TLogLines& out);
-    // Hands over a last line that has no line end; false when there was none.
-    bool Finish(TLogLines& out);
+    // The block's bytes as UTF-8; the view lives until the next call.
+    QByteArrayView Feed(QByteArrayView block);
+    // What is still held back: a last line without its line end.
+    QByteArrayView Finish();
 
-private:
-    void Emit(QByteArrayView line, TLogLines& out);
-    void Cut(QByteArrayView utf8, TLogLines& out);
-
-    TLineCutter m_cutter;
-    QByteArray m_scratch;
 #ifdef _WIN32
-    QByteArray m_carry;   // bytes after the block's last LF, decoded with the next block
-    QByteArray m_decoded; // the block's whole lines as UTF-8
+private:
+    QByteArray m_carry;   // bytes after the last LF, decoded with the next block
+    QByteArray m_decoded; // whole lines as UTF-8
+    bool m_started = false;
+    bool m_utf8 = false;  // the file began with a UTF-8 byte-order mark
 #endif
 };
 

@@ -3,6 +3,7 @@
 #include "base/handoverthread.h"
 #include "base/workerthreads.h"
 #include "logcat/logfile.h"
+#include "logcat/logreader.h"
 #include "logcat/recordstore.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@
 #include <cerrno>
 #include <memory>
 
-// Reads the file block by block and hands each block's lines to the loader.
+// Reads the file block by block and hands each block's records to the loader.
 // A block is handed over only while the loader has room for it (a credit),
 // so a slow main thread holds the reading back instead of piling up blocks.
 class TLogFileReadThread : public THandOverThread
@@ -34,7 +35,8 @@ protected:
     void run() override
     {
         QByteArray block(TLogFileLoader::BlockSize, Qt::Uninitialized);
-        TLogFileReader reader;
+        TLogFileDecoder decoder;
+        TLogReader reader;
         qint64 offset = 0;
         for (;;) {
             if (isInterruptionRequested())
@@ -47,25 +49,27 @@ protected:
             if (n == 0)
                 break;
             offset += n;
-            TLogLines lines;
-            lines.Reserve(n / 96 + 64, 96);
-            reader.Feed(QByteArrayView(block.constData(), n), lines);
-            if (!Deliver(lines, offset))
+            TRecordBatch records;
+            records.Reserve(n / 96 + 64, 96);
+            reader.Feed(decoder.Feed(QByteArrayView(block.constData(), n)), records);
+            if (!Deliver(records, offset))
                 return;
         }
-        TLogLines last;
-        if (reader.Finish(last))
+        TRecordBatch last;
+        reader.Feed(decoder.Finish(), last);
+        reader.Finish(last);
+        if (!last.IsEmpty())
             Deliver(last, offset);
     }
 
 private:
-    bool Deliver(TLogLines& lines, qint64 offset)
+    bool Deliver(TRecordBatch& records, qint64 offset)
     {
         while (!m_credits.tryAcquire(1, 50)) {
             if (isInterruptionRequested())
                 return false;
         }
-        HandOver([this, &lines, offset] { m_loader->TakeLines(lines, offset); });
+        HandOver([this, &records, offset] { m_loader->TakeRecords(records, offset); });
         return !isInterruptionRequested();
     }
 
@@ -140,12 +144,12 @@ int TLogFileLoader::Percent() const
     return int(qMin<qint64>(100, m_bytesLoaded * 100 / m_totalBytes));
 }
 
-void TLogFileLoader::TakeLines(TLogLines& lines, qint64 endOffset)
+void TLogFileLoader::TakeRecords(TRecordBatch& records, qint64 endOffset)
 {
     if (!m_running)
         return;
     TBatch batch;
-    batch.lines = std::move(lines);
+    batch.records = std::move(records);
     batch.endOffset = endOffset;
     m_queue.push_back(std::move(batch));
     ScheduleSlice();
@@ -177,16 +181,15 @@ void TLogFileLoader::AppendSlice()
     m_store->DisableControls();
     while (!m_queue.empty() && clock.elapsed() < SliceMs) {
         TBatch& batch = m_queue.front();
-        const qsizetype stop = qMin(batch.lines.Count(), batch.next + CheckEvery);
-        for (; batch.next < stop; ++batch.next) {
-            try {
-                m_store->AppendLogLine(batch.lines.Line(batch.next));
-            } catch (...) {
-                // One bad line must not stop the load.
-            }
+        const qsizetype count = qMin(batch.records.Count() - batch.next, CheckEvery);
+        try {
+            m_store->AppendRecords(batch.records, batch.next, count);
+        } catch (...) {
+            // Only memory can run out here; what is stored stays, the load goes on.
         }
+        batch.next += count;
         appended = true;
-        if (batch.next == batch.lines.Count()) {
+        if (batch.next == batch.records.Count()) {
             m_bytesLoaded = batch.endOffset;
             m_queue.pop_front();
             if (m_thread)

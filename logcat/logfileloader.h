@@ -22,10 +22,11 @@ enum class LoadOutcome
 };
 
 // Loads a log file into the record store without holding up the window: a
-// worker thread reads the file in large blocks and cuts them into lines
-// (TLogFileReader), and this object appends them through the store's byte
-// path on the main thread, in slices of at most SliceMs each with the event
-// loop running in between. A few blocks are in flight at most, so memory
+// worker thread reads the file in large blocks and cuts them into records in
+// whatever `logcat -v` format the file is in (TLogReader, the format detected
+// from the first record lines), and this object appends them through the
+// store (AppendRecords) on the main thread, in slices of at most SliceMs each
+// with the event loop running in between. A few blocks are in flight at most, so memory
 // beyond the store stays bounded however large the file is.
 //
 // Main thread only. The store is not owned and must outlive this object.
@@ -60,8 +61,8 @@ public:
     // 0..100, or -1 when the size is not known.
     int Percent() const;
 
-    // Worker thread, through a blocking hand-over: takes one block's lines.
-    void TakeLines(TLogLines& lines, qint64 endOffset);
+    // Worker thread, through a blocking hand-over: takes one block's records.
+    void TakeRecords(TRecordBatch& records, qint64 endOffset);
 
 Q_SIGNALS:
     // After a slice that moved the percentage (every slice when the size is
@@ -73,7 +74,7 @@ Q_SIGNALS:
 private:
     struct TBatch
     {
-        TLogLines lines;
+        TRecordBatch records;
         qsizetype next = 0;
         qint64 endOffset = 0;
     };

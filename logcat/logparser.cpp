@@ -313,10 +313,26 @@ bool TextOnly(QByteArrayView line, TParsedLine& out)
     return true;
 }
 
+// "MM-DD hh:mm:ss.mmm " with no zone after it: the plain `-v time` start,
+// which FindTime would call plain. Checked at fixed places, as nearly every
+// line of a `-v time` file has it.
+bool PlainTimeStart(QByteArrayView line)
+{
+    constexpr char Shape[] = "dd-dd dd:dd:dd.ddd ";
+    constexpr qsizetype Length = sizeof Shape - 1;
+    if (line.size() <= Length || line[Length] == '+' || line[Length] == '-')
+        return false;
+    for (qsizetype i = 0; i < Length; ++i) {
+        if (Shape[i] == 'd' ? !IsDigit(line[i]) : line[i] != Shape[i])
+            return false;
+    }
+    return true;
+}
+
 bool ParseTimeLine(QByteArrayView line, TParsedLine& out)
 {
     TTimeSpan span;
-    if (line[0] != '-' && FindTime(line, 0, span) && !span.plain) {
+    if (line[0] != '-' && !PlainTimeStart(line) && FindTime(line, 0, span) && !span.plain) {
         // A time that is not two words at the start (zone, epoch, monotonic):
         // the rest is a brief line, read by the usual rules.
         const QByteArrayView rest = line.sliced(SkipSpaces(line, span.end));

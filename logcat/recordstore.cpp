@@ -433,9 +433,16 @@ void TRecordStore::AppendLines(const TLogLines& lines)
 
 void TRecordStore::AppendRecords(const TRecordBatch& batch)
 {
+    AppendRecords(batch, 0, batch.Count());
+}
+
+void TRecordStore::AppendRecords(const TRecordBatch& batch, qsizetype first, qsizetype count)
+{
+    first = qBound<qsizetype>(0, first, batch.Count());
+    const qsizetype end = first + qBound<qsizetype>(0, count, batch.Count() - first);
     const qsizetype firstRecord = BeginBatch();
     TParsedLine parsed;
-    for (qsizetype i = 0; i < batch.Count(); ++i) {
+    for (qsizetype i = first; i < end; ++i) {
         try {
             if (ParseLogRecord(batch.Format(i), batch.Record(i), parsed))
                 AppendParsed(parsed);

@@ -75,6 +75,9 @@ public:
     // format (ParseLogRecord), with notifications suspended once. A record that
     // fails is skipped like a failed line.
     void AppendRecords(const TRecordBatch& batch);
+    // The same for the `count` records of `batch` from `first` on (clamped to
+    // the batch), so that a large batch can go in over several slices.
+    void AppendRecords(const TRecordBatch& batch, qsizetype first, qsizetype count);
     // Appends one record from fields already parsed (the `AppendLogLine` path
     // after the parser); the fields must be cut to their widths, as
     // ParseLogLine and ParseLogRecord cut them. Appends on an open store only.

@@ -19,7 +19,8 @@ class TLogTable;
 class TRecordStore;
 
 // Log files: "저장" writes the rows the table shows, in its order, as logcat
-// `-v time` text; "열기" loads such a file in place of a capture. Both choose
+// `-v time` text; "열기" loads such a file, or a log in any other `logcat -v`
+// format (detected), in place of a capture. Both choose
 // their file with the one dialog `dlgSaveText`, which offers the file chosen
 // last. A file is also loaded when it is dropped on the table or the window,
 // and when the program is started with it (LoadFile).

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void convertSlices_data();
     void convertSlices();
     void convertContent();
+    void convertFormats_data();
+    void convertFormats();
     void convertErrors_data();
     void convertErrors();
     void help();
@@ -679,6 +681,53 @@ void TstCli::convertContent()
     const Run same = Start({QStringLiteral("convert"), QStringLiteral("--sort"), QStringLiteral("tag"), path, path});
     QCOMPARE(same.exitCode, 0);
     QCOMPARE(ReadAll(path), QByteArray("01-15 13:45:07.123 I/A(1): one\r\n01-15 13:45:07.123 I/B(2): two\r\n"));
+}
+
+void TstCli::convertFormats_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+    const QByteArray threadTime = "--------- beginning of main\n"
+                                  "01-15 13:45:07.123  1702  2395 D WindowManager: focus changed\n"
+                                  "01-15 13:45:07.124  4321  4321 E 한글: 오류\n";
+    QTest::newRow("threadtime detected")
+        << QStringList{} << threadTime
+        << QByteArray("--------- beginning of main\r\n"
+                      "01-15 13:45:07.123 D/WindowManager(1702): focus changed\r\n"
+                      "01-15 13:45:07.124 E/한글(4321): 오류\r\n");
+    QTest::newRow("--format raw keeps each line as text")
+        << QStringList{"--format", "raw"} << threadTime
+        << QByteArray("--------- beginning of main\r\n"
+                      " /(): 01-15 13:45:07.123  1702  2395 D WindowManager: focus changed\r\n"
+                      " /(): 01-15 13:45:07.124  4321  4321 E 한글: 오류\r\n");
+    QTest::newRow("brief, --format=brief")
+        << QStringList{"--format=brief"} << QByteArray("D/Tag( 12): one\nW/Other(  3): two\n")
+        << QByteArray(" D/Tag(12): one\r\n W/Other(3): two\r\n");
+    QTest::newRow("long, multi-line message")
+        << QStringList{} << QByteArray("[ 01-15 13:45:07.123  1702: 2395 I/Tag ]\nfirst\nsecond\n\n"
+                                       "[ 01-15 13:45:07.124  1702: 2395 W/Tag ]\nthird\n\n")
+        << QByteArray("01-15 13:45:07.123 I/Tag(1702): first\nsecond\r\n"
+                      "01-15 13:45:07.124 W/Tag(1702): third\r\n");
+}
+
+// convert reads every format parse reads and writes -v time lines.
+void TstCli::convertFormats()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    const Run run = Start(QStringList{QStringLiteral("convert")} + options + QStringList{"-", "-"}, QString(), in);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, out);
+
+    const Run bad = Start({QStringLiteral("convert"), QStringLiteral("--format"), QStringLiteral("nonsense"),
+                           QStringLiteral("-"), QStringLiteral("-")},
+                          QString(), in);
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY2(bad.err.startsWith("tessaview-cli: --format: unknown format 'nonsense' (auto|"), bad.err.constData());
+    QCOMPARE(bad.out, QByteArray());
 }
 
 void TstCli::convertErrors_data()

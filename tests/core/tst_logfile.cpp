@@ -1,5 +1,6 @@
 #include "logcat/logfile.h"
 #include "logcat/logfileloader.h"
+#include "logcat/logreader.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
 
@@ -22,8 +23,9 @@ class TstLogFile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void readerLines_data();
-    void readerLines();
+    void timeFilesReadAsBefore_data();
+    void timeFilesReadAsBefore();
+    void loaderReadsThreadTime();
     void writerLines_data();
     void writerLines();
     void roundTrip();
@@ -41,18 +43,52 @@ private Q_SLOTS:
 
 namespace {
 
-// The lines the reader makes of `bytes`, fed `step` bytes at a time.
-QList<QByteArray> ReadLines(const QByteArray& bytes, qsizetype step)
+// The records of `bytes` by the rules a `-v time` file has always been read
+// by: a line ends at LF, every CR goes, trailing codes <= 32 go, and each line
+// goes through the store's `-v time` parser.
+void FillByTimeRules(TRecordStore& store, const QByteArray& bytes)
 {
-    TLogFileReader reader;
-    TLogLines lines;
+    store.CreateFieldList();
+    if (bytes.isEmpty())
+        return;
+    for (QByteArray line : bytes.split('\n')) {
+        line.removeIf([](char c) { return c == '\r'; });
+        qsizetype n = line.size();
+        while (n > 0 && uchar(line[n - 1]) <= 32)
+            --n;
+        store.AppendLogLine(QByteArrayView(line).first(n));
+    }
+}
+
+// The records TLogReader makes of `bytes`, fed `step` bytes at a time.
+void FillByReader(TRecordStore& store, const QByteArray& bytes, qsizetype step = 1 << 20)
+{
+    store.CreateFieldList();
+    TLogReader reader;
+    TRecordBatch batch;
     for (qsizetype pos = 0; pos < bytes.size(); pos += step)
-        reader.Feed(QByteArrayView(bytes).sliced(pos, qMin(step, bytes.size() - pos)), lines);
-    reader.Finish(lines);
-    QList<QByteArray> out;
-    for (qsizetype i = 0; i < lines.Count(); ++i)
-        out << lines.Line(i).toByteArray();
-    return out;
+        reader.Feed(QByteArrayView(bytes).sliced(pos, qMin(step, bytes.size() - pos)), batch);
+    reader.Finish(batch);
+    store.AppendRecords(batch);
+}
+
+// The first record in which two stores differ, or empty when they hold the same.
+QString Difference(const TRecordStore& expected, const TRecordStore& actual)
+{
+    if (expected.RecordCount() != actual.RecordCount())
+        return QStringLiteral("%1 records, expected %2").arg(actual.RecordCount()).arg(expected.RecordCount());
+    for (qsizetype r = 0; r < expected.RecordCount(); ++r) {
+        const TRecordIndex index{quint32(r)};
+        const TLogRecord a = expected.Record(index);
+        const TLogRecord b = actual.Record(index);
+        if (a.recid != b.recid || a.time != b.time || a.level != b.level || a.pid != b.pid || a.tag != b.tag ||
+            a.text != b.text || a.app != b.app || expected.IsCrashStart(index) != actual.IsCrashStart(index))
+            return QStringLiteral("record %1: [%2|%3|%4|%5|%6], expected [%7|%8|%9|%10|%11]")
+                .arg(r)
+                .arg(b.time, b.level, b.pid, b.tag, b.text, a.time, a.level, a.pid, a.tag)
+                .arg(a.text);
+    }
+    return QString();
 }
 
 void Fill(TRecordStore& store, const QList<QByteArray>& lines)
@@ -119,30 +155,107 @@ QByteArray ManyLines(int count)
 
 } // namespace
 
-void TstLogFile::readerLines_data()
+void TstLogFile::timeFilesReadAsBefore_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QList<QByteArray>>("lines");
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QList<QByteArray>{"a", "b"};
-    QTest::newRow("LF only") << QByteArray("a\nb\n") << QList<QByteArray>{"a", "b"};
-    QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\nc\r\r\n") << QList<QByteArray>{"ab", "c"};
-    QTest::newRow("blank lines kept empty") << QByteArray("a\r\n\r\n  \n\tb\n")
-                                            << QList<QByteArray>{"a", "", "", "\tb"};
-    QTest::newRow("trailing blanks trimmed") << QByteArray("x y \t \r\n") << QList<QByteArray>{"x y"};
-    QTest::newRow("last line without end") << QByteArray("a\nlast") << QList<QByteArray>{"a", "last"};
-    QTest::newRow("Korean") << QByteArray("01-15 I/태그(1): 한국어 메시지\r\n")
-                            << QList<QByteArray>{"01-15 I/태그(1): 한국어 메시지"};
-    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    QTest::addColumn<int>("records");
+    const auto fixture = [](const QString& folder, const char* name) {
+        QFile file(QDir(qEnvironmentVariable(qPrintable(folder))).filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing fixture>");
+    };
+    const QByteArray line = "01-15 13:45:07.123 I/Tag( 12): ";
+    QTest::newRow("CR LF") << QByteArray(line + "a\r\n" + line + "b\r\n") << 2;
+    QTest::newRow("LF only") << QByteArray(line + "a\n" + line + "b\n") << 2;
+    QTest::newRow("lone CR dropped") << QByteArray(line + "a\rb\r\n" + line + "c\r\r\n\r") << 2;
+    QTest::newRow("blank lines") << QByteArray(line + "a\r\n\r\n  \n\t" + line + "b\n") << 2;
+    QTest::newRow("trailing blanks trimmed") << QByteArray(line + "x y \t \r\n") << 1;
+    QTest::newRow("last line without end") << QByteArray(line + "a\n" + line + "last") << 2;
+    QTest::newRow("Korean, TAB, odd pid") << QByteArray("01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
+                                                       "01-15 13:45:08.002 W/T( x1): pid not a number\r\n"
+                                                       "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n")
+                                          << 3;
+    QTest::newRow("separators, a line without time, lines that fit nothing")
+        << QByteArray("--------- beginning of main\r\n" + line + "one\r\n--------- beginning of system\r\n"
+                      "D/NoTime(  7): brief\r\nnot a log line at all\r\n" + line + "two\r\n" + line +
+                      "three\r\n" + line + "four\r\n")
+        << 8;
+    QTest::newRow("crash starts") << QByteArray("01-15 13:45:07.123 E/AndroidRuntime( 4321): FATAL EXCEPTION: main\n"
+                                                "01-15 13:45:07.124 E/AndroidRuntime( 4321): java.lang.Error\n"
+                                                "01-15 13:45:07.125 I/ActivityManager(  612): ANR in com.example\n")
+                                  << 3;
+    QTest::newRow("cli sample") << fixture(QStringLiteral("TESSAVIEW_TESTDATA"), "cli_sample.log") << 6;
+    QTest::newRow("fake device's log") << fixture(QStringLiteral("TESSAVIEW_FAKEDEVICE"), "sample_logcat.txt") << 41;
+    QTest::newRow("many lines") << QByteArray(ManyLines(3000) + "no line end") << 3001;
+    QTest::newRow("empty file") << QByteArray() << 0;
 }
 
-void TstLogFile::readerLines()
+// A `-v time` file gives, record for record, what it always gave, however the
+// blocks fall, and so does the loader that reads it.
+void TstLogFile::timeFilesReadAsBefore()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QList<QByteArray>, lines);
-    QCOMPARE(ReadLines(bytes, qMax<qsizetype>(1, bytes.size())), lines);
-    // Any cut between blocks, inside a CR LF or a character included, gives the same.
-    QCOMPARE(ReadLines(bytes, 1), lines);
-    QCOMPARE(ReadLines(bytes, 3), lines);
+    QFETCH(int, records);
+    TRecordStore expected;
+    FillByTimeRules(expected, bytes);
+    QCOMPARE(expected.RecordCount(), records);
+    for (const qsizetype step : {qsizetype(1), qsizetype(3), qMax<qsizetype>(1, bytes.size())}) {
+        TRecordStore actual;
+        FillByReader(actual, bytes, step);
+        const QString difference = Difference(expected, actual);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(difference)));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore loaded;
+    TLogFileLoader loader(&loaded);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    QString error;
+    QVERIFY2(loader.Start(path, error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
+    const QString difference = Difference(expected, loaded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A threadtime file, as Android Studio saves one, loads with every field in
+// its column; a bugreport-style `-v threadtime -v uid` line too.
+void TstLogFile::loaderReadsThreadTime()
+{
+    QByteArray bytes = "--------- beginning of main\r\n"
+                       "01-15 13:45:07.123  1702  2395 D WindowManager: focus changed\r\n"
+                       "01-15 13:45:07.124  4321  4321 E AndroidRuntime: FATAL EXCEPTION: main\r\n"
+                       "01-15 13:45:07.125  4321  4321 I 한글태그: 한국어\tTAB\r\n";
+    for (int i = 0; i < 20; ++i)
+        bytes += "01-15 13:45:08." + QByteArray::number(100 + i) + "   612   640 W ActivityManager: line " +
+                 QByteArray::number(i) + "\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("threadtime.log"));
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore store;
+    TLogFileLoader loader(&store);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    QString error;
+    QVERIFY2(loader.Start(path, error), qPrintable(error));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
+    QCOMPARE(store.RecordCount(), 24);
+    QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QStringLiteral("--------- beginning of main"));
+    const TLogRecord first = store.Record(TRecordIndex{1});
+    QCOMPARE(first.time, QStringLiteral("01-15 13:45:07.123"));
+    QCOMPARE(first.level, QStringLiteral("D"));
+    QCOMPARE(first.pid, QStringLiteral("1702"));
+    QCOMPARE(first.tag, QStringLiteral("WindowManager"));
+    QCOMPARE(first.text, QStringLiteral("focus changed"));
+    QVERIFY(store.IsCrashStart(TRecordIndex{2}));
+    const TLogRecord korean = store.Record(TRecordIndex{3});
+    QCOMPARE(korean.tag, QStringLiteral("한글태그"));
+    QCOMPARE(korean.text, QStringLiteral("한국어  TAB"));
+    const TLogRecord last = store.Record(TRecordIndex{23});
+    QCOMPARE(last.pid, QStringLiteral("612"));
+    QCOMPARE(last.level, QStringLiteral("W"));
+    QCOMPARE(last.text, QStringLiteral("line 19"));
 }
 
 void TstLogFile::writerLines_data()
@@ -185,21 +298,11 @@ void TstLogFile::roundTrip()
                                 "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n"
                                 "01-15 13:45:08.002 W/T( x1): pid not a number\r\n";
     TRecordStore first;
-    first.CreateFieldList();
-    TLogFileReader reader;
-    TLogLines lines;
-    reader.Feed(original, lines);
-    reader.Finish(lines);
-    first.AppendLines(lines);
+    FillByReader(first, original);
     QCOMPARE(first.RecordCount(), 5);
 
     TRecordStore second;
-    second.CreateFieldList();
-    TLogFileReader again;
-    TLogLines savedLines;
-    again.Feed(Written(first), savedLines);
-    again.Finish(savedLines);
-    second.AppendLines(savedLines);
+    FillByReader(second, Written(first));
 
     QCOMPARE(second.RecordCount(), first.RecordCount());
     for (qsizetype r = 0; r < first.RecordCount(); ++r) {
@@ -220,11 +323,7 @@ void TstLogFile::roundTrip()
 void TstLogFile::writerDeviceFails()
 {
     TRecordStore store;
-    store.CreateFieldList();
-    TLogFileReader reader;
-    TLogLines lines;
-    reader.Feed(ManyLines(50000), lines);
-    store.AppendLines(lines);
+    FillByReader(store, ManyLines(50000));
     TTableRows rows(store);
 
     TFailingDevice device(3 << 19);
@@ -270,11 +369,7 @@ void TstLogFile::fullDisk()
     const QString path = mountPoint + QStringLiteral("/device.log");
     QVERIFY(WriteAll(path, "the original\r\n"));
     TRecordStore store;
-    store.CreateFieldList();
-    TLogFileReader reader;
-    TLogLines lines;
-    reader.Feed(ManyLines(20000), lines); // about 1.3 MB
-    store.AppendLines(lines);
+    FillByReader(store, ManyLines(20000)); // about 1.3 MB
     TTableRows rows(store);
 
     QString error;

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void saveCancelled();
     void saveFailsOnFullDisk();
     void loadReplacesRecords();
+    void loadReadsThreadTime();
     void loadCancelledAtDialog();
     void loadCancelledMidway();
     void loadMissingFileKeepsStore();
@@ -257,8 +258,8 @@ void TstLogFiles::saveFailsOnFullDisk()
     const QString path = mountPoint + QStringLiteral("/device.log");
     QVERIFY(WriteAll(path, "the original\r\n"));
     TLogLines lines;
-    TLogFileReader reader;
-    reader.Feed(ManyLines(5000), lines);
+    for (const QByteArray& line : ManyLines(5000).split('\n'))
+        lines.Append(line.trimmed());
     m_store->AppendLines(lines);
 
     ErrorCatcher errors;
@@ -305,6 +306,37 @@ void TstLogFiles::loadReplacesRecords()
                                          QStringLiteral(" 데이터 열기가 완료 되었습니다.")});
     QVERIFY(!m_files->ProgressForm());
     QCOMPARE(m_files->LastFile(), path);
+}
+
+// A log saved by Android Studio (threadtime) opens with its fields in their
+// columns, and saving it writes -v time lines.
+void TstLogFiles::loadReadsThreadTime()
+{
+    const QString path = m_dir->filePath(QStringLiteral("studio.log"));
+    QVERIFY(WriteAll(path, "01-15 13:45:07.123  1702  2395 D WindowManager: focus changed\r\n"
+                           "01-15 13:45:07.124  4321  4321 W 한글: 한국어\r\n"));
+    QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
+    {
+        DialogAnswer answer(m_files.get(), [&](QFileDialog*) { return path; });
+        m_files->actLoadTableView->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    }
+    QCOMPARE(ended.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
+    QCOMPARE(m_table->Model()->rowCount(), 2);
+    const TLogRecord first = m_store->Record(TRecordIndex{0});
+    QCOMPARE(first.time, QStringLiteral("01-15 13:45:07.123"));
+    QCOMPARE(first.level, QStringLiteral("D"));
+    QCOMPARE(first.pid, QStringLiteral("1702"));
+    QCOMPARE(first.tag, QStringLiteral("WindowManager"));
+    QCOMPARE(first.text, QStringLiteral("focus changed"));
+
+    const QString saved = m_dir->filePath(QStringLiteral("saved.log"));
+    {
+        DialogAnswer answer(m_files.get(), [&](QFileDialog*) { return saved; });
+        m_files->actSaveTableView->trigger();
+    }
+    QCOMPARE(ReadAll(saved), QByteArray("01-15 13:45:07.123 D/WindowManager(1702): focus changed\r\n"
+                                        "01-15 13:45:07.124 W/한글(4321): 한국어\r\n"));
 }
 
 void TstLogFiles::loadCancelledAtDialog()
