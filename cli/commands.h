@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logcat/filtercriteria.h"
+#include "logcat/logformat.h"
 #include "logcat/tablerows.h"
 
 #include <QString>
@@ -62,6 +63,24 @@ bool ParseSort(const std::string& text, TTableRows::TSort& sort);
 // `--criteria VALUE` as the settings keep FilterString. Returns the exit
 // status of a bad value, after saying why, or 0.
 int ParseCriteria(const std::string& text, TFilterCriteria& criteria);
+
+class TRecordStore;
+
+// What parse and convert read of a log: its format, the search box's text
+// filter, the filter criteria and the sort.
+struct TSliceOptions
+{
+    LogFormat input = LogFormat::Auto;
+    QString filter; // the search box's text
+    TFilterCriteria criteria;
+    TTableRows::TSort sort;
+};
+// Takes --format, --filter, --criteria or --sort at args[i]. Returns -1 when
+// args[i] is none of them, else 0, or the exit status of a bad value after
+// saying why.
+int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptions& slice);
+// Sets up `store` (empty) and `rows` to show the slice as the table would.
+void ApplySlice(const TSliceOptions& slice, TRecordStore& store, TTableRows& rows);
 
 int RunParseCommand(const std::vector<std::string>& args);
 int RunConvertCommand(const std::vector<std::string>& args);

@@ -5,7 +5,6 @@
 // criteria (--criteria), as parse takes them.
 
 #include "cli/commands.h"
-#include "logcat/filterexpression.h"
 #include "logcat/logfile.h"
 #include "logcat/loglines.h"
 #include "logcat/logreader.h"
@@ -34,31 +33,15 @@ namespace {
 constexpr size_t ReadBlock = size_t(4) << 20;
 constexpr qsizetype BatchLines = 32768;
 
-struct TConvertOptions
-{
-    LogFormat input = LogFormat::Auto;
-    QString filter;
-    TFilterCriteria criteria;
-    TTableRows::TSort sort;
-};
-
 // Records in, file lines out. Without a sort each batch is written and then
 // dropped, so memory stays flat however long the input is.
 class TConverter
 {
 public:
-    TConverter(const TConvertOptions& options, QIODevice& out)
+    TConverter(const TSliceOptions& options, QIODevice& out)
         : m_rows(m_store), m_reader(options.input), m_writer(out), m_sorted(bool(options.sort.column))
     {
-        m_store.CreateFieldList();
-        if (!options.filter.isEmpty()) {
-            m_store.SetFilterCaseInsensitive(true);
-            m_store.SetFilterExpression(TextFilterExpression(options.filter));
-            m_store.SetFiltered(true);
-        }
-        m_rows.Rebuild();
-        m_rows.SetCriteria(options.criteria);
-        m_rows.SetSort(options.sort);
+        ApplySlice(options, m_store, m_rows);
         m_records.Reserve(BatchLines + 4096);
     }
 
@@ -113,7 +96,7 @@ private:
     bool m_sorted;
 };
 
-int RunConvert(const TConvertOptions& options, const std::string& inPath, const std::string& outPath)
+int RunConvert(const TSliceOptions& options, const std::string& inPath, const std::string& outPath)
 {
     const bool fromStdin = inPath == "-";
     const bool toStdout = outPath == "-";
@@ -185,44 +168,16 @@ int RunConvert(const TConvertOptions& options, const std::string& inPath, const 
 
 int RunConvertCommand(const std::vector<std::string>& args)
 {
-    TConvertOptions options;
+    TSliceOptions options;
     bool optionsEnded = false;
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string value;
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
-        } else if (const OptionTaken filter = optionsEnded ? OptionTaken::NotThisOption
-                                                            : TakeValueOption(args, i, "--filter", value);
-                   filter != OptionTaken::NotThisOption) {
-            if (filter == OptionTaken::MissingValue)
-                return UsageError("--filter needs a text");
-            options.filter = QString::fromLocal8Bit(value.c_str());
-        } else if (const OptionTaken criteria = optionsEnded ? OptionTaken::NotThisOption
-                                                              : TakeValueOption(args, i, "--criteria", value);
-                   criteria != OptionTaken::NotThisOption) {
-            if (criteria == OptionTaken::MissingValue)
-                return UsageError("--criteria needs a value");
-            if (const int status = ParseCriteria(value, options.criteria))
-                return status;
-        } else if (const OptionTaken sort = optionsEnded ? OptionTaken::NotThisOption
-                                                          : TakeValueOption(args, i, "--sort", value);
-                   sort != OptionTaken::NotThisOption) {
-            if (sort == OptionTaken::MissingValue)
-                return UsageError("--sort needs a column");
-            if (!ParseSort(value, options.sort))
-                return UsageError("--sort: unknown column '" + value +
-                                  "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
-        } else if (const OptionTaken format = optionsEnded ? OptionTaken::NotThisOption
-                                                            : TakeValueOption(args, i, "--format", value);
-                   format != OptionTaken::NotThisOption) {
-            if (format == OptionTaken::MissingValue)
-                return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
-            const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
-            if (!named)
-                return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
-            options.input = *named;
+        } else if (const int taken = optionsEnded ? -1 : TakeSliceOption(args, i, options); taken >= 0) {
+            if (taken != 0)
+                return taken;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {

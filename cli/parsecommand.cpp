@@ -33,13 +33,9 @@ constexpr size_t ReadBlock = size_t(4) << 20;
 constexpr qsizetype BatchLines = 32768; // about 5 MB of records: the store reuses its blocks
 constexpr int CrashGroupRecords = 200;  // a crash start and the records of its pid after it
 
-struct TParseOptions
+struct TParseOptions : TSliceOptions
 {
     RecordFormat format = RecordFormat::Tsv;
-    LogFormat input = LogFormat::Auto;
-    QString filter; // the search box's text
-    TFilterCriteria criteria;
-    TTableRows::TSort sort;
     bool crashes = false; // only the crash starts, each with its pid's records after it
 };
 
@@ -49,16 +45,7 @@ public:
     TParseCommand(const TParseOptions& options, TOutput& out)
         : m_format(options.format), m_out(out), m_rows(m_store), m_reader(options.input)
     {
-        m_store.CreateFieldList();
-        // The search box's rule: an empty text filters nothing.
-        if (!options.filter.isEmpty()) {
-            m_store.SetFilterCaseInsensitive(true);
-            m_store.SetFilterExpression(TextFilterExpression(options.filter));
-            m_store.SetFiltered(true);
-        }
-        m_rows.Rebuild();
-        m_rows.SetCriteria(options.criteria);
-        m_rows.SetSort(options.sort);
+        ApplySlice(options, m_store, m_rows);
         m_sorted = bool(options.sort.column);
         m_crashes = options.crashes;
         m_batch.Reserve(BatchLines + 4096);
@@ -231,6 +218,55 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
     return 0;
 }
 
+int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptions& slice)
+{
+    std::string value;
+    if (const OptionTaken filter = TakeValueOption(args, i, "--filter", value); filter != OptionTaken::NotThisOption) {
+        if (filter == OptionTaken::MissingValue)
+            return UsageError("--filter needs a text");
+        slice.filter = QString::fromLocal8Bit(value.c_str());
+        return 0;
+    }
+    if (const OptionTaken criteria = TakeValueOption(args, i, "--criteria", value);
+        criteria != OptionTaken::NotThisOption) {
+        if (criteria == OptionTaken::MissingValue)
+            return UsageError("--criteria needs a value");
+        return ParseCriteria(value, slice.criteria);
+    }
+    if (const OptionTaken sort = TakeValueOption(args, i, "--sort", value); sort != OptionTaken::NotThisOption) {
+        if (sort == OptionTaken::MissingValue)
+            return UsageError("--sort needs a column");
+        if (!ParseSort(value, slice.sort))
+            return UsageError("--sort: unknown column '" + value +
+                              "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
+        return 0;
+    }
+    if (const OptionTaken format = TakeValueOption(args, i, "--format", value); format != OptionTaken::NotThisOption) {
+        if (format == OptionTaken::MissingValue)
+            return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
+        const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
+        if (!named)
+            return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
+        slice.input = *named;
+        return 0;
+    }
+    return -1;
+}
+
+void ApplySlice(const TSliceOptions& slice, TRecordStore& store, TTableRows& rows)
+{
+    store.CreateFieldList();
+    // The search box's rule: an empty text filters nothing.
+    if (!slice.filter.isEmpty()) {
+        store.SetFilterCaseInsensitive(true);
+        store.SetFilterExpression(TextFilterExpression(slice.filter));
+        store.SetFiltered(true);
+    }
+    rows.Rebuild();
+    rows.SetCriteria(slice.criteria);
+    rows.SetSort(slice.sort);
+}
+
 int RunParseCommand(const std::vector<std::string>& args)
 {
     TParseOptions options;
@@ -238,43 +274,15 @@ int RunParseCommand(const std::vector<std::string>& args)
     std::vector<std::string> files;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string value;
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && a == "--json") {
             options.format = RecordFormat::Json;
         } else if (!optionsEnded && a == "--crashes") {
             options.crashes = true;
-        } else if (const OptionTaken filter = optionsEnded ? OptionTaken::NotThisOption
-                                                            : TakeValueOption(args, i, "--filter", value);
-                   filter != OptionTaken::NotThisOption) {
-            if (filter == OptionTaken::MissingValue)
-                return UsageError("--filter needs a text");
-            options.filter = QString::fromLocal8Bit(value.c_str());
-        } else if (const OptionTaken criteria = optionsEnded ? OptionTaken::NotThisOption
-                                                              : TakeValueOption(args, i, "--criteria", value);
-                   criteria != OptionTaken::NotThisOption) {
-            if (criteria == OptionTaken::MissingValue)
-                return UsageError("--criteria needs a value");
-            if (const int status = ParseCriteria(value, options.criteria))
-                return status;
-        } else if (const OptionTaken sort = optionsEnded ? OptionTaken::NotThisOption
-                                                          : TakeValueOption(args, i, "--sort", value);
-                   sort != OptionTaken::NotThisOption) {
-            if (sort == OptionTaken::MissingValue)
-                return UsageError("--sort needs a column");
-            if (!ParseSort(value, options.sort))
-                return UsageError("--sort: unknown column '" + value +
-                                  "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
-        } else if (const OptionTaken format = optionsEnded ? OptionTaken::NotThisOption
-                                                            : TakeValueOption(args, i, "--format", value);
-                   format != OptionTaken::NotThisOption) {
-            if (format == OptionTaken::MissingValue)
-                return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
-            const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
-            if (!named)
-                return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
-            options.input = *named;
+        } else if (const int taken = optionsEnded ? -1 : TakeSliceOption(args, i, options); taken >= 0) {
+            if (taken != 0)
+                return taken;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("unknown option '" + a + "'");
         } else {
