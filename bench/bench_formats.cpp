@@ -95,20 +95,6 @@ void Load(const std::string& data, TLoad& best)
         best.withLevel += store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Level).isEmpty() ? 0 : 1;
 }
 
-double Floor(const std::string& data, qsizetype& lines)
-{
-    QElapsedTimer timer;
-    timer.start();
-    lines = 0;
-    const char* p = data.data();
-    const char* const end = p + data.size();
-    while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
-        ++lines;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +119,7 @@ int main(int argc, char** argv)
     TLoad load, timeLoad;
     // Turns taken, so a noisy neighbour hits all three alike.
     for (int i = 0; i < Repeats; ++i) {
-        floorSeconds = std::min(floorSeconds, Floor(threadTime, floorLines));
+        floorSeconds = std::min(floorSeconds, LineSplitFloor(threadTime, floorLines));
         Load(threadTime, load);
         Load(time, timeLoad);
     }

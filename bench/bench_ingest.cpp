@@ -99,20 +99,6 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     return result;
 }
 
-double Floor(const std::string& data, qsizetype& lines)
-{
-    QElapsedTimer timer;
-    timer.start();
-    lines = 0;
-    const char* p = data.data();
-    const char* const end = p + data.size();
-    while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
-        ++lines;
-        p = static_cast<const char*>(hit) + 1;
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +119,7 @@ int main(int argc, char** argv)
     double floorSeconds = 1e9;
     qsizetype floorLines = 0;
     for (int i = 0; i < Repeats; ++i)
-        floorSeconds = std::min(floorSeconds, Floor(data, floorLines));
+        floorSeconds = std::min(floorSeconds, LineSplitFloor(data, floorLines));
 
     // The two variants take turns, so a noisy neighbour hits both alike.
     TIngest first, firstBare;

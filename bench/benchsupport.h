@@ -8,13 +8,30 @@
 #include "logcat/recordstore.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 namespace BenchSupport {
+
+// The floor of reading a text: its lines counted by memchr, in seconds.
+inline double LineSplitFloor(const std::string& data, qsizetype& lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    lines = 0;
+    const char* p = data.data();
+    const char* const end = p + data.size();
+    while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 inline const char* Verdict(bool pass)
 {

@@ -65,11 +65,7 @@ int ToIntDef(QByteArrayView text)
     return int(value);
 }
 
-} // namespace
-
-// Positions below are 1-based as in the description of the line format:
-// Find gives 0 when the character is missing, and Copy takes (position, count).
-bool ParseLogLine(QByteArrayView line, TParsedLine& out)
+void ClearParsed(TParsedLine& out)
 {
     out.separator = false;
     out.level = {};
@@ -80,6 +76,15 @@ bool ParseLogLine(QByteArrayView line, TParsedLine& out)
     out.textHasTab = false;
     out.pidNumber = 0;
     out.hasPid = true;
+}
+
+} // namespace
+
+// Positions below are 1-based as in the description of the line format:
+// Find gives 0 when the character is missing, and Copy takes (position, count).
+bool ParseLogLine(QByteArrayView line, TParsedLine& out)
+{
+    ClearParsed(out);
 
     const qsizetype len = line.size();
     if (len == 0)
@@ -490,19 +495,6 @@ bool ParseLongHeader(QByteArrayView line, TParsedLine& out)
     SetPid(pid, out);
     out.tag = CutChars(Trim(line.sliced(level + 2, n - 1 - level - 2)), LogFieldCut::Tag);
     return true;
-}
-
-void ClearParsed(TParsedLine& out)
-{
-    out.separator = false;
-    out.level = {};
-    out.time = {};
-    out.pid = {};
-    out.tag = {};
-    out.text = {};
-    out.textHasTab = false;
-    out.pidNumber = 0;
-    out.hasPid = true;
 }
 
 } // namespace
