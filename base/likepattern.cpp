@@ -391,6 +391,8 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
     m_contains = m_byteMatch && m_anyRun && m_head.pieces.empty() && m_tail.pieces.empty() &&
                  m_middle.size() == 1 && m_middle.front().pieces.size() == 1 &&
                  m_middle.front().pieces.front().anyChars == 0;
+    m_prefix = m_byteMatch && m_anyRun && m_middle.empty() && m_tail.pieces.empty() &&
+               m_head.pieces.size() == 1 && m_head.pieces.front().anyChars == 0;
 }
 
 template <class TMatcher> bool TLikePattern::MatchesWith(QByteArrayView utf8) const
@@ -455,9 +457,12 @@ bool TLikePattern::Matches(QByteArrayView utf8) const
 {
     if (m_byteMatch) {
         qsizetype literalEnd = 0;
-        if (m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(),
-                                            0, literalEnd) >= 0
-                       : MatchesWith<TByteMatcher>(utf8))
+        const bool matched =
+            m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(), 0,
+                                            literalEnd) >= 0
+            : m_prefix ? TByteMatcher::MatchAt(m_head.pieces.front().literal, utf8.data(), utf8.size(), 0) >= 0
+                       : MatchesWith<TByteMatcher>(utf8);
+        if (matched)
             return true;
         if (m_foldAgainBytes.isEmpty())
             return false;

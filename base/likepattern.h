@@ -82,6 +82,8 @@ private:
     bool m_byteMatch = true;
     // The search box's shape, "%literal%" with bytes compared: one search.
     bool m_contains = false;
+    // "literal%" with bytes compared: one comparison at the start.
+    bool m_prefix = false;
     // Lead bytes of non-ASCII characters that fold to an ASCII character of
     // the pattern (KELVIN SIGN -> k): a text holding one is matched again by
     // folding when the byte match fails.

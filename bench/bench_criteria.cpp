@@ -37,7 +37,9 @@ namespace {
 
 constexpr int Repeats = 3;
 constexpr qsizetype BatchLines = 10000;
-constexpr int AppendRounds = 11;
+// A batch takes about a millisecond: the best of many rounds is what the
+// code costs, not what a busy machine happened to do to one of them.
+constexpr int AppendRounds = 41;
 
 struct TTime
 {
@@ -255,7 +257,7 @@ int main(int argc, char** argv)
     TTableRows full(filtered);
     full.SetCriteria(tree);
     full.SetSort({LogField::Tag, false});
-    const auto timeAppend = [](TRecordStore& target, const TLogLines& batch) {
+    const auto timeAppend = [](TRecordStore& target, TLogLines batch) {
         const qsizetype first = target.VisibleCount();
         const TTime time = Seconds([&] { target.AppendLines(batch); });
         return std::make_pair(time, first);
@@ -267,11 +269,14 @@ int main(int argc, char** argv)
     TTime bestPlain, bestText, bestCriteria, bestFull;
     qsizetype fullAdded = 0;
     for (int round = 0; round < AppendRounds; ++round) {
-        const TLogLines batch = Slice(all, lineCount + round * BatchLines, BatchLines);
+        // Each store gets its own copy of the batch, made just before, so
+        // that both find it equally warm, as a capture's fresh batch is.
         const qsizetype before = full.Count();
-        const auto [plainStore, plainFirst] = timeAppend(store, batch);
+        const auto [plainStore, plainFirst] =
+            timeAppend(store, Slice(all, lineCount + round * BatchLines, BatchLines));
         const TTime plainTime = sum(plainStore, timeRows(store, plain, plainFirst));
-        const auto [textStore, textFirst] = timeAppend(filtered, batch);
+        const auto [textStore, textFirst] =
+            timeAppend(filtered, Slice(all, lineCount + round * BatchLines, BatchLines));
         const TTime textTime = sum(textStore, timeRows(filtered, textOnly, textFirst));
         const TTime criteriaTime = sum(textStore, timeRows(filtered, withCriteria, textFirst));
         const TTime fullTime = sum(textStore, timeRows(filtered, full, textFirst));

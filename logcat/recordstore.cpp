@@ -29,6 +29,10 @@ constexpr size_t SpareBlocks = 4; // kept by RemoveAll
 
 // Fewest records a thread filters: below this, starting one costs more than it saves.
 constexpr qsizetype ParallelPartMin = 2048;
+// A batch smaller than this is filtered record by record as it is stored:
+// waking helper threads costs more than they save on a capture's batches.
+// A file load's big batches are filtered at their end, on several threads.
+constexpr qsizetype ParallelBatchMin = 32768;
 
 constexpr int SlotShift = 16;
 constexpr qsizetype SlotsPerChunk = qsizetype(1) << SlotShift;
@@ -420,7 +424,7 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
 
 void TRecordStore::AppendLines(const TLogLines& lines)
 {
-    const qsizetype firstRecord = BeginBatch();
+    const qsizetype firstRecord = BeginBatch(lines.Count());
     for (qsizetype i = 0; i < lines.Count(); ++i) {
         try {
             AppendLogLine(lines.Line(i));
@@ -440,7 +444,7 @@ void TRecordStore::AppendRecords(const TRecordBatch& batch, qsizetype first, qsi
 {
     first = qBound<qsizetype>(0, first, batch.Count());
     const qsizetype end = first + qBound<qsizetype>(0, count, batch.Count() - first);
-    const qsizetype firstRecord = BeginBatch();
+    const qsizetype firstRecord = BeginBatch(end - first);
     TParsedLine parsed;
     for (qsizetype i = first; i < end; ++i) {
         try {
@@ -453,12 +457,12 @@ void TRecordStore::AppendRecords(const TRecordBatch& batch, qsizetype first, qsi
     EndBatch(firstRecord);
 }
 
-qsizetype TRecordStore::BeginBatch()
+qsizetype TRecordStore::BeginBatch(qsizetype size)
 {
     DisableControls();
-    // With a filter on, the batch is stored first and then filtered in one
-    // go, which can use more than one thread.
-    m_batchFiltering = Filtering();
+    // With the text filter on, a big batch is stored first and then filtered
+    // in one go, on several threads.
+    m_batchFiltering = Filtering() && !m_filter && size >= ParallelBatchMin;
     return d->count;
 }
 

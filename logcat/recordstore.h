@@ -180,7 +180,7 @@ private:
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
     IAppNameLookup* m_appLookup = nullptr;
     TRowFilter m_filter;
-    bool m_batchFiltering = false; // AppendLines filters its records at the end
+    bool m_batchFiltering = false; // a big batch is filtered at its end
 
     // Whether any filter decides the visible rows.
     bool Filtering() const { return m_filter || m_appliedText; }
@@ -194,7 +194,7 @@ private:
     void ApplyFilters();
     // A batch's bracket: suspends the links, and with a filter on, defers it
     // to the end of the batch, where the new records are filtered together.
-    qsizetype BeginBatch();
+    qsizetype BeginBatch(qsizetype size);
     void EndBatch(qsizetype firstRecord);
     // Appends to the visible rows the records of [first, end) that pass the
     // filters, in order; evaluates them on several threads when there are many.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -249,6 +250,7 @@ void TTableRows::SetSort(TSort sort)
         Rebuild();
         return;
     }
+    Flatten();
     if (!m_sort.column) {
         // Back to record order: no value needs to be looked at.
         SortByRecord(m_rows, m_store.RecordCount());
@@ -272,12 +274,23 @@ void TTableRows::Rebuild()
 namespace {
 
 // The store's visible rows [from, end) that pass `matcher`, as records, in
-// order. Many rows are evaluated on several threads.
+// order. Many rows are evaluated on several threads; a capture's batch is
+// too small for that to pay off: waking the helpers costs more than they save.
 std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilterMatcher& matcher,
                                           qsizetype from, qsizetype end)
 {
-    constexpr qsizetype PartMin = 2048;
+    constexpr qsizetype ParallelMin = 32768;
     const qsizetype count = end - from;
+    if (count < ParallelMin) {
+        std::vector<TRecordIndex> result;
+        for (qsizetype v = from; v < end; ++v) {
+            const TRecordIndex record = store.VisibleToRecord(v);
+            if (matcher.Matches(store, record))
+                result.push_back(record);
+        }
+        return result;
+    }
+    constexpr qsizetype PartMin = 2048;
     const int chunks = ParallelChunks(count, PartMin);
     std::vector<std::vector<TRecordIndex>> passing(size_t(std::max(chunks, 1)));
     ParallelFor(count, PartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
@@ -306,6 +319,8 @@ void TTableRows::Evaluate()
 {
     // Room for every visible row at once, and for appends to come: growing
     // by doubling would copy and fault in fresh pages several times over.
+    m_runs.clear();
+    m_haveRuns = false;
     m_rows.clear();
     m_rows.reserve(size_t(m_visibleSeen + m_visibleSeen / 4 + 1024));
     if (m_visibleSeen > 0)
@@ -323,8 +338,9 @@ void TTableRows::Evaluate()
 // field bytes would touch the arena some 20 times per row; instead each
 // distinct value is looked up once, the few distinct values are sorted, and a
 // counting sort, which goes through the rows in record order, keeps equal
-// values in record order. The runs of equal values it leaves behind tell
-// Append where new rows go.
+// values in record order. With few distinct values the rows are then kept as
+// runs of equal values, each with its own records: Append adds a new row to
+// the end of its run, and no other row moves.
 void TTableRows::SortRows()
 {
     m_runs.clear();
@@ -344,9 +360,52 @@ void TTableRows::SortRows()
     if (!FewRuns(order.size(), m_rows.size()))
         return;
     m_runs.reserve(order.size());
-    for (size_t p = 0; p < order.size(); ++p)
-        m_runs.push_back({distinct.values[order[p]], qsizetype(ends[p])});
+    size_t begin = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        m_runs.push_back({distinct.values[order[p]], qsizetype(ends[p]),
+                          std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin),
+                                                    m_rows.begin() + qsizetype(ends[p]))});
+        begin = ends[p];
+    }
     m_haveRuns = true;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+}
+
+void TTableRows::Flatten()
+{
+    if (!m_haveRuns)
+        return;
+    const qsizetype count = Count();
+    m_rows.clear();
+    m_rows.reserve(size_t(count + count / 4 + 1024));
+    for (const TRun& run : m_runs)
+        m_rows.insert(m_rows.end(), run.records.begin(), run.records.end());
+    m_runs.clear();
+    m_runs.shrink_to_fit();
+    m_haveRuns = false;
+}
+
+qsizetype TTableRows::Count() const
+{
+    if (m_haveRuns)
+        return m_runs.empty() ? 0 : m_runs.back().end;
+    return qsizetype(m_rows.size());
+}
+
+TRecordIndex TTableRows::RunRecordAt(qsizetype row) const
+{
+    const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), row,
+                                      [](qsizetype r, const TRun& x) { return r < x.end; });
+    const qsizetype start = run == m_runs.begin() ? 0 : std::prev(run)->end;
+    return run->records[size_t(row - start)];
+}
+
+// Whether value a comes before value b in the table.
+bool TTableRows::ValueBefore(QByteArrayView a, QByteArrayView b) const
+{
+    const int c = CompareValues(*m_sort.column, a, b);
+    return m_sort.descending ? c > 0 : c < 0;
 }
 
 bool TTableRows::Less(TRecordIndex a, TRecordIndex b) const
@@ -395,14 +454,25 @@ std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype coun
     if (added.empty())
         return {};
 
-    // Old rows before each new one; new records are the last of the store,
-    // so without a sort, or by recid, they go to one end.
+    if (m_haveRuns)
+        return AppendToRuns(added);
+
+    // New records are the last of the store: without a sort, or by recid
+    // ascending, they go to the end in one block.
     const size_t old = m_rows.size();
+    if (!m_sort.column || (m_sort.column == LogField::RecId && !m_sort.descending)) {
+        m_rows.insert(m_rows.end(), added.begin(), added.end());
+        std::vector<qsizetype> rows(added.size());
+        std::iota(rows.begin(), rows.end(), qsizetype(old));
+        return rows;
+    }
+
+    // Old rows before each new one.
     std::vector<size_t> before(added.size(), old);
-    if (m_sort.column == LogField::RecId && m_sort.descending) {
+    if (m_sort.column == LogField::RecId) {
         std::reverse(added.begin(), added.end());
         std::fill(before.begin(), before.end(), 0);
-    } else if (m_sort.column && m_sort.column != LogField::RecId) {
+    } else {
         Place(added, before);
     }
 
@@ -424,9 +494,8 @@ std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype coun
 
 // Puts `added` (new records, in record order) in the sort's order and says
 // how many old rows come before each. New records of one value go after the
-// old ones of that value, all to one place: one look-up per value, in the
-// runs when there are any (they sit together in memory), else by a binary
-// search over the rows, which jumps about the store.
+// old ones of that value, all to one place: one binary search over the rows
+// per value.
 void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before)
 {
     const LogField field = *m_sort.column;
@@ -434,62 +503,83 @@ void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& be
     const TDistinct distinct = Distinct(m_store, added, field);
     const std::vector<quint32> order = TableOrder(field, m_sort.descending, distinct.values);
     const std::vector<size_t> ends = CountingSort(added, distinct.valueOf, order);
-    const bool descending = m_sort.descending;
-    const auto after = [field, descending](QByteArrayView a, QByteArrayView b) {
-        const int c = CompareValues(field, a, b);
-        return descending ? c < 0 : c > 0;
-    };
-
-    std::vector<TRun> runs;
-    if (m_haveRuns)
-        runs.reserve(m_runs.size() + order.size());
-    size_t from = 0;     // the first run, or old row, the next value may go before
-    size_t copied = 0;   // old runs moved over to `runs`
-    qsizetype shift = 0; // new rows placed so far
+    const auto less = [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); };
+    size_t from = 0; // the first old row the next value may go before
     size_t groupBegin = 0;
     for (size_t p = 0; p < order.size(); ++p) {
-        const QByteArrayView value = distinct.values[order[p]];
-        const size_t count = ends[p] - groupBegin;
         size_t place = old;
-        if (m_haveRuns) {
-            from = size_t(
-                std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
-                                 [&](QByteArrayView v, const TRun& run) { return after(run.value, v); }) -
-                m_runs.begin());
-            place = from == 0 ? 0 : size_t(m_runs[from - 1].end);
-            for (; copied < from; ++copied)
-                runs.push_back({m_runs[copied].value, m_runs[copied].end + shift});
-            if (copied > 0 && !runs.empty() && SameBytes(runs.back().value, value))
-                runs.back().end += qsizetype(count);
-            else
-                runs.push_back({value, (runs.empty() ? 0 : runs.back().end) + qsizetype(count)});
-        } else if (old > 0 && Less(added[groupBegin], m_rows[old - 1])) {
-            const auto less = [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); };
+        if (old > 0 && Less(added[groupBegin], m_rows[old - 1])) {
             from = size_t(std::lower_bound(m_rows.begin() + qsizetype(from), m_rows.begin() + qsizetype(old),
                                            added[groupBegin], less) -
                           m_rows.begin());
             place = from;
         }
         std::fill(before.begin() + qsizetype(groupBegin), before.begin() + qsizetype(ends[p]), place);
-        shift += qsizetype(count);
         groupBegin = ends[p];
     }
-    if (!m_haveRuns)
-        return;
-    for (; copied < m_runs.size(); ++copied)
-        runs.push_back({m_runs[copied].value, m_runs[copied].end + shift});
-    m_runs.swap(runs);
-    if (!FewRuns(m_runs.size(), old + added.size())) {
-        m_runs.clear();
-        m_runs.shrink_to_fit();
-        m_haveRuns = false;
+}
+
+// Append with runs: each value's new records go to the end of its run, or
+// into a new run where the value belongs. O(new records + runs).
+std::vector<qsizetype> TTableRows::AppendToRuns(std::vector<TRecordIndex>& added)
+{
+    const TDistinct distinct = Distinct(m_store, added, *m_sort.column);
+    const std::vector<quint32> order = TableOrder(*m_sort.column, m_sort.descending, distinct.values);
+    const std::vector<size_t> ends = CountingSort(added, distinct.valueOf, order);
+    std::vector<qsizetype> rows(added.size());
+    // Until the ends are counted again below, a run's `end` is the number of
+    // old rows up to its end; a new run takes that of the run before it.
+    size_t from = 0;     // the first run the next value may go after
+    qsizetype shift = 0; // new rows placed so far
+    size_t groupBegin = 0;
+    for (size_t p = 0; p < order.size(); ++p) {
+        const QByteArrayView value = distinct.values[order[p]];
+        from = size_t(std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
+                                       [this](QByteArrayView v, const TRun& run) {
+                                           return ValueBefore(v, run.value);
+                                       }) -
+                      m_runs.begin());
+        if (from == 0 || !SameBytes(m_runs[from - 1].value, value)) {
+            const qsizetype oldBefore = from == 0 ? 0 : m_runs[from - 1].end;
+            m_runs.insert(m_runs.begin() + qsizetype(from), TRun{value, oldBefore, {}});
+            ++from;
+        }
+        TRun& run = m_runs[from - 1];
+        const auto first = added.begin() + qsizetype(groupBegin);
+        const auto last = added.begin() + qsizetype(ends[p]);
+        for (size_t i = groupBegin; i < ends[p]; ++i)
+            rows[i] = run.end + shift + qsizetype(i - groupBegin);
+        run.records.insert(run.records.end(), first, last);
+        shift += qsizetype(ends[p] - groupBegin);
+        groupBegin = ends[p];
     }
+    qsizetype end = 0;
+    for (TRun& run : m_runs) {
+        end += qsizetype(run.records.size());
+        run.end = end;
+    }
+    if (!FewRuns(m_runs.size(), size_t(end)))
+        Flatten();
+    return rows;
 }
 
 qsizetype TTableRows::RowOf(TRecordIndex record) const
 {
     if (qsizetype(record.value) >= m_store.RecordCount() || Stale())
         return -1;
+    if (m_haveRuns) {
+        // The run of the record's value, then the record in it (record order).
+        const QByteArrayView value = m_store.FieldUtf8(record, *m_sort.column);
+        const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), value,
+                                          [this](const TRun& x, QByteArrayView v) { return ValueBefore(x.value, v); });
+        if (run == m_runs.end() || !SameBytes(run->value, value))
+            return -1;
+        const auto it = std::lower_bound(run->records.begin(), run->records.end(), record);
+        if (it == run->records.end() || *it != record)
+            return -1;
+        const qsizetype start = run == m_runs.begin() ? 0 : std::prev(run)->end;
+        return start + qsizetype(it - run->records.begin());
+    }
     const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), record,
                                      [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); });
     return it != m_rows.end() && *it == record ? qsizetype(it - m_rows.begin()) : -1;

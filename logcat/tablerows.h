@@ -71,8 +71,10 @@ public:
     // How many of the store's visible rows have been taken in.
     qsizetype VisibleSeen() const { return m_visibleSeen; }
 
-    qsizetype Count() const { return qsizetype(m_rows.size()); }
-    TRecordIndex RecordAt(qsizetype row) const { return m_rows[size_t(row)]; }
+    qsizetype Count() const;
+    // O(1) in record order; O(log distinct values) when sorted by a column of
+    // few of them.
+    TRecordIndex RecordAt(qsizetype row) const { return m_haveRuns ? RunRecordAt(row) : m_rows[size_t(row)]; }
     // The table row of `record`, or -1 when it is not shown. O(log rows).
     qsizetype RowOf(TRecordIndex record) const;
 
@@ -83,6 +85,10 @@ private:
     void Evaluate();
     void SortRows();
     void Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before);
+    std::vector<qsizetype> AppendToRuns(std::vector<TRecordIndex>& added);
+    void Flatten();
+    TRecordIndex RunRecordAt(qsizetype row) const;
+    bool ValueBefore(QByteArrayView a, QByteArrayView b) const;
 
     const TRecordStore& m_store;
     std::unique_ptr<QObject> m_watch; // context of the connection to StoreReset
@@ -90,16 +96,18 @@ private:
     TFilterCriteria m_criteria;
     TFilterMatcher m_matcher;
     TSort m_sort;
-    std::vector<TRecordIndex> m_rows;
+    std::vector<TRecordIndex> m_rows; // without runs
     qsizetype m_visibleSeen = 0;
     TRecordIndex m_lastSeen; // the record of visible row m_visibleSeen - 1
     // Sorted by a column of few distinct values: its runs of equal values in
-    // row order, each with the row after its last. The values point into the
-    // store, valid until its next reset.
+    // row order, each with the row after its last and its records in record
+    // order; m_rows is then empty. The values point into the store, valid
+    // until its next reset.
     struct TRun
     {
         QByteArrayView value;
         qsizetype end;
+        std::vector<TRecordIndex> records;
     };
     std::vector<TRun> m_runs;
     bool m_haveRuns = false;
