@@ -7,6 +7,7 @@
 #include "logcat/ui/celldelegate.h"
 #include "logcat/ui/checkcombobox.h"
 #include "logcat/ui/columnshost.h"
+#include "logcat/ui/headerfilterbuttons.h"
 #include "logcat/ui/logtableview.h"
 
 #include <QAction>
@@ -355,7 +356,8 @@ std::array<int, LogFieldCount> TColumns::ContentWidths() const
         if (caption <= 0 && model)
             caption = captions.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) +
                       headerMargin + 2;
-        width = std::max(width, caption);
+        // The caption stays readable beside the column's filter button.
+        width = std::max(width, caption + THeaderFilterButtons::ButtonRoom);
         if (column == int(LogField::RecId))
             width = std::max(width, RecIdMinimumWidth());
         widths[size_t(column)] = std::clamp(width, int(MinimumWidth), int(MaximumWidth));

@@ -172,7 +172,7 @@ void THeaderFilterButtons::Relayout()
             button->hide();
             continue;
         }
-        int x = m_header->sectionViewportPosition(section) + size - ButtonWidth - 3;
+        int x = m_header->sectionViewportPosition(section) + size - ButtonRoom;
         if (m_header->isSortIndicatorShown() && m_header->sortIndicatorSection() == section)
             x -= m_header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header) + 4;
         const QRect place(x, (height - buttonHeight) / 2, ButtonWidth, buttonHeight);

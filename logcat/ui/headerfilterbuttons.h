@@ -24,6 +24,8 @@ class THeaderFilterButtons : public QObject
     Q_OBJECT
 public:
     static constexpr int ButtonWidth = 14;
+    // What a section needs beside its caption for the button.
+    static constexpr int ButtonRoom = ButtonWidth + 3;
 
     explicit THeaderFilterButtons(QHeaderView* header);
 

@@ -3,6 +3,7 @@
 #include "shell/appfont.h"
 #include "logcat/logrecord.h"
 #include "logcat/ui/celldelegate.h"
+#include "logcat/ui/headerfilterbuttons.h"
 #include "logcat/ui/logtableindicator.h"
 
 #include <QHeaderView>
@@ -96,13 +97,16 @@ void TLogTableView::ApplyDefaultColumnWidths()
         // Columns without a designed width fit their usual content ("D",
         // "12-31 23:59:59.999"); none is narrower than its caption.
         int width = DefaultWidths[column];
+        int buttonRoom = 0;
         if (width == 0) {
             const QString sample = column == int(LogField::Time) ? QStringLiteral("00-00 00:00:00.000")
                                                                    : QStringLiteral("W");
             width = cells.horizontalAdvance(sample) + Padding;
+            // The caption stays readable beside the column's filter button.
+            buttonRoom = THeaderFilterButtons::ButtonRoom;
         }
         const QString caption = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
-        width = qMax(width, captions.horizontalAdvance(caption) + Padding);
+        width = qMax(width, captions.horizontalAdvance(caption) + Padding + buttonRoom);
         header->resizeSection(column, width);
     }
 }
