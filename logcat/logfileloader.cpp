@@ -20,7 +20,7 @@
 class TLogFileReadThread : public THandOverThread
 {
 public:
-    TLogFileReadThread(TLogFileLoader* loader, std::unique_ptr<QFile> file, int credits)
+    TLogFileReadThread(TLogFileLoader* loader, std::unique_ptr<QIODevice> file, int credits)
         : m_loader(loader), m_file(std::move(file)), m_credits(credits)
     {
     }
@@ -43,8 +43,9 @@ protected:
                 return;
             const qint64 n = m_file->read(block.data(), block.size());
             if (n < 0) {
+                // What was read before the error is kept, its last record too.
                 m_error = m_file->errorString();
-                return;
+                break;
             }
             if (n == 0)
                 break;
@@ -74,7 +75,7 @@ private:
     }
 
     TLogFileLoader* m_loader;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QIODevice> m_file;
     QSemaphore m_credits;
     QString m_error;
 };
@@ -104,7 +105,14 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
         return false;
     }
     m_path = path;
-    m_totalBytes = file->isSequential() ? 0 : file->size();
+    Start(std::move(file));
+    return true;
+}
+
+void TLogFileLoader::Start(std::unique_ptr<QIODevice> device)
+{
+    Cancel();
+    m_totalBytes = device->isSequential() ? 0 : device->size();
     m_bytesLoaded = 0;
     m_readError.clear();
     m_readDone = false;
@@ -114,7 +122,7 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
     m_store->CreateFieldList();
     m_storeGeneration = m_store->Generation();
 
-    auto* thread = new TLogFileReadThread(this, std::move(file), BlocksInFlight);
+    auto* thread = new TLogFileReadThread(this, std::move(device), BlocksInFlight);
     m_thread = thread;
     m_threads->Start(thread, [this, thread] {
         if (thread != m_thread)
@@ -123,7 +131,6 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
         m_thread = nullptr;
         ReadEnded();
     });
-    return true;
 }
 
 void TLogFileLoader::Cancel()

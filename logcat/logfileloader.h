@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 
+class QIODevice;
 class TLogFileReadThread;
 class TRecordStore;
 class TWorkerThreads;
@@ -48,6 +50,9 @@ public:
     // file cannot be opened, and then the store is left as it was. A load
     // already running is cancelled first.
     bool Start(const QString& path, QString& error);
+    // The same from a device open for reading (taken over; read on the
+    // worker thread). Path() stays as it was.
+    void Start(std::unique_ptr<QIODevice> device);
     // Stops reading; the records appended so far stay. Finished(Cancelled)
     // is emitted before this returns. Does nothing when no load runs.
     void Cancel();

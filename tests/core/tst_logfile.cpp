@@ -13,11 +13,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(LoadOutcome)
+
+namespace {
+
+// Gives its bytes on the first read and fails on the next, like a disk or a
+// network share that goes away in the middle of a file.
+class TFailingSource : public QIODevice
+{
+public:
+    explicit TFailingSource(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_given) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        m_given = true;
+        const qint64 n = qMin<qint64>(maxSize, m_bytes.size());
+        std::memcpy(data, m_bytes.constData(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_given = false;
+};
+
+} // namespace
 
 class TstLogFile : public QObject
 {
@@ -39,6 +73,7 @@ private Q_SLOTS:
     void loaderCancelKeepsPrefix();
     void loaderOpenErrors_data();
     void loaderOpenErrors();
+    void loaderReadErrorKeepsWhatWasRead();
 };
 
 namespace {
@@ -539,6 +574,23 @@ void TstLogFile::loaderOpenErrors()
     // The store keeps what it had.
     QCOMPARE(store.RecordCount(), 1);
     QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QStringLiteral("kept"));
+}
+
+// A read error ends the load as failed, with the system's message, and keeps
+// every record read before it: the last line too, though no line end came.
+void TstLogFile::loaderReadErrorKeepsWhatWasRead()
+{
+    TRecordStore store;
+    TLogFileLoader loader(&store);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    loader.Start(std::make_unique<TFailingSource>("01-15 13:45:07.123 I/First(1): one\n"
+                                                  "01-15 13:45:07.124 W/Last(2): two, cut short"));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).value<LoadOutcome>(), LoadOutcome::Failed);
+    QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Input/output error"));
+    QCOMPARE(store.RecordCount(), 2);
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::Tag), QStringLiteral("Last"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("two, cut short"));
 }
 
 QTEST_GUILESS_MAIN(TstLogFile)
