@@ -457,11 +457,11 @@ bool TLikePattern::Matches(QByteArrayView utf8) const
 {
     if (m_byteMatch) {
         qsizetype literalEnd = 0;
-        const bool matched =
-            m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal, utf8.data(), utf8.size(), 0,
-                                            literalEnd) >= 0
-            : m_prefix ? TByteMatcher::MatchAt(m_head.pieces.front().literal, utf8.data(), utf8.size(), 0) >= 0
-                       : MatchesWith<TByteMatcher>(utf8);
+        const bool matched = m_contains ? TByteMatcher::Find(m_middle.front().pieces.front().literal,
+                                                             utf8.data(), utf8.size(), 0, literalEnd) >= 0
+                             : m_prefix ? TByteMatcher::MatchAt(m_head.pieces.front().literal, utf8.data(),
+                                                                utf8.size(), 0) >= 0
+                                        : MatchesWith<TByteMatcher>(utf8);
         if (matched)
             return true;
         if (m_foldAgainBytes.isEmpty())

@@ -534,10 +534,9 @@ std::vector<qsizetype> TTableRows::AppendToRuns(std::vector<TRecordIndex>& added
     size_t groupBegin = 0;
     for (size_t p = 0; p < order.size(); ++p) {
         const QByteArrayView value = distinct.values[order[p]];
-        from = size_t(std::upper_bound(m_runs.begin() + qsizetype(from), m_runs.end(), value,
-                                       [this](QByteArrayView v, const TRun& run) {
-                                           return ValueBefore(v, run.value);
-                                       }) -
+        from = size_t(std::upper_bound(
+                          m_runs.begin() + qsizetype(from), m_runs.end(), value,
+                          [this](QByteArrayView v, const TRun& run) { return ValueBefore(v, run.value); }) -
                       m_runs.begin());
         if (from == 0 || !SameBytes(m_runs[from - 1].value, value)) {
             const qsizetype oldBefore = from == 0 ? 0 : m_runs[from - 1].end;
@@ -570,8 +569,9 @@ qsizetype TTableRows::RowOf(TRecordIndex record) const
     if (m_haveRuns) {
         // The run of the record's value, then the record in it (record order).
         const QByteArrayView value = m_store.FieldUtf8(record, *m_sort.column);
-        const auto run = std::lower_bound(m_runs.begin(), m_runs.end(), value,
-                                          [this](const TRun& x, QByteArrayView v) { return ValueBefore(x.value, v); });
+        const auto run =
+            std::lower_bound(m_runs.begin(), m_runs.end(), value,
+                             [this](const TRun& x, QByteArrayView v) { return ValueBefore(x.value, v); });
         if (run == m_runs.end() || !SameBytes(run->value, value))
             return -1;
         const auto it = std::lower_bound(run->records.begin(), run->records.end(), record);
