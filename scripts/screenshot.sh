@@ -271,6 +271,9 @@ shot theme-menu
 xdotool key Down Return            # the second skin: Midnight
 sleep 2
 shot skin-midnight
+xdotool key ctrl+s                 # nothing shown to save: an alert in the skin's colours
+sleep 1
+shot skin-midnight-alert
 xdotool mousemove --window "$WIN" $UNINSTALL_AT click 1
 sleep 2
 shot skin-midnight-packages

@@ -55,13 +55,17 @@ TAlertWindow::TAlertWindow(const QString& caption, const QString& text, const QP
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(AppFont(FontPixels));
-    setStyleSheet(QStringLiteral(
-        "QLabel#AlertCaption { color: #1F3F66; }"
-        "QLabel#AlertText { color: #262626; }"
-        "QToolButton { border: none; border-radius: 3px; color: #5A6B80; font-size: 14px; padding: 0; }"
-        "QToolButton:hover { background: #DCE4EE; color: #1F3F66; }"
-        "QToolButton:pressed { background: #C5D2E2; }"
-        "QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_colors = TNoticeColors::Current();
+    const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
+    setStyleSheet(
+        QStringLiteral("QLabel#AlertCaption { color: %1; }"
+                       "QLabel#AlertText { color: %2; }"
+                       "QToolButton { border: none; border-radius: 3px; color: %3; font-size: 14px; padding: 0; }"
+                       "QToolButton:hover { background: %4; color: %1; }"
+                       "QToolButton:pressed { background: %5; }"
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(css(m_colors.caption), css(m_colors.text), css(m_colors.muted), css(m_colors.hover),
+                 css(m_colors.pressed)));
 
     auto* imageLabel = new QLabel(this);
     imageLabel->setPixmap(image);
@@ -154,9 +158,9 @@ void TAlertWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 0, -1, -1);
-    painter.fillRect(rect(), QColor(0xFB, 0xFC, 0xFE));
+    painter.fillRect(rect(), m_colors.background);
     // An accent strip on the left edge, then a thin border all round.
-    painter.fillRect(QRect(0, 0, 3, height()), QColor(0x4A, 0x7D, 0xC0));
-    painter.setPen(QColor(0x8F, 0xA3, 0xBF));
+    painter.fillRect(QRect(0, 0, 3, height()), m_colors.accent);
+    painter.setPen(m_colors.border);
     painter.drawRect(frame);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/noticecolors.h"
+
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +41,7 @@ private:
     QString m_caption;
     QString m_text;
     int m_displayTime;
+    TNoticeColors m_colors;
     QTimer m_timer;
     QToolButton* m_menuButton = nullptr;
     QToolButton* m_closeButton = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/infoboxform.h"
 
 #include "shell/busyindicator.h"
+#include "shell/noticecolors.h"
 #include "shell/waitcursor.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,21 @@ namespace {
 
 QPointer<TInfoboxForm> currentBox;
 
-const QColor background(0xE9, 0xE9, 0xE9);
+// The box's own light design, or the dark palette's colours under a dark skin.
+struct TBoxColors
+{
+    QColor background, edge, group, groupBorder, title, text;
+};
+
+TBoxColors BoxColors()
+{
+    const TNoticeColors notice = TNoticeColors::Current();
+    if (!notice.dark)
+        return {QColor(0xE9, 0xE9, 0xE9), QColor(0x9A, 0x9A, 0x9A), QColor(0xF3, 0xF3, 0xF3),
+                QColor(0xC2, 0xC2, 0xC2), QColor(0x2B, 0x4F, 0x7A), QColor(0x20, 0x20, 0x20)};
+    return {notice.background.darker(115), notice.border, notice.background, notice.border, notice.caption,
+            notice.text};
+}
 
 } // namespace
 
@@ -36,17 +51,21 @@ TInfoboxForm::TInfoboxForm(QWidget* owner)
 
     m_group = new QGroupBox(this);
     m_group->setObjectName(QStringLiteral("InfoboxGroup"));
-    m_group->setStyleSheet(QStringLiteral(
-        "QGroupBox#InfoboxGroup { border: 1px solid #C2C2C2; border-radius: 3px; margin-top: 7px;"
-        " background: #F3F3F3; }"
-        "QGroupBox#InfoboxGroup::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 8px; padding: 0 3px; color: #2B4F7A; }"));
+    const TBoxColors colors = BoxColors();
+    m_background = colors.background;
+    m_edge = colors.edge;
+    m_group->setStyleSheet(
+        QStringLiteral("QGroupBox#InfoboxGroup { border: 1px solid %1; border-radius: 3px; margin-top: 7px;"
+                       " background: %2; }"
+                       "QGroupBox#InfoboxGroup::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                       " left: 8px; padding: 0 3px; color: %3; }")
+            .arg(colors.groupBorder.name(), colors.group.name(), colors.title.name()));
     m_busy = new TBusyIndicator(m_group);
     m_label = new QLabel(m_group);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     QPalette text = m_label->palette();
-    text.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    text.setColor(QPalette::WindowText, colors.text);
     m_label->setPalette(text);
 
     auto* inner = new QHBoxLayout(m_group);
@@ -159,8 +178,8 @@ void TInfoboxForm::paintEvent(QPaintEvent*)
 {
     // Frameless: a thin edge keeps the box apart from what lies behind it.
     QPainter painter(this);
-    painter.fillRect(rect(), background);
-    painter.setPen(QColor(0x9A, 0x9A, 0x9A));
+    painter.fillRect(rect(), m_background);
+    painter.setPen(m_edge);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

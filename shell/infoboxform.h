@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -47,6 +48,8 @@ private:
     int LabelPointSize() const;
 
     QGroupBox* m_group = nullptr;
+    QColor m_background;
+    QColor m_edge;
     QLabel* m_label = nullptr;
     TBusyIndicator* m_busy = nullptr;
     QString m_msg;
