@@ -1,12 +1,18 @@
 #include "tools/ui/editview.h"
 
 #include "shell/appfont.h"
+#include "tools/longlines.h"
 
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerxml.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -28,6 +34,43 @@ QFont EditorFont(const QWidget* widget)
     if (font.pointSizeF() <= 0)
         font.setPointSizeF(12.0 * 72.0 / std::max(1, widget->logicalDpiY()));
     return font;
+}
+
+const QString LongLineNoticeText =
+    QStringLiteral("줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
+
+// The documents shown with their long lines broken, by Scintilla's document
+// pointer, with the display lines that end in an inserted break. An entry
+// holds a reference on its document, so that its key cannot come to name
+// another document; it goes when the document gets other text, or when the
+// last editor that shows it goes.
+QHash<void*, std::vector<qint64>>& BrokenDocuments()
+{
+    static QHash<void*, std::vector<qint64>> documents;
+    return documents;
+}
+
+QList<TEditView*>& LiveViews()
+{
+    static QList<TEditView*> views;
+    return views;
+}
+
+// A key that types into the text, or deletes from it.
+bool EditsText(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return !event->text().isEmpty() && event->text().at(0).isPrint();
+    }
 }
 
 } // namespace
@@ -56,9 +99,180 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
     m_colors = EditorColors(QStringLiteral("Theme"), palette());
     connect(this, &QsciScintilla::linesChanged, this, &TEditView::FitGutter);
     ApplyLook();
+    LiveViews().append(this);
 }
 
-TEditView::~TEditView() = default;
+TEditView::~TEditView()
+{
+    LiveViews().removeOne(this);
+    // Documents that no editor shows any more are released; this one still
+    // can, while Scintilla is not torn down.
+    auto& documents = BrokenDocuments();
+    for (auto it = documents.begin(); it != documents.end();) {
+        const bool shown = std::any_of(LiveViews().cbegin(), LiveViews().cend(),
+                                       [&](const TEditView* view) { return view->DocumentPointer() == it.key(); });
+        if (shown) {
+            ++it;
+            continue;
+        }
+        SendScintilla(SCI_RELEASEDOCUMENT, 0, it.key());
+        it = documents.erase(it);
+    }
+}
+
+void* TEditView::DocumentPointer() const
+{
+    return const_cast<TEditView*>(this)->SendScintillaPtrResult(SCI_GETDOCPOINTER);
+}
+
+const std::vector<qint64>* TEditView::BrokenLines() const
+{
+    const auto& documents = BrokenDocuments();
+    const auto it = documents.constFind(DocumentPointer());
+    return it == documents.cend() ? nullptr : &it.value();
+}
+
+QString TEditView::text() const
+{
+    const QString shown = QsciScintilla::text();
+    const std::vector<qint64>* broken = BrokenLines();
+    return broken ? JoinBrokenLines(shown, 0, *broken) : shown;
+}
+
+void TEditView::setText(const QString& text)
+{
+    ForgetBrokenLines();
+    if (LongestLineLength(text) <= LongLineLimit) {
+        QsciScintilla::setText(text);
+    } else {
+        TBrokenLines broken = BreakLongLines(text, LongLineLimit, LongLinePiece);
+        // Known before the text arrives, so that readers woken by the change read the original.
+        void* document = DocumentPointer();
+        SendScintilla(SCI_ADDREFDOCUMENT, 0, document);
+        BrokenDocuments().insert(document, std::move(broken.brokenLines));
+        QsciScintilla::setText(broken.display);
+    }
+    FollowBrokenLines();
+}
+
+void TEditView::clear()
+{
+    ForgetBrokenLines();
+    QsciScintilla::clear();
+    FollowBrokenLines();
+}
+
+void TEditView::ForgetBrokenLines()
+{
+    void* document = DocumentPointer();
+    if (BrokenDocuments().remove(document))
+        SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
+}
+
+void TEditView::FollowBrokenLines()
+{
+    void* document = DocumentPointer();
+    const bool broken = BrokenDocuments().contains(document);
+    for (TEditView* view : LiveViews()) {
+        if (view->DocumentPointer() != document)
+            continue;
+        if (view->m_longLinesShown != broken) {
+            view->m_longLinesShown = broken;
+            view->setReadOnly(broken);
+            // Wrapping lays out every line of the document at once.
+            view->setWrapMode(view->m_wordWrap && !broken ? WrapWord : WrapNone);
+            // A lexer styles from the start up to the screen, and a string cut by a break confuses it.
+            view->ApplyLexer();
+            view->ApplyLook();
+        }
+        if (broken && !view->m_notice) {
+            view->m_notice = new QLabel(LongLineNoticeText, view);
+            view->m_notice->setObjectName(QStringLiteral("LongLineNotice"));
+            view->m_notice->setAutoFillBackground(true);
+            view->m_notice->setContentsMargins(6, 2, 6, 2);
+            view->m_notice->setTextFormat(Qt::PlainText);
+            view->ApplyLook();
+        }
+        if (view->m_notice) {
+            view->m_notice->setVisible(broken);
+            view->setViewportMargins(0, broken ? view->m_notice->sizeHint().height() : 0, 0, 0);
+            view->PlaceNotice();
+        }
+    }
+}
+
+void TEditView::PlaceNotice()
+{
+    if (!m_notice)
+        return;
+    const QRect area = contentsRect();
+    m_notice->setGeometry(area.left(), area.top(), area.width(), m_notice->sizeHint().height());
+}
+
+void TEditView::resizeEvent(QResizeEvent* event)
+{
+    QsciScintilla::resizeEvent(event);
+    PlaceNotice();
+}
+
+bool TEditView::SelectsAll() const
+{
+    auto* self = const_cast<TEditView*>(this);
+    return self->SendScintilla(SCI_GETSELECTIONSTART) == 0 &&
+           self->SendScintilla(SCI_GETSELECTIONEND) == self->SendScintilla(SCI_GETLENGTH);
+}
+
+void TEditView::paste()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (m_longLinesShown) {
+        // The broken display takes no edit; a paste over all of it is new text.
+        if (SelectsAll() && !pasted.isEmpty())
+            SetTextAndHome(pasted);
+        return;
+    }
+    const long from = SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(SCI_GETSELECTIONEND);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    if (LongestLineLength(pasted) + SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)) <= LongLineLimit) {
+        QsciScintilla::paste();
+        return;
+    }
+    // A line too long to lay out: the whole text is set anew, and shown broken.
+    const long total = SendScintilla(SCI_GETLENGTH);
+    SetTextAndHome(QsciScintilla::text(0, int(from)) + pasted + QsciScintilla::text(int(to), int(total)));
+}
+
+void TEditView::keyPressEvent(QKeyEvent* event)
+{
+    // Scintilla pastes on its own keys, past the check for long lines.
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        event->accept();
+        return;
+    }
+    if (m_longLinesShown && SelectsAll() && EditsText(event)) {
+        clear();
+        if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+            event->accept();
+            return;
+        }
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+QMimeData* TEditView::toMimeData(const QByteArray& text, bool rectangular) const
+{
+    const std::vector<qint64>* broken = BrokenLines();
+    auto* self = const_cast<TEditView*>(this);
+    const long from = self->SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = self->SendScintilla(SCI_GETSELECTIONEND);
+    // Only the one selection is mapped back; anything else goes as shown.
+    if (!broken || rectangular || text.size() != to - from)
+        return QsciScintilla::toMimeData(text, rectangular);
+    const long line = self->SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    return QsciScintilla::toMimeData(JoinBrokenLines(QString::fromUtf8(text), line, *broken).toUtf8(), false);
+}
 
 void TEditView::SetTextAndHome(const QString& text)
 {
@@ -106,10 +320,20 @@ bool TEditView::HasVisibleText() const
 void TEditView::ShowDocument(const QsciDocument& document)
 {
     setDocument(document);
-    if (m_lexer) {
-        setLexer(m_lexer);
-        ApplyLook();
-    }
+    m_longLinesShown = BrokenLines() != nullptr;
+    setWrapMode(m_wordWrap && !m_longLinesShown ? WrapWord : WrapNone);
+    ApplyLexer();
+    ApplyLook();
+    FollowBrokenLines();
+}
+
+void TEditView::ApplyLexer()
+{
+    QsciLexer* shown = m_longLinesShown ? nullptr : m_lexer;
+    setLexer(shown);
+    // Without a lexer Scintilla falls back to the application's font.
+    if (!shown)
+        setFont(m_font);
 }
 
 void TEditView::SetColors(const TEditorColors& colors)
@@ -154,11 +378,8 @@ void TEditView::SetLanguage(EditLanguage language)
         m_lexer->setDefaultFont(m_font);
         m_lexer->setFont(m_font, -1);
     }
-    setLexer(m_lexer);
+    ApplyLexer();
     delete old;
-    // Without a lexer Scintilla falls back to the application's font.
-    if (!m_lexer)
-        setFont(m_font);
     ApplyLook();
 }
 
@@ -194,12 +415,14 @@ void TEditView::FollowText()
 
 bool TEditView::WordWrap() const
 {
-    return wrapMode() != WrapNone;
+    return m_wordWrap;
 }
 
 void TEditView::SetWordWrap(bool on)
 {
-    setWrapMode(on ? WrapWord : WrapNone);
+    m_wordWrap = on;
+    // Kept for later while the document is shown broken.
+    setWrapMode(on && !m_longLinesShown ? WrapWord : WrapNone);
 }
 
 void TEditView::CopyViewFrom(const TEditView& other)
@@ -225,13 +448,13 @@ void TEditView::CopyViewFrom(const TEditView& other)
 void TEditView::ApplyLook()
 {
     const TEditorColors& c = m_colors;
-    if (m_lexer) {
-        m_lexer->setDefaultPaper(c.background);
-        m_lexer->setDefaultColor(c.text);
-        m_lexer->setPaper(c.background, -1);
-        m_lexer->setColor(c.text, 0);
+    if (QsciLexer* shown = lexer()) {
+        shown->setDefaultPaper(c.background);
+        shown->setDefaultColor(c.text);
+        shown->setPaper(c.background, -1);
+        shown->setColor(c.text, 0);
         for (int style = 0; style < 128; ++style)
-            m_lexer->setEolFill(false, style);
+            shown->setEolFill(false, style);
     } else {
         setPaper(c.background);
         setColor(c.text);
@@ -243,6 +466,13 @@ void TEditView::ApplyLook()
     setMarginsBackgroundColor(c.gutter);
     setMarginsForegroundColor(c.gutterText);
     setMarginsFont(m_font);
+    if (m_notice) {
+        QPalette look = m_notice->palette();
+        look.setColor(QPalette::Window, c.currentLine);
+        look.setColor(QPalette::WindowText, c.text);
+        m_notice->setPalette(look);
+        m_notice->setFont(AppFont(12));
+    }
     m_gutterDigits = 0;
     FitGutter();
 }
