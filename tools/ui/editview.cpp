@@ -188,14 +188,13 @@ void TEditView::FollowBrokenLines()
         if (broken && !view->m_notice) {
             view->m_notice = new QLabel(LongLineNoticeText, view);
             view->m_notice->setObjectName(QStringLiteral("LongLineNotice"));
-            view->m_notice->setAutoFillBackground(true);
-            view->m_notice->setContentsMargins(6, 2, 6, 2);
             view->m_notice->setTextFormat(Qt::PlainText);
+            // One line where there is room; a narrow editor shows all of it on more.
+            view->m_notice->setWordWrap(true);
             view->ApplyLook();
         }
         if (view->m_notice) {
             view->m_notice->setVisible(broken);
-            view->setViewportMargins(0, broken ? view->m_notice->sizeHint().height() : 0, 0, 0);
             view->PlaceNotice();
         }
     }
@@ -205,8 +204,17 @@ void TEditView::PlaceNotice()
 {
     if (!m_notice)
         return;
+    if (m_notice->isHidden()) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    // Over the text and its gutter; the scroll bar keeps its full height.
     const QRect area = contentsRect();
-    m_notice->setGeometry(area.left(), area.top(), area.width(), m_notice->sizeHint().height());
+    const int width = std::max(1, viewport()->geometry().right() + 1 - area.left());
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(area.left(), area.top(), width, height);
+    if (viewportMargins().top() != height)
+        setViewportMargins(0, height, 0, 0);
 }
 
 void TEditView::resizeEvent(QResizeEvent* event)
@@ -467,11 +475,18 @@ void TEditView::ApplyLook()
     setMarginsForegroundColor(c.gutterText);
     setMarginsFont(m_font);
     if (m_notice) {
-        QPalette look = m_notice->palette();
-        look.setColor(QPalette::Window, c.currentLine);
-        look.setColor(QPalette::WindowText, c.text);
-        m_notice->setPalette(look);
+        // A band tinted with the selection colour, readable under light and dark looks.
+        const auto mix = [](const QColor& a, const QColor& b, double share) {
+            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * share,
+                                    a.greenF() + (b.greenF() - a.greenF()) * share,
+                                    a.blueF() + (b.blueF() - a.blueF()) * share);
+        };
+        m_notice->setStyleSheet(
+            QStringLiteral("QLabel#LongLineNotice { background: %1; color: %2; border-bottom: 1px solid %3;"
+                           " padding: 3px 8px; }")
+                .arg(mix(c.background, c.selection, 0.16).name(), c.text.name(), mix(c.background, c.selection, 0.5).name()));
         m_notice->setFont(AppFont(12));
+        PlaceNotice();
     }
     m_gutterDigits = 0;
     FitGutter();
