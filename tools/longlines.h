@@ -15,6 +15,13 @@ struct TBrokenLines
     std::vector<qint64> brokenLines;
 };
 
+// An editor shows a line longer than this broken: Scintilla lays out a line
+// in one piece, at about a microsecond a character, and this one takes some
+// ten milliseconds.
+constexpr qsizetype LongLineLimit = 10000;
+// The pieces are short, so that a screenful of them lays out quickly.
+constexpr qsizetype LongLinePiece = 500;
+
 // The length of the longest line in UTF-16 units; CR LF, LF and a lone CR
 // each end a line. Any thread; O(length).
 qsizetype LongestLineLength(QStringView text);

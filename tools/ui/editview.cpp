@@ -1,7 +1,6 @@
 #include "tools/ui/editview.h"
 
 #include "shell/appfont.h"
-#include "tools/longlines.h"
 
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerxml.h>

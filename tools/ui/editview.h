@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/longlines.h"
 #include "tools/ui/editorcolors.h"
 
 #include <Qsci/qscidocument.h>
@@ -41,11 +42,9 @@ public:
     explicit TEditView(QWidget* parent = nullptr);
     ~TEditView() override;
 
-    // A line longer than this is shown broken: laying it out would take more
-    // than a few tens of milliseconds.
-    static constexpr qsizetype LongLineLimit = 10000;
-    // The pieces are short, so that a screenful of them lays out quickly.
-    static constexpr qsizetype LongLinePiece = 500;
+    // See tools/longlines.h.
+    static constexpr qsizetype LongLineLimit = ::LongLineLimit;
+    static constexpr qsizetype LongLinePiece = ::LongLinePiece;
 
     // Replaces the whole text in one step and puts the caret at the start.
     void SetTextAndHome(const QString& text);
