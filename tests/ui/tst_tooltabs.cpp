@@ -499,8 +499,15 @@ void TestToolTabs::longLinesThroughTheTools()
     QVERIFY(url->ShowsFilteredTarget());
     QVERIFY(url->EditViewTarget->ShowsLongLines());
     QCOMPARE(url->EditViewTarget->text(), "q=" + value);
+    url->actClearTargetEdit->trigger();
+    QVERIFY(url->EditViewTarget->ShowsLongLines());
+    // An editor that goes meanwhile leaves the filter's document alone: it
+    // takes short lines again and edits as ever.
+    tools.window.SourceEditors()->actNewSourceEditor->trigger();
+    tools.window.SourceEditors()->ClosePage(1);
     url->edtFilterTarget->setText(QStringLiteral("host"));
     QVERIFY(!url->EditViewTarget->ShowsLongLines());
+    QVERIFY(!url->EditViewTarget->isReadOnly());
     QVERIFY(url->EditViewTarget->LongLineNotice()->isHidden());
     url->actClearTargetEdit->trigger();
     QVERIFY(url->EditViewTarget->ShowsLongLines());

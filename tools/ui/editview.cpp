@@ -42,7 +42,8 @@ const QString LongLineNoticeText =
 // pointer, with the display lines that end in an inserted break. An entry
 // holds a reference on its document, so that its key cannot come to name
 // another document; it goes when the document gets other text, or when the
-// last editor that shows it goes.
+// last editor that shows it goes. A tool's document that no editor shows at
+// that moment keeps its entry to the end of the process.
 QHash<void*, std::vector<qint64>>& BrokenDocuments()
 {
     static QHash<void*, std::vector<qint64>> documents;
@@ -104,19 +105,13 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
 TEditView::~TEditView()
 {
     LiveViews().removeOne(this);
-    // Documents that no editor shows any more are released; this one still
-    // can, while Scintilla is not torn down.
-    auto& documents = BrokenDocuments();
-    for (auto it = documents.begin(); it != documents.end();) {
-        const bool shown = std::any_of(LiveViews().cbegin(), LiveViews().cend(),
-                                       [&](const TEditView* view) { return view->DocumentPointer() == it.key(); });
-        if (shown) {
-            ++it;
-            continue;
-        }
-        SendScintilla(SCI_RELEASEDOCUMENT, 0, it.key());
-        it = documents.erase(it);
-    }
+    // The last editor that shows a document lets it go. Another document may
+    // be held by a tool that shows it again later, and stays.
+    void* document = DocumentPointer();
+    const bool shownElsewhere = std::any_of(LiveViews().cbegin(), LiveViews().cend(),
+                                            [document](const TEditView* view) { return view->DocumentPointer() == document; });
+    if (!shownElsewhere && BrokenDocuments().remove(document))
+        SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
 }
 
 void* TEditView::DocumentPointer() const
