@@ -589,6 +589,13 @@ void TestSourceEditors::longLinePastedAndTypedOver()
     QTest::keyClick(editor, Qt::Key_Backspace);
     QVERIFY(!editor->ShowsLongLines());
     QVERIFY(editor->text().isEmpty());
+    // Cutting all of it takes the text as it was given.
+    editor->SetTextAndHome(line);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(editor->text().isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
 
     // The state belongs to the editor's own text: the other page edits as ever.
     editor->SetTextAndHome(line);

@@ -253,6 +253,12 @@ void TEditView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (m_longLinesShown && SelectsAll() && event->matches(QKeySequence::Cut)) {
+        copy();
+        clear();
+        event->accept();
+        return;
+    }
     if (m_longLinesShown && SelectsAll() && EditsText(event)) {
         clear();
         if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
