@@ -219,7 +219,8 @@ int main(int argc, char** argv)
         TBrokenLines broken;
         const TTiming breaking = Best([&] { broken = BreakLongLines(line, LongLineLimit, LongLinePiece); });
         QString joined;
-        const TTiming joining = Best([&] { joined = JoinBrokenLines(broken.display, 0, broken.brokenLines); });
+        const TTiming joining =
+            Best([&] { joined = JoinBrokenLines(broken.display, 0, broken.brokenLines); });
         if (joined != line || copy != line) {
             std::printf("ERROR: the joined text is not the original\n");
             return 1;

@@ -3,8 +3,9 @@
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
 # the main window to screenshots/: empty, capturing, with the data window,
 # stopped, at a crash start, then the package window (all, filtered) and the notice window of an
-# install, the whole table pasted into the editor as one long line, with filter conditions from the table's menu and the filter builder
-# beside the table; then types a URL, a JSON and an XML text into the editor and
+# install, the whole table pasted into the editor as one long line (shown
+# broken, under its notice), with filter conditions from the table's menu and
+# the filter builder beside the table; then types a URL, a JSON and an XML text into the editor and
 # shows each tool tab with its result, and the browser pane with a page served
 # on 127.0.0.1; then the theme menu, the dark skin, two built-in looks and a
 # light skin.

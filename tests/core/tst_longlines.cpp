@@ -43,14 +43,22 @@ void TestLongLines::breaking_data()
     QTest::addColumn<QString>("display");
     QTest::addColumn<QList<qint64>>("broken");
     const QString pair = QString::fromUcs4(U"\U0001F600");
-    QTest::newRow("at the limit stays") << "abcdef" << "abcdef" << QList<qint64>{};
-    QTest::newRow("one over the limit") << "abcdefg" << "abcd\nefg" << QList<qint64>{0};
-    QTest::newRow("exact pieces") << "abcdefgh" << "abcd\nefgh" << QList<qint64>{0};
+    QTest::newRow("at the limit stays") << "abcdef"
+                                        << "abcdef" << QList<qint64>{};
+    QTest::newRow("one over the limit") << "abcdefg"
+                                        << "abcd\nefg" << QList<qint64>{0};
+    QTest::newRow("exact pieces") << "abcdefgh"
+                                  << "abcd\nefgh" << QList<qint64>{0};
     QTest::newRow("line ends stay") << "x\r\nabcdefghij\r\ny\rz\n"
-                                    << "x\r\nabcd\nefgh\nij\r\ny\rz\n" << QList<qint64>{1, 2};
-    QTest::newRow("two long lines") << "abcdefg\nhijklmn" << "abcd\nefg\nhijk\nlmn" << QList<qint64>{0, 2};
-    QTest::newRow("pair at a cut") << "abc" + pair + "defg" << "abc\n" + pair + "de\nfg" << QList<qint64>{0, 1};
-    QTest::newRow("blank long line") << "       \n" << "    \n   \n" << QList<qint64>{0};
+                                    << "x\r\nabcd\nefgh\nij\r\ny\rz\n"
+                                    << QList<qint64>{1, 2};
+    QTest::newRow("two long lines") << "abcdefg\nhijklmn"
+                                    << "abcd\nefg\nhijk\nlmn" << QList<qint64>{0, 2};
+    QTest::newRow("pair at a cut") << "abc" + pair + "defg"
+                                   << "abc\n" + pair + "de\nfg" << QList<qint64>{0, 1};
+    QTest::newRow("blank long line") << "       \n"
+                                     << "    \n   \n"
+                                     << QList<qint64>{0};
 }
 
 void TestLongLines::breaking()
@@ -87,7 +95,8 @@ void TestLongLines::partsJoinBack()
         for (qsizetype to = from; to <= text.size(); ++to) {
             const QStringView part = QStringView(lines.display).mid(shown[from], shown[to] - shown[from]);
             const QString before = lines.display.left(shown[from]);
-            const qint64 line = before.count(u'\n') + before.count(u'\r') - before.count(QStringLiteral("\r\n"));
+            const qint64 line =
+                before.count(u'\n') + before.count(u'\r') - before.count(QStringLiteral("\r\n"));
             QCOMPARE(JoinBrokenLines(part, line, lines.brokenLines), text.mid(from, to - from));
         }
     }

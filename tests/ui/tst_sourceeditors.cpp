@@ -485,7 +485,8 @@ void TestSourceEditors::longLineShownBroken()
     TEditView* editor = editors.ActiveEditView();
     editor->resize(600, 300);
     // ASCII up to past the first break, so that bytes and characters count alike there.
-    const QString text = u'[' + QStringLiteral("\"ascii\",").repeated(100) + OneLongLine(3 * 1024 * 1024).mid(1);
+    const QString text =
+        u'[' + QStringLiteral("\"ascii\",").repeated(100) + OneLongLine(3 * 1024 * 1024).mid(1);
 
     editor->SetTextAndHome(text);
     QVERIFY(editor->ShowsLongLines());

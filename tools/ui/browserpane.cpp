@@ -58,7 +58,8 @@ QIcon DefaultButtonIcon(const QIcon& glyph, const QPalette& palette)
         const qreal pen = size / 16.0;
         painter.setPen(QPen(palette.color(QPalette::Highlight), pen));
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(tile.rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 3 * pen, 3 * pen);
+        const QRectF edge = QRectF(tile.rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+        painter.drawRoundedRect(edge, 3 * pen, 3 * pen);
         const int inset = size / 8;
         glyph.paint(&painter, tile.rect().adjusted(inset, inset, -inset, -inset));
         painter.end();

@@ -108,15 +108,16 @@ TEditView::~TEditView()
     // The last editor that shows a document lets it go. Another document may
     // be held by a tool that shows it again later, and stays.
     void* document = DocumentPointer();
-    const bool shownElsewhere = std::any_of(LiveViews().cbegin(), LiveViews().cend(),
-                                            [document](const TEditView* view) { return view->DocumentPointer() == document; });
+    const bool shownElsewhere =
+        std::any_of(LiveViews().cbegin(), LiveViews().cend(),
+                    [document](const TEditView* view) { return view->DocumentPointer() == document; });
     if (!shownElsewhere && BrokenDocuments().remove(document))
         SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
 }
 
 void* TEditView::DocumentPointer() const
 {
-    return const_cast<TEditView*>(this)->SendScintillaPtrResult(SCI_GETDOCPOINTER);
+    return SendScintillaPtrResult(SCI_GETDOCPOINTER);
 }
 
 const std::vector<qint64>* TEditView::BrokenLines() const
@@ -219,9 +220,8 @@ void TEditView::resizeEvent(QResizeEvent* event)
 
 bool TEditView::SelectsAll() const
 {
-    auto* self = const_cast<TEditView*>(this);
-    return self->SendScintilla(SCI_GETSELECTIONSTART) == 0 &&
-           self->SendScintilla(SCI_GETSELECTIONEND) == self->SendScintilla(SCI_GETLENGTH);
+    return SendScintilla(SCI_GETSELECTIONSTART) == 0 &&
+           SendScintilla(SCI_GETSELECTIONEND) == SendScintilla(SCI_GETLENGTH);
 }
 
 void TEditView::paste()
@@ -236,7 +236,8 @@ void TEditView::paste()
     const long from = SendScintilla(SCI_GETSELECTIONSTART);
     const long to = SendScintilla(SCI_GETSELECTIONEND);
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
-    if (LongestLineLength(pasted) + SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)) <= LongLineLimit) {
+    const long lineLength = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
+    if (LongestLineLength(pasted) + lineLength <= LongLineLimit) {
         QsciScintilla::paste();
         return;
     }
@@ -272,13 +273,12 @@ void TEditView::keyPressEvent(QKeyEvent* event)
 QMimeData* TEditView::toMimeData(const QByteArray& text, bool rectangular) const
 {
     const std::vector<qint64>* broken = BrokenLines();
-    auto* self = const_cast<TEditView*>(this);
-    const long from = self->SendScintilla(SCI_GETSELECTIONSTART);
-    const long to = self->SendScintilla(SCI_GETSELECTIONEND);
+    const long from = SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(SCI_GETSELECTIONEND);
     // Only the one selection is mapped back; anything else goes as shown.
     if (!broken || rectangular || text.size() != to - from)
         return QsciScintilla::toMimeData(text, rectangular);
-    const long line = self->SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
     return QsciScintilla::toMimeData(JoinBrokenLines(QString::fromUtf8(text), line, *broken).toUtf8(), false);
 }
 
@@ -484,7 +484,8 @@ void TEditView::ApplyLook()
         m_notice->setStyleSheet(
             QStringLiteral("QLabel#LongLineNotice { background: %1; color: %2; border-bottom: 1px solid %3;"
                            " padding: 3px 8px; }")
-                .arg(mix(c.background, c.selection, 0.16).name(), c.text.name(), mix(c.background, c.selection, 0.5).name()));
+                .arg(mix(c.background, c.selection, 0.16).name(), c.text.name(),
+                     mix(c.background, c.selection, 0.5).name()));
         m_notice->setFont(AppFont(12));
         PlaceNotice();
     }
