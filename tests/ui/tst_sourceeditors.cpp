@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -597,6 +598,21 @@ void TestSourceEditors::longLinePastedAndTypedOver()
     QVERIFY(!editor->ShowsLongLines());
     QVERIFY(editor->text().isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    // Text dropped in from elsewhere, at the place it is dropped.
+    editor->SetTextAndHome(QStringLiteral("xy"));
+    auto* dragged = new QMimeData;
+    dragged->setText(line);
+    const QPoint between(int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 1L)),
+                         int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 1L)) + 2);
+    // Qt hands a drop to the widget that a drag entered.
+    QDragEnterEvent enter(between, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &enter);
+    QDropEvent drop(QPointF(between), Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &drop);
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), u'x' + line + u'y');
+    delete dragged;
 
     // The state belongs to the editor's own text: the other page edits as ever.
     editor->SetTextAndHome(line);

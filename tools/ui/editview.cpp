@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
@@ -226,24 +227,57 @@ bool TEditView::SelectsAll() const
 
 void TEditView::paste()
 {
-    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!TakeLongPaste(QGuiApplication::clipboard()->text()))
+        QsciScintilla::paste();
+}
+
+void TEditView::mousePressEvent(QMouseEvent* event)
+{
+    // The middle button pastes the X11 selection.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        const QPoint at = event->position().toPoint();
+        SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+        if (TakeLongPaste(clipboard->text(QClipboard::Selection))) {
+            event->accept();
+            return;
+        }
+    }
+    QsciScintilla::mousePressEvent(event);
+}
+
+void TEditView::dropEvent(QDropEvent* event)
+{
+    // Text dragged in from elsewhere; the broken display refuses it as read-only.
+    if (!m_longLinesShown && event->source() != this && event->mimeData()->hasText()) {
+        const QPoint at = event->position().toPoint();
+        SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+        if (TakeLongPaste(event->mimeData()->text())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QsciScintilla::dropEvent(event);
+}
+
+bool TEditView::TakeLongPaste(const QString& pasted)
+{
     if (m_longLinesShown) {
         // The broken display takes no edit; a paste over all of it is new text.
         if (SelectsAll() && !pasted.isEmpty())
             SetTextAndHome(pasted);
-        return;
+        return true;
     }
     const long from = SendScintilla(SCI_GETSELECTIONSTART);
     const long to = SendScintilla(SCI_GETSELECTIONEND);
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
     const long lineLength = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
-    if (LongestLineLength(pasted) + lineLength <= LongLineLimit) {
-        QsciScintilla::paste();
-        return;
-    }
+    if (LongestLineLength(pasted) + lineLength <= LongLineLimit)
+        return false;
     // A line too long to lay out: the whole text is set anew, and shown broken.
     const long total = SendScintilla(SCI_GETLENGTH);
     SetTextAndHome(QsciScintilla::text(0, int(from)) + pasted + QsciScintilla::text(int(to), int(total)));
+    return true;
 }
 
 void TEditView::keyPressEvent(QKeyEvent* event)

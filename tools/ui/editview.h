@@ -96,6 +96,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
@@ -110,6 +112,11 @@ private:
     void FollowBrokenLines();
     void PlaceNotice();
     bool SelectsAll() const;
+    // Puts pasted or dropped text in place of the selection, when Scintilla
+    // cannot: a line too long to lay out sets the whole text anew, shown
+    // broken, and the broken display takes nothing but a paste over all of
+    // it. False when Scintilla may insert the text as usual.
+    bool TakeLongPaste(const QString& pasted);
     void ApplyLexer();
     void ApplyLook();
     void FitGutter();
