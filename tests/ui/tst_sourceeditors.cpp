@@ -547,6 +547,14 @@ void TestSourceEditors::longLineShownBroken()
     editor->SetTextAndHome(QString(TEditView::LongLineLimit, u'a'));
     QVERIFY(!editor->ShowsLongLines());
     QCOMPARE(editor->lines(), 1);
+
+    // A NUL does not end the text, shown as it is or broken.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    editor->SetTextAndHome(withNul);
+    QCOMPARE(editor->text(), withNul);
+    editor->SetTextAndHome(withNul + text);
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), withNul + text);
 }
 
 void TestSourceEditors::longLinePastedAndTypedOver()

@@ -128,9 +128,20 @@ const std::vector<qint64>* TEditView::BrokenLines() const
     return it == documents.cend() ? nullptr : &it.value();
 }
 
+QString TEditView::TextRange(long from, long to) const
+{
+    // QsciScintilla's readers stop at the first NUL; this one takes a length.
+    if (to <= from)
+        return QString();
+    // Room for the NUL that Scintilla writes after the range is QByteArray's own.
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+    return QString::fromUtf8(bytes);
+}
+
 QString TEditView::text() const
 {
-    const QString shown = QsciScintilla::text();
+    const QString shown = TextRange(0, SendScintilla(SCI_GETLENGTH));
     const std::vector<qint64>* broken = BrokenLines();
     return broken ? JoinBrokenLines(shown, 0, *broken) : shown;
 }
@@ -139,16 +150,29 @@ void TEditView::setText(const QString& text)
 {
     ForgetBrokenLines();
     if (LongestLineLength(text) <= LongLineLimit) {
-        QsciScintilla::setText(text);
+        PutText(text);
     } else {
         TBrokenLines broken = BreakLongLines(text, LongLineLimit, LongLinePiece);
         // Known before the text arrives, so that readers woken by the change read the original.
         void* document = DocumentPointer();
         SendScintilla(SCI_ADDREFDOCUMENT, 0, document);
         BrokenDocuments().insert(document, std::move(broken.brokenLines));
-        QsciScintilla::setText(broken.display);
+        PutText(broken.display);
     }
     FollowBrokenLines();
+}
+
+void TEditView::PutText(const QString& text)
+{
+    // Scintilla's SCI_SETTEXT, behind QsciScintilla::setText, stops at the
+    // first NUL; appending takes a length.
+    const QByteArray bytes = text.toUtf8();
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setReadOnly(readOnly);
 }
 
 void TEditView::clear()
@@ -276,7 +300,7 @@ bool TEditView::TakeLongPaste(const QString& pasted)
         return false;
     // A line too long to lay out: the whole text is set anew, and shown broken.
     const long total = SendScintilla(SCI_GETLENGTH);
-    SetTextAndHome(QsciScintilla::text(0, int(from)) + pasted + QsciScintilla::text(int(to), int(total)));
+    SetTextAndHome(TextRange(0, from) + pasted + TextRange(to, total));
     return true;
 }
 
@@ -338,14 +362,13 @@ QStringList TEditView::Lines() const
 
 QChar TEditView::FirstVisibleChar() const
 {
-    auto* self = const_cast<TEditView*>(this);
-    const long total = self->SendScintilla(SCI_GETLENGTH);
+    const long total = SendScintilla(SCI_GETLENGTH);
+    // Copied out a piece at a time: a pointer that comes back as a long is
+    // cut short where long has 32 bits (64-bit Windows).
+    unsigned char bytes[ScanChunk + 1];
     for (long start = 0; start < total; start += ScanChunk) {
         const long count = std::min(ScanChunk, total - start);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(
-            self->SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), count));
-        if (!bytes)
-            return QChar();
+        SendScintilla(SCI_GETTEXTRANGE, start, start + count, reinterpret_cast<char*>(bytes));
         for (long i = 0; i < count; ++i)
             if (bytes[i] > 32)
                 // Only ASCII characters are asked about; any other byte starts some other character.

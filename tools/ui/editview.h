@@ -102,6 +102,10 @@ protected:
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    // The whole text into the document, NULs and all, with no undo step.
+    void PutText(const QString& text);
+    // The text of the document between two byte positions, as shown.
+    QString TextRange(long from, long to) const;
     void* DocumentPointer() const;
     // The display lines of the shown document that end in an inserted break,
     // or null when it shows its text as it is.
