@@ -359,6 +359,8 @@ void TBrowserPane::actPasteSourceEditorExecute()
                                                                   TAlertManager::ErrorText(NoDocumentText));
                                           return;
                                       }
+                                      // A page's text can be megabytes: a second's work.
+                                      const auto wait = TWaitCursor::Show();
                                       if (target)
                                           target->SetTextAndHome(result.toString());
                                   });
