@@ -13,6 +13,7 @@
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -547,6 +548,14 @@ void TestSourceEditors::longLineShownBroken()
     editor->SetTextAndHome(QString(TEditView::LongLineLimit, u'a'));
     QVERIFY(!editor->ShowsLongLines());
     QCOMPARE(editor->lines(), 1);
+
+    // Without assistive technology the editor's accessible is the plain
+    // widget's, not QScintilla's, which counts characters at every caret move.
+    QVERIFY(!QAccessible::isActive());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->textInterface(), nullptr);
 
     // A NUL does not end the text, shown as it is or broken.
     const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");

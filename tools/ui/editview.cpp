@@ -5,6 +5,8 @@
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerxml.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -15,6 +17,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -57,6 +61,17 @@ QList<TEditView*>& LiveViews()
     return views;
 }
 
+// QScintilla's accessible editor counts the characters from the start of the
+// document up to the caret at every caret move: a tenth of a second near the
+// end of 50 MB. Without assistive technology running, an editor gets the
+// plain widget's interface instead; with it, QScintilla's, which it needs.
+QAccessibleInterface* EditorAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TEditView") || QAccessible::isActive() || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
 // A key that types into the text, or deletes from it.
 bool EditsText(const QKeyEvent* event)
 {
@@ -78,6 +93,8 @@ bool EditsText(const QKeyEvent* event)
 
 TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(EditorAccessible); });
     setUtf8(true);
     setFrameShape(QFrame::NoFrame);
     setTabWidth(4);
