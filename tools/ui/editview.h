@@ -29,7 +29,7 @@ enum class EditLanguage
 // needed, the program's face at 12 pixels, and an optional popup menu that a
 // right click opens after moving the caret there. Main thread only.
 //
-// Scintilla lays out a line in one piece, about a second for every megabyte.
+// Scintilla lays out a line in one piece, up to a second for every megabyte.
 // A text with a line longer than LongLineLimit is therefore shown with its
 // long lines broken into pieces of LongLinePiece characters, read-only and
 // without highlighting or word wrap, under a notice. text(), copying and
@@ -54,7 +54,7 @@ public:
     QString text() const;
     // True while the shown document has its long lines broken.
     bool ShowsLongLines() const { return m_longLinesShown; }
-    // The one-line notice over a document shown broken; null before the first.
+    // The notice over a document shown broken; null before the first.
     QLabel* LongLineNotice() const { return m_notice; }
 
     void setText(const QString& text) override;
