@@ -7,9 +7,13 @@
 // with the floor of the reader parsing the same UTF-8 alone. The same for an
 // XML document of the same size (no target). Then splits a 1 MB query string
 // at "?" and "&", as the tool tab's defaults do and with decoding, and
-// compares with the floor of finding every "&" with memchr.
+// compares with the floor of finding every "&" with memchr. Last, the JSON
+// document on one line broken into short display lines, as an editor shows
+// a line too long to lay out, and joined back, against the floor of copying
+// the text once.
 
 #include "tools/jsonview.h"
+#include "tools/longlines.h"
 #include "tools/splitjoin.h"
 #include "tools/xmlview.h"
 
@@ -205,6 +209,29 @@ int main(int argc, char** argv)
         const double slowestCpu = std::max(split.cpuSeconds, splitDecoded.cpuSeconds);
         std::printf("  cpu time %.4f s\n", slowestCpu);
         std::printf("  target <= 0.100 s: wall %s, cpu %s\n", Verdict(slowest <= 0.1), Verdict(slowestCpu <= 0.1));
+    }
+
+    // A JSON document on one line, broken for display and joined back.
+    {
+        const QString line = QString::fromStdString(GenerateJson(bytes));
+        QString copy;
+        const TTiming floor = Best([&] { copy = QString(line.constData(), line.size()); });
+        TBrokenLines broken;
+        const TTiming breaking = Best([&] { broken = BreakLongLines(line, LongLineLimit, LongLinePiece); });
+        QString joined;
+        const TTiming joining =
+            Best([&] { joined = JoinBrokenLines(broken.display, 0, broken.brokenLines); });
+        if (joined != line || copy != line) {
+            std::printf("ERROR: the joined text is not the original\n");
+            return 1;
+        }
+        std::printf("long line: %.1f MB of text on one line, %lld display lines\n", double(line.size()) / 1e6,
+                    qlonglong(broken.brokenLines.size() + 1));
+        std::printf("floor (one copy of the text, best of %d): %.4f s\n", Repeats, floor.seconds);
+        std::printf("broken for display (best of %d): %.4f s, %.1fx the floor's time; cpu %.4f s\n", Repeats,
+                    breaking.seconds, breaking.seconds / floor.seconds, breaking.cpuSeconds);
+        std::printf("joined back (best of %d): %.4f s, %.1fx the floor's time; cpu %.4f s\n", Repeats,
+                    joining.seconds, joining.seconds / floor.seconds, joining.cpuSeconds);
     }
     return 0;
 }

@@ -3,8 +3,9 @@
 # hundred realistic lines, then a slow trickle), presses F5 and writes PNGs of
 # the main window to screenshots/: empty, capturing, with the data window,
 # stopped, at a crash start, then the package window (all, filtered) and the notice window of an
-# install, with filter conditions from the table's menu and the filter builder
-# beside the table; then types a URL, a JSON and an XML text into the editor and
+# install, the whole table pasted into the editor as one long line (shown
+# broken, under its notice), with filter conditions from the table's menu and
+# the filter builder beside the table; then types a URL, a JSON and an XML text into the editor and
 # shows each tool tab with its result, and the browser pane with a page served
 # on 127.0.0.1; then the theme menu, the dark skin, two built-in looks and a
 # light skin.
@@ -160,6 +161,23 @@ xdotool key Return
 sleep 1.2
 shot install
 sleep 9               # the install notice stays three seconds after the install ends
+# Every row of the table pasted into the editor as one line (the table's
+# menu: copy, the two editor pastes): a line too long to lay out at once, so
+# the editor shows it broken into pieces, read-only, under its notice, in
+# the widened data window. F11 and F9 narrow and hide it again for the steps
+# below.
+xdotool mousemove --window "$WIN" 825 421 click 1; sleep 0.5
+xdotool key ctrl+a; sleep 0.5
+xdotool mousemove --window "$WIN" 825 421 click 3; sleep 0.5
+xdotool key Down Down Down Return
+sleep 1.5
+xdotool key F12
+sleep 1.5
+shot editor-longline
+xdotool key F11
+sleep 0.5
+xdotool key F9
+sleep 1
 # Filter conditions from the table's menu (a right click on a cell, then the
 # keyboard; copy and the two editor pastes come first), switched on, then the
 # filter builder beside the table. Places are relative to the window at its

@@ -1,12 +1,15 @@
 // The browser pane against pages that the test serves itself on 127.0.0.1:
 // the engine starts only when the pane is first shown, the editor's address
 // opens, the address box, back, forward, clear, the page's text into the
-// editor, and a failed navigation as an alert.
+// editor, a failed navigation as an alert, and "초기화" as the address
+// box's default button.
 
+#include "datawindowfixture.h"
 #include "mainformfixture.h"
 
 #include "app/application.h"
 #include "shell/alertmanager.h"
+#include "shell/glyphs.h"
 #include "tools/ui/browserpane.h"
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
@@ -82,6 +85,7 @@ class TestBrowserPane : public QObject
 private Q_SLOTS:
     void initTestCase();
     void browseAndTakeTheText();
+    void clearIsTheDefaultButton();
 
 private:
     QTemporaryDir m_tmp;
@@ -177,6 +181,49 @@ void TestBrowserPane::browseAndTakeTheText()
     pane->edtURL->setText(QStringLiteral("   "));
     QTest::keyClick(pane->edtURL, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("about:blank"), 30000);
+
+    // Ctrl+Enter in the box is "초기화", whatever address it holds.
+    pane->OpenAddress(QStringLiteral("http://") + server.Address("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"), 30000);
+    pane->edtURL->setText(QStringLiteral("http://") + server.Address("first"));
+    QTest::keyClick(pane->edtURL, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(pane->edtURL->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("about:blank"), 30000);
+}
+
+void TestBrowserPane::clearIsTheDefaultButton()
+{
+    // No page is loaded here: the pane stays hidden, so that its engine does
+    // not start, and the keys are checked against the commands alone.
+    TFakeDataWindowHost host;
+    TBrowserPane pane(&host, nullptr);
+    QSignalSpy cleared(pane.actClearWebBrowser, &QAction::triggered);
+    disconnect(pane.actClearWebBrowser, &QAction::triggered, &pane, nullptr);
+    pane.edtURL->setText(QStringLiteral("example.com"));
+
+    // Ctrl+Enter, from either Enter key, runs it and navigates nowhere; an
+    // Enter goes no further than the box.
+    QTest::keyClick(pane.edtURL, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(pane.edtURL, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(cleared.count(), 2);
+    QCOMPARE(pane.WebBrowser(), nullptr);
+    QKeyEvent otherKey(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!pane.edtURLKeyDown(otherKey));
+    QCOMPARE(cleared.count(), 2);
+    QVERIFY(pane.actClearWebBrowser->toolTip().contains(QStringLiteral("Ctrl+Enter")));
+
+    // It is drawn on a tile in the highlight colour, unlike the plain glyph,
+    // and follows the pane's colours.
+    auto tile = [&pane] { return pane.actClearWebBrowser->icon().pixmap(16, 16).toImage(); };
+    const QImage plain = TGlyphs::Icon(QStringLiteral("blank-page")).pixmap(16, 16).toImage();
+    QCOMPARE(plain.pixelColor(0, 8).alpha(), 0);
+    QVERIFY(tile().pixelColor(0, 8).alpha() > 0);
+    QPalette look = pane.palette();
+    look.setColor(QPalette::Highlight, QColor(200, 0, 0));
+    pane.setPalette(look);
+    const QColor red = tile().pixelColor(0, 8);
+    QVERIFY(red.alpha() > 0);
+    QVERIFY(red.red() > 100 && red.green() < 60 && red.blue() < 60);
 }
 
 int main(int argc, char** argv)

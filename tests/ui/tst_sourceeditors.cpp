@@ -13,8 +13,11 @@
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMimeData>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -41,6 +44,17 @@ void OpenPages(TSourceEditors& editors, int count)
 {
     for (int i = 0; i < count; ++i)
         editors.actNewSourceEditor->trigger();
+}
+
+// One line of JSON records of about `size` characters, with Korean text and
+// characters beyond the BMP, whose UTF-8 and UTF-16 lengths differ.
+QString OneLongLine(qsizetype size)
+{
+    QString line = QStringLiteral("[");
+    for (int i = 0; line.size() < size; ++i)
+        line += QStringLiteral("{\"id\":%1,\"name\":\"값 %1 \U0001F600\",\"tags\":[\"a\",\"b\"]},").arg(i);
+    line.back() = u']';
+    return line;
 }
 
 // Receives what the external browser would open.
@@ -79,6 +93,8 @@ private Q_SLOTS:
     void singleLine();
     void popupCommands();
     void tableToEditor();
+    void longLineShownBroken();
+    void longLinePastedAndTypedOver();
 
 private:
     QTemporaryDir m_tmp;
@@ -459,6 +475,171 @@ void TestSourceEditors::tableToEditor()
     const QString before = editor->text();
     editors->actCopyTableViewToSourceEditor->trigger();
     QCOMPARE(editor->text(), before);
+}
+
+void TestSourceEditors::longLineShownBroken()
+{
+    TFakeDataWindowHost host;
+    host.wordWrap = true;
+    TSourceEditors editors(&host);
+    editors.LoadSettings();
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+    editor->resize(600, 300);
+    // ASCII up to past the first break, so that bytes and characters count alike there.
+    const QString text =
+        u'[' + QStringLiteral("\"ascii\",").repeated(100) + OneLongLine(3 * 1024 * 1024).mid(1);
+
+    editor->SetTextAndHome(text);
+    QVERIFY(editor->ShowsLongLines());
+    // The display is short pieces, read-only, plain and unwrapped, under the notice.
+    QCOMPARE(editor->lines(), int((text.size() + TEditView::LongLinePiece - 1) / TEditView::LongLinePiece));
+    QCOMPARE(editor->text(0), text.left(TEditView::LongLinePiece) + u'\n');
+    QVERIFY(editor->isReadOnly());
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
+    QVERIFY(editor->WordWrap());
+    QVERIFY(editors.chkWordWrap->isChecked());
+    QCOMPARE(editor->Language(), EditLanguage::Json);
+    QCOMPARE(editor->lexer(), nullptr);
+    QVERIFY(editor->LongLineNotice());
+    QVERIFY(!editor->LongLineNotice()->isHidden());
+    QVERIFY(editor->LongLineNotice()->text().contains(QStringLiteral("편집할 수 없으며")));
+
+    // Every reader gets the text as it was given.
+    QCOMPARE(editor->text(), text);
+    QCOMPARE(editor->Lines(), QStringList{text});
+    QVERIFY(editors.actOpenWeb->isEnabled());
+    QCOMPARE(TSourceEditors::WebAddress(editor->text()), QStringLiteral("http://") + text);
+
+    // Copying leaves the display's breaks out: all of it, and a part across a break.
+    editor->selectAll();
+    editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    const long piece = TEditView::LongLinePiece;
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, piece - 5, piece + 1 + 5);
+    editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(piece - 5, 10));
+
+    // Typing into part of it is refused.
+    editor->setCursorPosition(0, 3);
+    QTest::keyClick(editor, Qt::Key_X);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(editor->text(), text);
+
+    // New text ends the state: editing, highlighting and word wrap are back.
+    editor->SetTextAndHome(QStringLiteral("{\"a\": 1}"));
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(!editor->isReadOnly());
+    QVERIFY(editor->LongLineNotice()->isHidden());
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapWord);
+    QVERIFY(editor->lexer());
+    QCOMPARE(editor->text(), QStringLiteral("{\"a\": 1}"));
+    // Undo cannot bring the display back as text.
+    QVERIFY(!editor->isUndoAvailable());
+    QTest::keyClick(editor, Qt::Key_X);
+    QCOMPARE(editor->text(), QStringLiteral("x{\"a\": 1}"));
+
+    // Clearing ends it too; a line at the limit is shown as it is.
+    editor->SetTextAndHome(text);
+    editors.actClearSource->trigger();
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(!editor->isReadOnly());
+    QVERIFY(editor->text().isEmpty());
+    editor->SetTextAndHome(QString(TEditView::LongLineLimit, u'a'));
+    QVERIFY(!editor->ShowsLongLines());
+    QCOMPARE(editor->lines(), 1);
+
+    // Without assistive technology the editor's accessible is the plain
+    // widget's, not QScintilla's, which counts characters at every caret move.
+    QVERIFY(!QAccessible::isActive());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->textInterface(), nullptr);
+
+    // A NUL does not end the text, shown as it is or broken.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    editor->SetTextAndHome(withNul);
+    QCOMPARE(editor->text(), withNul);
+    editor->SetTextAndHome(withNul + text);
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), withNul + text);
+}
+
+void TestSourceEditors::longLinePastedAndTypedOver()
+{
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    OpenPages(editors, 2);
+    TEditView* editor = editors.ActiveEditView();
+    const QString line = OneLongLine(TEditView::LongLineLimit * 5);
+
+    // Ctrl+V of a long line into the middle of a text: the whole text is shown broken.
+    editor->SetTextAndHome(QStringLiteral("ab\r\ncd"));
+    editor->setCursorPosition(1, 1);
+    QGuiApplication::clipboard()->setText(line);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\nc") + line + u'd');
+
+    // A paste into part of the broken display is refused; over all of it, it replaces the text.
+    QGuiApplication::clipboard()->setText(QStringLiteral("short"));
+    editors.actSourceEditorPaste->trigger();
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\nc") + line + u'd');
+    editor->selectAll();
+    editors.actSourceEditorPaste->trigger();
+    QVERIFY(!editor->ShowsLongLines());
+    QCOMPARE(editor->text(), QStringLiteral("short"));
+
+    // Delete and paste, as the menu has it, takes a long line too.
+    QGuiApplication::clipboard()->setText(line);
+    editors.actSourceEditorDeleteAndPaste->trigger();
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), line);
+
+    // Typing over the whole text starts a new one.
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("new"));
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(editor->LongLineNotice()->isHidden());
+    QCOMPARE(editor->text(), QStringLiteral("new"));
+    editor->SetTextAndHome(line);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(editor->text().isEmpty());
+    // Cutting all of it takes the text as it was given.
+    editor->SetTextAndHome(line);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(editor->text().isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    // Text dropped in from elsewhere, at the place it is dropped.
+    editor->SetTextAndHome(QStringLiteral("xy"));
+    auto* dragged = new QMimeData;
+    dragged->setText(line);
+    const QPoint between(int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 1L)),
+                         int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 1L)) + 2);
+    // Qt hands a drop to the widget that a drag entered.
+    QDragEnterEvent enter(between, Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &enter);
+    QDropEvent drop(QPointF(between), Qt::CopyAction, dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &drop);
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), u'x' + line + u'y');
+    delete dragged;
+
+    // The state belongs to the editor's own text: the other page edits as ever.
+    editor->SetTextAndHome(line);
+    editors.pcSource()->setCurrentIndex(0);
+    TEditView* other = editors.ActiveEditView();
+    QVERIFY(!other->ShowsLongLines());
+    QVERIFY(!other->isReadOnly());
+    // Closing the page lets its document go without harm.
+    editors.ClosePage(1);
+    QVERIFY(!other->ShowsLongLines());
 }
 
 int main(int argc, char** argv)

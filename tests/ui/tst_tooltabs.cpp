@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void viewCopyCommands_data();
     void viewCopyCommands();
     void conversionRunsInTheBackground();
+    void longLinesThroughTheTools();
 };
 
 void TestToolTabs::tabsInOrder()
@@ -473,6 +475,60 @@ void TestToolTabs::conversionRunsInTheBackground()
     QVERIFY(json->actConvert->isEnabled());
     QCOMPARE(json->TreeModel()->rowCount(), 20001);
     QCOMPARE(finished.count(), 1);
+}
+
+void TestToolTabs::longLinesThroughTheTools()
+{
+    TTools tools;
+    TUrlTool* url = tools.Url();
+    // A query of over a megabyte with one parameter: split gives one long piece.
+    QString value;
+    for (int i = 0; value.size() < 1024 * 1024; ++i)
+        value += QStringLiteral("값%1,").arg(i);
+    const QString text = QStringLiteral("http://host/app?q=") + value;
+    tools.Editor()->SetTextAndHome(text);
+    QVERIFY(tools.Editor()->ShowsLongLines());
+    url->chkDelimiter->setChecked(true);
+    url->chkUrlDecode->setChecked(false);
+    url->actSplit->trigger();
+    QVERIFY(url->EditViewTarget->ShowsLongLines());
+    QCOMPARE(Lines(url->TargetText()), (QStringList{"http://host/app?", "q=" + value}));
+
+    // The filter's view of the long piece, and back to the whole output.
+    url->edtFilterTarget->setText(QStringLiteral("q="));
+    QVERIFY(url->ShowsFilteredTarget());
+    QVERIFY(url->EditViewTarget->ShowsLongLines());
+    QCOMPARE(url->EditViewTarget->text(), "q=" + value);
+    url->actClearTargetEdit->trigger();
+    QVERIFY(url->EditViewTarget->ShowsLongLines());
+    // An editor that goes meanwhile leaves the filter's document alone: it
+    // takes short lines again and edits as ever.
+    tools.window.SourceEditors()->actNewSourceEditor->trigger();
+    tools.window.SourceEditors()->ClosePage(1);
+    url->edtFilterTarget->setText(QStringLiteral("host"));
+    QVERIFY(!url->EditViewTarget->ShowsLongLines());
+    QVERIFY(!url->EditViewTarget->isReadOnly());
+    QVERIFY(url->EditViewTarget->LongLineNotice()->isHidden());
+    url->actClearTargetEdit->trigger();
+    QVERIFY(url->EditViewTarget->ShowsLongLines());
+    QVERIFY(!url->EditViewTarget->LongLineNotice()->isHidden());
+    url->actTargetEditorCopyAll->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), url->TargetText());
+
+    // Join puts the very text back into the editor.
+    tools.Editor()->SetTextAndHome(QString());
+    url->chkUrlEncode->setChecked(false);
+    url->actJoin->trigger();
+    QCOMPARE(tools.Editor()->text(), text);
+    QVERIFY(tools.Editor()->ShowsLongLines());
+
+    // JSON on one line, with a string too long for a line of its own.
+    TTreeTool* json = tools.Json();
+    const QString oneLine = QStringLiteral("{\"v\":\"") + value + QStringLiteral("\",\"n\":1}");
+    QVERIFY(Convert(json, tools.Editor(), oneLine));
+    QVERIFY(json->EditView->ShowsLongLines());
+    QCOMPARE(Lines(json->FullText()), (QStringList{"{", "  \"v\":\"" + value + "\",", "  \"n\":1", "}"}));
+    QCOMPARE(Shown(json->TreeModel()), (QStringList{"v=" + value, "n=1"}));
 }
 
 QTEST_MAIN(TestToolTabs)

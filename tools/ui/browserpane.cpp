@@ -2,6 +2,7 @@
 
 #include "shell/alertmanager.h"
 #include "shell/command.h"
+#include "shell/glyphs.h"
 #include "shell/trace.h"
 #include "shell/waitcursor.h"
 #include "tools/ui/datawindowhost.h"
@@ -10,8 +11,10 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +40,33 @@ const QString NoDocumentText = QStringLiteral("브라우저에 표시된 문서�
 const QString PageTextScript = QStringLiteral(
     "(function () { var e = document.documentElement; if (!e) return null;"
     " return typeof e.innerText === 'string' ? e.innerText : e.textContent; })()");
+
+constexpr const char* ClearGlyph = "blank-page";
+
+// A glyph on a tinted, outlined tile: the look of a default button among the
+// plain glyph buttons of a box.
+QIcon DefaultButtonIcon(const QIcon& glyph, const QPalette& palette)
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap tile(size, size);
+        tile.fill(Qt::transparent);
+        QPainter painter(&tile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette.color(QPalette::Highlight);
+        fill.setAlpha(56);
+        const qreal pen = size / 16.0;
+        painter.setPen(QPen(palette.color(QPalette::Highlight), pen));
+        painter.setBrush(fill);
+        const QRectF edge = QRectF(tile.rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+        painter.drawRoundedRect(edge, 3 * pen, 3 * pen);
+        const int inset = size / 8;
+        glyph.paint(&painter, tile.rect().adjusted(inset, inset, -inset, -inset));
+        painter.end();
+        icon.addPixmap(tile);
+    }
+    return icon;
+}
 
 QToolButton* TextButton(QAction* action, QWidget* parent)
 {
@@ -84,7 +114,8 @@ TBrowserPane::TBrowserPane(IDataWindowHost* host, TSourceEditors* editors, QWidg
     edtURL->setPlaceholderText(QStringLiteral("주소를 입력하세요."));
     edtURL->addAction(actReloadWebBrowser, QLineEdit::TrailingPosition);
     edtURL->addAction(actClearWebBrowser, QLineEdit::TrailingPosition);
-    connect(edtURL, &QLineEdit::returnPressed, this, &TBrowserPane::edtURLKeyPress);
+    edtURL->installEventFilter(this);
+    EmphasiseDefaultButton();
     row->addWidget(edtURL, 1);
     row->addWidget(TextButton(actPasteSourceEditor, bar));
     layout->addWidget(bar);
@@ -112,8 +143,8 @@ void TBrowserPane::CreateActions()
     actReloadWebBrowser = CreateCommand(this, "actReloadWebBrowser", QStringLiteral("다시읽기"),
                                         QStringLiteral("다시읽기"), "refresh");
     connect(actReloadWebBrowser, &QAction::triggered, this, &TBrowserPane::actReloadWebBrowserExecute);
-    actClearWebBrowser =
-        CreateCommand(this, "actClearWebBrowser", QStringLiteral("초기화"), QStringLiteral("초기화"), "blank-page");
+    actClearWebBrowser = CreateCommand(this, "actClearWebBrowser", QStringLiteral("초기화"),
+                                       QStringLiteral("초기화 (Ctrl+Enter)"), ClearGlyph);
     connect(actClearWebBrowser, &QAction::triggered, this, &TBrowserPane::actClearWebBrowserExecute);
     actPasteSourceEditor =
         CreateCommand(this, "actPasteSourceEditor", QStringLiteral("결과값 에디터에 붙여넣기"), {}, "paste-editor");
@@ -130,6 +161,48 @@ void TBrowserPane::showEvent(QShowEvent* event)
                 EnsureBrowser();
         });
     }
+}
+
+void TBrowserPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        EmphasiseDefaultButton();
+}
+
+void TBrowserPane::EmphasiseDefaultButton()
+{
+    actClearWebBrowser->setIcon(DefaultButtonIcon(TGlyphs::Icon(QString::fromLatin1(ClearGlyph)), palette()));
+}
+
+bool TBrowserPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != edtURL)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Enter, with Ctrl or not, belongs to the box, not to a window shortcut.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && edtURLKeyDown(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TBrowserPane::edtURLKeyDown(const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter)
+        return false;
+    if (event.modifiers() & Qt::ControlModifier)
+        actClearWebBrowser->trigger();
+    else
+        edtURLKeyPress();
+    return true;
 }
 
 bool TBrowserPane::EnsureBrowser()
@@ -286,6 +359,8 @@ void TBrowserPane::actPasteSourceEditorExecute()
                                                                   TAlertManager::ErrorText(NoDocumentText));
                                           return;
                                       }
+                                      // A page's text can be megabytes: a second's work.
+                                      const auto wait = TWaitCursor::Show();
                                       if (target)
                                           target->SetTextAndHome(result.toString());
                                   });

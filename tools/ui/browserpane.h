@@ -6,6 +6,7 @@
 
 class IDataWindowHost;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -48,6 +49,9 @@ public:
     void actClearWebBrowserExecute();
     void actPasteSourceEditorExecute();
     void edtURLKeyPress();
+    // Enter in the address box navigates; Ctrl+Enter runs its default button,
+    // "초기화". True when the key was one of them, which then goes no further.
+    bool edtURLKeyDown(const QKeyEvent& event);
 
 Q_SIGNALS:
     // A navigation ended, well or not (for tests and the screenshot run).
@@ -55,6 +59,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
@@ -63,6 +69,8 @@ private:
     bool EnsureBrowser();
     void WebBrowserLoadingChanged(const QWebEngineLoadingInfo& info);
     void EngineFailed(const QString& reason);
+    // "초기화" drawn as the address box's default button, in the pane's colours.
+    void EmphasiseDefaultButton();
 
     IDataWindowHost* m_host;
     TSourceEditors* m_editors;

@@ -5,10 +5,20 @@
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerxml.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -30,10 +40,61 @@ QFont EditorFont(const QWidget* widget)
     return font;
 }
 
+const QString LongLineNoticeText =
+    QStringLiteral("줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
+
+// The documents shown with their long lines broken, by Scintilla's document
+// pointer, with the display lines that end in an inserted break. An entry
+// holds a reference on its document, so that its key cannot come to name
+// another document; it goes when the document gets other text, or when the
+// last editor that shows it goes. A tool's document that no editor shows at
+// that moment keeps its entry to the end of the process.
+QHash<void*, std::vector<qint64>>& BrokenDocuments()
+{
+    static QHash<void*, std::vector<qint64>> documents;
+    return documents;
+}
+
+QList<TEditView*>& LiveViews()
+{
+    static QList<TEditView*> views;
+    return views;
+}
+
+// QScintilla's accessible editor counts the characters from the start of the
+// document up to the caret at every caret move: a tenth of a second near the
+// end of 50 MB. Without assistive technology running, an editor gets the
+// plain widget's interface instead; with it, QScintilla's, which it needs.
+QAccessibleInterface* EditorAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TEditView") || QAccessible::isActive() || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+// A key that types into the text, or deletes from it.
+bool EditsText(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return !event->text().isEmpty() && event->text().at(0).isPrint();
+    }
+}
+
 } // namespace
 
 TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(EditorAccessible); });
     setUtf8(true);
     setFrameShape(QFrame::NoFrame);
     setTabWidth(4);
@@ -56,9 +117,245 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
     m_colors = EditorColors(QStringLiteral("Theme"), palette());
     connect(this, &QsciScintilla::linesChanged, this, &TEditView::FitGutter);
     ApplyLook();
+    LiveViews().append(this);
 }
 
-TEditView::~TEditView() = default;
+TEditView::~TEditView()
+{
+    LiveViews().removeOne(this);
+    // The last editor that shows a document lets it go. Another document may
+    // be held by a tool that shows it again later, and stays.
+    void* document = DocumentPointer();
+    const bool shownElsewhere =
+        std::any_of(LiveViews().cbegin(), LiveViews().cend(),
+                    [document](const TEditView* view) { return view->DocumentPointer() == document; });
+    if (!shownElsewhere && BrokenDocuments().remove(document))
+        SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
+}
+
+void* TEditView::DocumentPointer() const
+{
+    return SendScintillaPtrResult(SCI_GETDOCPOINTER);
+}
+
+const std::vector<qint64>* TEditView::BrokenLines() const
+{
+    const auto& documents = BrokenDocuments();
+    const auto it = documents.constFind(DocumentPointer());
+    return it == documents.cend() ? nullptr : &it.value();
+}
+
+QString TEditView::TextRange(long from, long to) const
+{
+    // QsciScintilla's readers stop at the first NUL; this one takes a length.
+    if (to <= from)
+        return QString();
+    // Room for the NUL that Scintilla writes after the range is QByteArray's own.
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+    return QString::fromUtf8(bytes);
+}
+
+QString TEditView::text() const
+{
+    const QString shown = TextRange(0, SendScintilla(SCI_GETLENGTH));
+    const std::vector<qint64>* broken = BrokenLines();
+    return broken ? JoinBrokenLines(shown, 0, *broken) : shown;
+}
+
+void TEditView::setText(const QString& text)
+{
+    ForgetBrokenLines();
+    if (LongestLineLength(text) <= LongLineLimit) {
+        PutText(text);
+    } else {
+        TBrokenLines broken = BreakLongLines(text, LongLineLimit, LongLinePiece);
+        // Known before the text arrives, so that readers woken by the change read the original.
+        void* document = DocumentPointer();
+        SendScintilla(SCI_ADDREFDOCUMENT, 0, document);
+        BrokenDocuments().insert(document, std::move(broken.brokenLines));
+        PutText(broken.display);
+    }
+    FollowBrokenLines();
+}
+
+void TEditView::PutText(const QString& text)
+{
+    // Scintilla's SCI_SETTEXT, behind QsciScintilla::setText, stops at the
+    // first NUL; appending takes a length.
+    const QByteArray bytes = text.toUtf8();
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setReadOnly(readOnly);
+}
+
+void TEditView::clear()
+{
+    ForgetBrokenLines();
+    QsciScintilla::clear();
+    FollowBrokenLines();
+}
+
+void TEditView::ForgetBrokenLines()
+{
+    void* document = DocumentPointer();
+    if (BrokenDocuments().remove(document))
+        SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
+}
+
+void TEditView::FollowBrokenLines()
+{
+    void* document = DocumentPointer();
+    const bool broken = BrokenDocuments().contains(document);
+    for (TEditView* view : LiveViews()) {
+        if (view->DocumentPointer() != document)
+            continue;
+        if (view->m_longLinesShown != broken) {
+            view->m_longLinesShown = broken;
+            view->setReadOnly(broken);
+            // Wrapping lays out every line of the document at once.
+            view->setWrapMode(view->m_wordWrap && !broken ? WrapWord : WrapNone);
+            // A lexer styles from the start up to the screen, and a string cut by a break confuses it.
+            view->ApplyLexer();
+            view->ApplyLook();
+        }
+        if (broken && !view->m_notice) {
+            view->m_notice = new QLabel(LongLineNoticeText, view);
+            view->m_notice->setObjectName(QStringLiteral("LongLineNotice"));
+            view->m_notice->setTextFormat(Qt::PlainText);
+            // One line where there is room; a narrow editor shows all of it on more.
+            view->m_notice->setWordWrap(true);
+            view->ApplyLook();
+        }
+        if (view->m_notice) {
+            view->m_notice->setVisible(broken);
+            view->PlaceNotice();
+        }
+    }
+}
+
+void TEditView::PlaceNotice()
+{
+    if (!m_notice)
+        return;
+    if (m_notice->isHidden()) {
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    // Over the text and its gutter; the scroll bar keeps its full height.
+    const QRect area = contentsRect();
+    const int width = std::max(1, viewport()->geometry().right() + 1 - area.left());
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(area.left(), area.top(), width, height);
+    if (viewportMargins().top() != height)
+        setViewportMargins(0, height, 0, 0);
+}
+
+void TEditView::resizeEvent(QResizeEvent* event)
+{
+    QsciScintilla::resizeEvent(event);
+    PlaceNotice();
+}
+
+bool TEditView::SelectsAll() const
+{
+    return SendScintilla(SCI_GETSELECTIONSTART) == 0 &&
+           SendScintilla(SCI_GETSELECTIONEND) == SendScintilla(SCI_GETLENGTH);
+}
+
+void TEditView::paste()
+{
+    if (!TakeLongPaste(QGuiApplication::clipboard()->text()))
+        QsciScintilla::paste();
+}
+
+void TEditView::mousePressEvent(QMouseEvent* event)
+{
+    // The middle button pastes the X11 selection.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        const QPoint at = event->position().toPoint();
+        SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+        if (TakeLongPaste(clipboard->text(QClipboard::Selection))) {
+            event->accept();
+            return;
+        }
+    }
+    QsciScintilla::mousePressEvent(event);
+}
+
+void TEditView::dropEvent(QDropEvent* event)
+{
+    // Text dragged in from elsewhere; the broken display refuses it as read-only.
+    if (!m_longLinesShown && event->source() != this && event->mimeData()->hasText()) {
+        const QPoint at = event->position().toPoint();
+        SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+        if (TakeLongPaste(event->mimeData()->text())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QsciScintilla::dropEvent(event);
+}
+
+bool TEditView::TakeLongPaste(const QString& pasted)
+{
+    if (m_longLinesShown) {
+        // The broken display takes no edit; a paste over all of it is new text.
+        if (SelectsAll() && !pasted.isEmpty())
+            SetTextAndHome(pasted);
+        return true;
+    }
+    const long from = SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(SCI_GETSELECTIONEND);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    const long lineLength = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
+    if (LongestLineLength(pasted) + lineLength <= LongLineLimit)
+        return false;
+    // A line too long to lay out: the whole text is set anew, and shown broken.
+    const long total = SendScintilla(SCI_GETLENGTH);
+    SetTextAndHome(TextRange(0, from) + pasted + TextRange(to, total));
+    return true;
+}
+
+void TEditView::keyPressEvent(QKeyEvent* event)
+{
+    // Scintilla pastes on its own keys, past the check for long lines.
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        event->accept();
+        return;
+    }
+    if (m_longLinesShown && SelectsAll() && event->matches(QKeySequence::Cut)) {
+        copy();
+        clear();
+        event->accept();
+        return;
+    }
+    if (m_longLinesShown && SelectsAll() && EditsText(event)) {
+        clear();
+        if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+            event->accept();
+            return;
+        }
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+QMimeData* TEditView::toMimeData(const QByteArray& text, bool rectangular) const
+{
+    const std::vector<qint64>* broken = BrokenLines();
+    const long from = SendScintilla(SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(SCI_GETSELECTIONEND);
+    // Only the one selection is mapped back; anything else goes as shown.
+    if (!broken || rectangular || text.size() != to - from)
+        return QsciScintilla::toMimeData(text, rectangular);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
+    return QsciScintilla::toMimeData(JoinBrokenLines(QString::fromUtf8(text), line, *broken).toUtf8(), false);
+}
 
 void TEditView::SetTextAndHome(const QString& text)
 {
@@ -82,14 +379,13 @@ QStringList TEditView::Lines() const
 
 QChar TEditView::FirstVisibleChar() const
 {
-    auto* self = const_cast<TEditView*>(this);
-    const long total = self->SendScintilla(SCI_GETLENGTH);
+    const long total = SendScintilla(SCI_GETLENGTH);
+    // Copied out a piece at a time: a pointer that comes back as a long is
+    // cut short where long has 32 bits (64-bit Windows).
+    unsigned char bytes[ScanChunk + 1];
     for (long start = 0; start < total; start += ScanChunk) {
         const long count = std::min(ScanChunk, total - start);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(
-            self->SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), count));
-        if (!bytes)
-            return QChar();
+        SendScintilla(SCI_GETTEXTRANGE, start, start + count, reinterpret_cast<char*>(bytes));
         for (long i = 0; i < count; ++i)
             if (bytes[i] > 32)
                 // Only ASCII characters are asked about; any other byte starts some other character.
@@ -106,10 +402,20 @@ bool TEditView::HasVisibleText() const
 void TEditView::ShowDocument(const QsciDocument& document)
 {
     setDocument(document);
-    if (m_lexer) {
-        setLexer(m_lexer);
-        ApplyLook();
-    }
+    m_longLinesShown = BrokenLines() != nullptr;
+    setWrapMode(m_wordWrap && !m_longLinesShown ? WrapWord : WrapNone);
+    ApplyLexer();
+    ApplyLook();
+    FollowBrokenLines();
+}
+
+void TEditView::ApplyLexer()
+{
+    QsciLexer* shown = m_longLinesShown ? nullptr : m_lexer;
+    setLexer(shown);
+    // Without a lexer Scintilla falls back to the application's font.
+    if (!shown)
+        setFont(m_font);
 }
 
 void TEditView::SetColors(const TEditorColors& colors)
@@ -154,11 +460,8 @@ void TEditView::SetLanguage(EditLanguage language)
         m_lexer->setDefaultFont(m_font);
         m_lexer->setFont(m_font, -1);
     }
-    setLexer(m_lexer);
+    ApplyLexer();
     delete old;
-    // Without a lexer Scintilla falls back to the application's font.
-    if (!m_lexer)
-        setFont(m_font);
     ApplyLook();
 }
 
@@ -194,12 +497,14 @@ void TEditView::FollowText()
 
 bool TEditView::WordWrap() const
 {
-    return wrapMode() != WrapNone;
+    return m_wordWrap;
 }
 
 void TEditView::SetWordWrap(bool on)
 {
-    setWrapMode(on ? WrapWord : WrapNone);
+    m_wordWrap = on;
+    // Kept for later while the document is shown broken.
+    setWrapMode(on && !m_longLinesShown ? WrapWord : WrapNone);
 }
 
 void TEditView::CopyViewFrom(const TEditView& other)
@@ -225,13 +530,13 @@ void TEditView::CopyViewFrom(const TEditView& other)
 void TEditView::ApplyLook()
 {
     const TEditorColors& c = m_colors;
-    if (m_lexer) {
-        m_lexer->setDefaultPaper(c.background);
-        m_lexer->setDefaultColor(c.text);
-        m_lexer->setPaper(c.background, -1);
-        m_lexer->setColor(c.text, 0);
+    if (QsciLexer* shown = lexer()) {
+        shown->setDefaultPaper(c.background);
+        shown->setDefaultColor(c.text);
+        shown->setPaper(c.background, -1);
+        shown->setColor(c.text, 0);
         for (int style = 0; style < 128; ++style)
-            m_lexer->setEolFill(false, style);
+            shown->setEolFill(false, style);
     } else {
         setPaper(c.background);
         setColor(c.text);
@@ -243,6 +548,21 @@ void TEditView::ApplyLook()
     setMarginsBackgroundColor(c.gutter);
     setMarginsForegroundColor(c.gutterText);
     setMarginsFont(m_font);
+    if (m_notice) {
+        // A band tinted with the selection colour, readable under light and dark looks.
+        const auto mix = [](const QColor& a, const QColor& b, double share) {
+            return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * share,
+                                    a.greenF() + (b.greenF() - a.greenF()) * share,
+                                    a.blueF() + (b.blueF() - a.blueF()) * share);
+        };
+        m_notice->setStyleSheet(
+            QStringLiteral("QLabel#LongLineNotice { background: %1; color: %2; border-bottom: 1px solid %3;"
+                           " padding: 3px 8px; }")
+                .arg(mix(c.background, c.selection, 0.16).name(), c.text.name(),
+                     mix(c.background, c.selection, 0.5).name()));
+        m_notice->setFont(AppFont(12));
+        PlaceNotice();
+    }
     m_gutterDigits = 0;
     FitGutter();
 }

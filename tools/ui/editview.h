@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/longlines.h"
 #include "tools/ui/editorcolors.h"
 
 #include <Qsci/qscidocument.h>
@@ -10,7 +11,9 @@
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
+class QLabel;
 class QTimer;
 class QsciLexer;
 
@@ -25,6 +28,13 @@ enum class EditLanguage
 // width 4, current-line highlighting, auto-indent, scroll bars only when
 // needed, the program's face at 12 pixels, and an optional popup menu that a
 // right click opens after moving the caret there. Main thread only.
+//
+// Scintilla lays out a line in one piece, up to a second for every megabyte.
+// A text with a line longer than LongLineLimit is therefore shown with its
+// long lines broken into pieces of LongLinePiece characters, read-only and
+// without highlighting or word wrap, under a notice. text(), copying and
+// pasting work on the text as it was given. Setting or pasting other text,
+// clearing, or typing over the whole text ends that state.
 class TEditView : public QsciScintilla
 {
     Q_OBJECT
@@ -32,8 +42,24 @@ public:
     explicit TEditView(QWidget* parent = nullptr);
     ~TEditView() override;
 
+    // See tools/longlines.h.
+    static constexpr qsizetype LongLineLimit = ::LongLineLimit;
+    static constexpr qsizetype LongLinePiece = ::LongLinePiece;
+
     // Replaces the whole text in one step and puts the caret at the start.
     void SetTextAndHome(const QString& text);
+    // The whole text as it was given, also while long lines are shown broken.
+    // Hides QsciScintilla::text() so that every reader of an editor gets it.
+    using QsciScintilla::text;
+    QString text() const;
+    // True while the shown document has its long lines broken.
+    bool ShowsLongLines() const { return m_longLinesShown; }
+    // The notice over a document shown broken; null before the first.
+    QLabel* LongLineNotice() const { return m_notice; }
+
+    void setText(const QString& text) override;
+    void clear() override;
+    void paste() override;
     // The lines of the text, without their line ends; an empty text has one empty line.
     QStringList Lines() const;
     // True when the text holds a character with a code above 32. Reads only
@@ -69,8 +95,33 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    // The whole text into the document, NULs and all, with no undo step.
+    void PutText(const QString& text);
+    // The text of the document between two byte positions, as shown.
+    QString TextRange(long from, long to) const;
+    void* DocumentPointer() const;
+    // The display lines of the shown document that end in an inserted break,
+    // or null when it shows its text as it is.
+    const std::vector<qint64>* BrokenLines() const;
+    void ForgetBrokenLines();
+    // Notice, read-only state, wrapping and highlighting follow the shown
+    // document, in every editor that shows it.
+    void FollowBrokenLines();
+    void PlaceNotice();
+    bool SelectsAll() const;
+    // Puts pasted or dropped text in place of the selection, when Scintilla
+    // cannot: a line too long to lay out sets the whole text anew, shown
+    // broken, and the broken display takes nothing but a paste over all of
+    // it. False when Scintilla may insert the text as usual.
+    bool TakeLongPaste(const QString& pasted);
+    void ApplyLexer();
     void ApplyLook();
     void FitGutter();
     void FollowText();
@@ -83,8 +134,11 @@ private:
     QsciLexer* m_lexer = nullptr;
     QPointer<QMenu> m_popupMenu;
     QTimer* m_followTimer = nullptr;
+    QLabel* m_notice = nullptr;
     bool m_gutter = true;
     int m_gutterDigits = 0;
+    bool m_wordWrap = false;
+    bool m_longLinesShown = false;
 };
 
 // Frees documents of a tool while the editors that showed them live: a
