@@ -95,6 +95,7 @@ private Q_SLOTS:
     void tableToEditor();
     void longLineShownBroken();
     void longLinePastedAndTypedOver();
+    void longTextNotWrapped();
 
 private:
     QTemporaryDir m_tmp;
@@ -640,6 +641,54 @@ void TestSourceEditors::longLinePastedAndTypedOver()
     // Closing the page lets its document go without harm.
     editors.ClosePage(1);
     QVERIFY(!other->ShowsLongLines());
+}
+
+// Word wrap lays out a whole text at once: a text past the limit, set or
+// pasted, goes unwrapped under a notice, and wraps again once it is short.
+void TestSourceEditors::longTextNotWrapped()
+{
+    TFakeDataWindowHost host;
+    host.wordWrap = true;
+    TSourceEditors editors(&host);
+    editors.LoadSettings();
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+    const QString row = QStringLiteral("  \"key\": \"a value that a JSON text holds\",\n");
+    const QString longText = row.repeated(int(TEditView::WrapLimit / row.size()) + 10);
+
+    editor->SetTextAndHome(QStringLiteral("short"));
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapWord);
+    QVERIFY(!editor->WrapHeldBack());
+
+    editor->SetTextAndHome(longText);
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
+    QVERIFY(editor->WrapHeldBack());
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(!editor->isReadOnly());
+    QVERIFY(editors.chkWordWrap->isChecked());
+    QVERIFY(editor->LongLineNotice() && !editor->LongLineNotice()->isHidden());
+    QVERIFY(editor->LongLineNotice()->text().contains(QStringLiteral("자동 줄 바꿈")));
+    QCOMPARE(editor->text(), longText);
+
+    // Deleting most of it wraps again; a paste that makes it long again does not.
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapWord);
+    QVERIFY(!editor->WrapHeldBack());
+    QVERIFY(editor->LongLineNotice()->isHidden());
+    QGuiApplication::clipboard()->setText(longText);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->text(), longText);
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
+    QVERIFY(editor->WrapHeldBack());
+
+    // Switching word wrap off and on keeps to the rule.
+    editors.chkWordWrap->click();
+    QVERIFY(!editor->WrapHeldBack());
+    QVERIFY(editor->LongLineNotice()->isHidden());
+    editors.chkWordWrap->click();
+    QVERIFY(editor->WrapHeldBack());
+    QCOMPARE(editor->wrapMode(), QsciScintilla::WrapNone);
 }
 
 int main(int argc, char** argv)

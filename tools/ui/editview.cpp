@@ -42,6 +42,8 @@ QFont EditorFont(const QWidget* widget)
 
 const QString LongLineNoticeText =
     QStringLiteral("줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
+const QString BigTextNoticeText =
+    QStringLiteral("텍스트가 커서 자동 줄 바꿈을 하지 않습니다. 텍스트가 줄면 다시 줄을 바꿉니다.");
 
 // The documents shown with their long lines broken, by Scintilla's document
 // pointer, with the display lines that end in an inserted break. An entry
@@ -116,6 +118,8 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
 
     m_colors = EditorColors(QStringLiteral("Theme"), palette());
     connect(this, &QsciScintilla::linesChanged, this, &TEditView::FitGutter);
+    // Typing or deleting may take the text across the wrapping limit.
+    connect(this, &QsciScintilla::textChanged, this, [this] { ApplyWrap(); });
     ApplyLook();
     LiveViews().append(this);
 }
@@ -186,6 +190,7 @@ void TEditView::PutText(const QString& text)
     const QByteArray bytes = text.toUtf8();
     const bool readOnly = isReadOnly();
     setReadOnly(false);
+    ApplyWrap(bytes.size());
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -216,25 +221,47 @@ void TEditView::FollowBrokenLines()
         if (view->m_longLinesShown != broken) {
             view->m_longLinesShown = broken;
             view->setReadOnly(broken);
-            // Wrapping lays out every line of the document at once.
-            view->setWrapMode(view->m_wordWrap && !broken ? WrapWord : WrapNone);
+            view->ApplyWrap();
             // A lexer styles from the start up to the screen, and a string cut by a break confuses it.
             view->ApplyLexer();
             view->ApplyLook();
         }
-        if (broken && !view->m_notice) {
-            view->m_notice = new QLabel(LongLineNoticeText, view);
-            view->m_notice->setObjectName(QStringLiteral("LongLineNotice"));
-            view->m_notice->setTextFormat(Qt::PlainText);
-            // One line where there is room; a narrow editor shows all of it on more.
-            view->m_notice->setWordWrap(true);
-            view->ApplyLook();
-        }
-        if (view->m_notice) {
-            view->m_notice->setVisible(broken);
-            view->PlaceNotice();
-        }
+        view->ShowNotice();
     }
+}
+
+// Wrapping lays out every line of the document at once, about 0.4 s for every
+// megabyte: a long text, or one about to come (`upcomingBytes`), goes unwrapped.
+void TEditView::ApplyWrap(qsizetype upcomingBytes)
+{
+    const qsizetype size = upcomingBytes >= 0 ? upcomingBytes : qsizetype(SendScintilla(SCI_GETLENGTH));
+    const bool held = m_wordWrap && !m_longLinesShown && size > WrapLimit;
+    const WrapMode mode = m_wordWrap && !m_longLinesShown && !held ? WrapWord : WrapNone;
+    if (wrapMode() != mode)
+        setWrapMode(mode);
+    if (held != m_wrapHeld) {
+        m_wrapHeld = held;
+        ShowNotice();
+    }
+}
+
+void TEditView::ShowNotice()
+{
+    const bool shown = m_longLinesShown || m_wrapHeld;
+    if (shown && !m_notice) {
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("LongLineNotice"));
+        m_notice->setTextFormat(Qt::PlainText);
+        // One line where there is room; a narrow editor shows all of it on more.
+        m_notice->setWordWrap(true);
+        ApplyLook();
+    }
+    if (!m_notice)
+        return;
+    if (shown)
+        m_notice->setText(m_longLinesShown ? LongLineNoticeText : BigTextNoticeText);
+    m_notice->setVisible(shown);
+    PlaceNotice();
 }
 
 void TEditView::PlaceNotice()
@@ -313,10 +340,12 @@ bool TEditView::TakeLongPaste(const QString& pasted)
     const long to = SendScintilla(SCI_GETSELECTIONEND);
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(from));
     const long lineLength = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
-    if (LongestLineLength(pasted) + lineLength <= LongLineLimit)
-        return false;
-    // A line too long to lay out: the whole text is set anew, and shown broken.
     const long total = SendScintilla(SCI_GETLENGTH);
+    if (LongestLineLength(pasted) + lineLength <= LongLineLimit) {
+        ApplyWrap(total - (to - from) + pasted.size());
+        return false;
+    }
+    // A line too long to lay out: the whole text is set anew, and shown broken.
     SetTextAndHome(TextRange(0, from) + pasted + TextRange(to, total));
     return true;
 }
@@ -403,7 +432,7 @@ void TEditView::ShowDocument(const QsciDocument& document)
 {
     setDocument(document);
     m_longLinesShown = BrokenLines() != nullptr;
-    setWrapMode(m_wordWrap && !m_longLinesShown ? WrapWord : WrapNone);
+    ApplyWrap();
     ApplyLexer();
     ApplyLook();
     FollowBrokenLines();
@@ -503,8 +532,8 @@ bool TEditView::WordWrap() const
 void TEditView::SetWordWrap(bool on)
 {
     m_wordWrap = on;
-    // Kept for later while the document is shown broken.
-    setWrapMode(on && !m_longLinesShown ? WrapWord : WrapNone);
+    // Kept for later while the document is shown broken or is too long.
+    ApplyWrap();
 }
 
 void TEditView::CopyViewFrom(const TEditView& other)

@@ -34,7 +34,9 @@ enum class EditLanguage
 // long lines broken into pieces of LongLinePiece characters, read-only and
 // without highlighting or word wrap, under a notice. text(), copying and
 // pasting work on the text as it was given. Setting or pasting other text,
-// clearing, or typing over the whole text ends that state.
+// clearing, or typing over the whole text ends that state. Word wrap lays out
+// the whole text at once: a text longer than WrapLimit goes unwrapped, under
+// a notice, until it is short again.
 class TEditView : public QsciScintilla
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // See tools/longlines.h.
     static constexpr qsizetype LongLineLimit = ::LongLineLimit;
     static constexpr qsizetype LongLinePiece = ::LongLinePiece;
+    // Past this many bytes the text is not word-wrapped, under a notice.
+    static constexpr qsizetype WrapLimit = qsizetype(512) << 10;
 
     // Replaces the whole text in one step and puts the caret at the start.
     void SetTextAndHome(const QString& text);
@@ -56,6 +60,8 @@ public:
     bool ShowsLongLines() const { return m_longLinesShown; }
     // The notice over a document shown broken; null before the first.
     QLabel* LongLineNotice() const { return m_notice; }
+    // True while word wrap is on but held back for the text's length.
+    bool WrapHeldBack() const { return m_wrapHeld; }
 
     void setText(const QString& text) override;
     void clear() override;
@@ -115,6 +121,8 @@ private:
     // document, in every editor that shows it.
     void FollowBrokenLines();
     void PlaceNotice();
+    void ShowNotice();
+    void ApplyWrap(qsizetype upcomingBytes = -1);
     bool SelectsAll() const;
     // Puts pasted or dropped text in place of the selection, when Scintilla
     // cannot: a line too long to lay out sets the whole text anew, shown
@@ -135,6 +143,7 @@ private:
     QPointer<QMenu> m_popupMenu;
     QTimer* m_followTimer = nullptr;
     QLabel* m_notice = nullptr;
+    bool m_wrapHeld = false; // word wrap is on but the text is too long for it
     bool m_gutter = true;
     int m_gutterDigits = 0;
     bool m_wordWrap = false;
