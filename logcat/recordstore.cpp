@@ -2,13 +2,10 @@
 
 #include "logcat/logparser.h"
 
+#include "base/largememory.h"
 #include "base/parallelfor.h"
 
 #include <QHash>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -70,39 +67,21 @@ struct Slot
 };
 static_assert(sizeof(Slot) == 24);
 
-// Block memory. On Linux a shared block is a 2 MiB-aligned mapping marked for
-// transparent huge pages: the arena is written once, front to back, and one
-// fault per block instead of one per 4 KiB page is most of the append cost saved.
+// Block memory: a shared block comes in huge pages (see AllocateLarge); the
+// arena is written once, front to back.
 char* AllocateBlock(qsizetype size)
 {
-#ifdef __linux__
-    if (size == BlockSize) {
-        const size_t span = size_t(BlockSize) * 2;
-        void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto base = reinterpret_cast<quintptr>(raw);
-        const quintptr aligned = (base + quintptr(BlockSize) - 1) & ~(quintptr(BlockSize) - 1);
-        if (aligned > base)
-            munmap(raw, size_t(aligned - base));
-        if (aligned + quintptr(BlockSize) < base + span)
-            munmap(reinterpret_cast<void*>(aligned + quintptr(BlockSize)),
-                   size_t(base + span - aligned - quintptr(BlockSize)));
-        madvise(reinterpret_cast<void*>(aligned), size_t(BlockSize), MADV_HUGEPAGE);
-        return reinterpret_cast<char*>(aligned);
-    }
-#endif
+    if (size == BlockSize)
+        return static_cast<char*>(AllocateLarge(size_t(BlockSize)));
     return new char[size_t(std::max<qsizetype>(size, 1))];
 }
 
 void FreeBlock(char* data, qsizetype size)
 {
-#ifdef __linux__
     if (size == BlockSize) {
-        munmap(data, size_t(BlockSize));
+        FreeLarge(data, size_t(BlockSize));
         return;
     }
-#endif
     delete[] data;
 }
 
@@ -161,7 +140,8 @@ struct TRecordStore::Impl
     qsizetype count = 0;
     quint32 nextRecId = 1;
 
-    std::vector<quint32> visible; // record indices that pass the row filter
+    // Record indices that pass the row filter; grows with every record shown.
+    std::vector<quint32, TLargeAllocator<quint32>> visible;
 
     std::vector<QByteArray> names{QByteArray()}; // id 0 = no name
     QHash<QByteArray, quint32> nameIds;
@@ -837,7 +817,7 @@ void TRecordStore::ApplyFilters()
 
 void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
 {
-    std::vector<quint32>& visible = d->visible;
+    auto& visible = d->visible;
     // A row filter is the caller's code, which need not be safe on other threads.
     if (m_filter || end - first < 2 * ParallelPartMin) {
         for (qsizetype r = first; r < end; ++r) {
