@@ -9,7 +9,6 @@
 #include "shell/glyphs.h"
 #include "app/links.h"
 #include "shell/localizer.h"
-#include "app/pendingcommands.h"
 #include "app/backstage.h"
 #include "shell/command.h"
 #include "app/historypage.h"
@@ -112,7 +111,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     cdsSource = new TRecordStore(this);
     m_alerts = new TAlertManager(this);
     m_localizer = new TLocalizer(this);
-    m_pending = new TPendingCommands(this);
     m_logTable = new TLogTable(cdsSource, this, this);
     m_columns = new TColumns(m_logTable->View(), this, this);
     m_textFilter = new TTextFilter(cdsSource, this, this);
@@ -404,7 +402,6 @@ void TMainForm::CreateActions()
                 m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
                 m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor,
                 m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
-    addActions(m_pending->Actions());
 }
 
 void TMainForm::CreatePanes()
@@ -464,7 +461,6 @@ void TMainForm::BuildRibbon()
 
     const int home = m_ribbon->AddTab(QStringLiteral("  홈  "));
     const int about = m_ribbon->AddTab(QStringLiteral("About"));
-    auto pending = [this](const char* name) { return m_pending->Action(QString::fromLatin1(name)); };
 
     TRibbonGroup* device = m_ribbon->AddGroup(home, QStringLiteral("디바이스"));
     device->AddWidget(m_deviceList->cxBarDeviceList());

@@ -38,7 +38,6 @@ class TLocalizer;
 class TLogStatusBar;
 class TLogFiles;
 class TLogTable;
-class TPendingCommands;
 class TRecordStore;
 class TRibbon;
 class TTextFilter;
@@ -242,7 +241,6 @@ private:
     TRecordStore* cdsSource = nullptr;
     TLocalizer* m_localizer = nullptr;
     TAlertManager* m_alerts = nullptr;
-    TPendingCommands* m_pending = nullptr;
     TLogTable* m_logTable = nullptr;
     TLogFiles* m_logFiles = nullptr;
     TColumns* m_columns = nullptr;
