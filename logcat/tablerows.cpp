@@ -207,6 +207,28 @@ std::vector<size_t> CountingSort(std::vector<TRecordIndex>& records, const std::
     return next;
 }
 
+// Puts `records` (in record order) in the table's order of `field`, equal
+// values in record order: the distinct values in that order, and where each
+// one's group of records ends.
+struct TGroups
+{
+    std::vector<QByteArrayView> values;
+    std::vector<size_t> ends;
+};
+
+TGroups GroupByValue(const TRecordStore& store, std::vector<TRecordIndex>& records, LogField field,
+                     bool descending)
+{
+    const TDistinct distinct = Distinct(store, records, field);
+    const std::vector<quint32> order = TableOrder(field, descending, distinct.values);
+    TGroups groups;
+    groups.ends = CountingSort(records, distinct.valueOf, order);
+    groups.values.reserve(order.size());
+    for (const quint32 id : order)
+        groups.values.push_back(distinct.values[id]);
+    return groups;
+}
+
 // Runs of equal values are kept while there are few of them; a column of
 // mostly distinct values (text, time) goes without.
 bool FewRuns(size_t runs, size_t rows)
@@ -354,18 +376,17 @@ void TTableRows::SortRows()
             std::reverse(m_rows.begin(), m_rows.end());
         return;
     }
-    const TDistinct distinct = Distinct(m_store, m_rows, field);
-    const std::vector<quint32> order = TableOrder(field, m_sort.descending, distinct.values);
-    const std::vector<size_t> ends = CountingSort(m_rows, distinct.valueOf, order);
-    if (!FewRuns(order.size(), m_rows.size()))
+    const TGroups groups = GroupByValue(m_store, m_rows, field, m_sort.descending);
+    if (!FewRuns(groups.ends.size(), m_rows.size()))
         return;
-    m_runs.reserve(order.size());
+    m_runs.reserve(groups.ends.size());
     size_t begin = 0;
-    for (size_t p = 0; p < order.size(); ++p) {
-        m_runs.push_back({distinct.values[order[p]], qsizetype(ends[p]),
-                          std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin),
-                                                    m_rows.begin() + qsizetype(ends[p]))});
-        begin = ends[p];
+    for (size_t p = 0; p < groups.ends.size(); ++p) {
+        const size_t end = groups.ends[p];
+        m_runs.push_back(
+            {groups.values[p], qsizetype(end),
+             std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin), m_rows.begin() + qsizetype(end))});
+        begin = end;
     }
     m_haveRuns = true;
     m_rows.clear();
@@ -498,15 +519,12 @@ std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype coun
 // per value.
 void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before)
 {
-    const LogField field = *m_sort.column;
     const size_t old = m_rows.size();
-    const TDistinct distinct = Distinct(m_store, added, field);
-    const std::vector<quint32> order = TableOrder(field, m_sort.descending, distinct.values);
-    const std::vector<size_t> ends = CountingSort(added, distinct.valueOf, order);
+    const std::vector<size_t> ends = GroupByValue(m_store, added, *m_sort.column, m_sort.descending).ends;
     const auto less = [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); };
     size_t from = 0; // the first old row the next value may go before
     size_t groupBegin = 0;
-    for (size_t p = 0; p < order.size(); ++p) {
+    for (size_t p = 0; p < ends.size(); ++p) {
         size_t place = old;
         if (old > 0 && Less(added[groupBegin], m_rows[old - 1])) {
             from = size_t(std::lower_bound(m_rows.begin() + qsizetype(from), m_rows.begin() + qsizetype(old),
@@ -523,17 +541,16 @@ void TTableRows::Place(std::vector<TRecordIndex>& added, std::vector<size_t>& be
 // into a new run where the value belongs. O(new records + runs).
 std::vector<qsizetype> TTableRows::AppendToRuns(std::vector<TRecordIndex>& added)
 {
-    const TDistinct distinct = Distinct(m_store, added, *m_sort.column);
-    const std::vector<quint32> order = TableOrder(*m_sort.column, m_sort.descending, distinct.values);
-    const std::vector<size_t> ends = CountingSort(added, distinct.valueOf, order);
+    const TGroups groups = GroupByValue(m_store, added, *m_sort.column, m_sort.descending);
+    const std::vector<size_t>& ends = groups.ends;
     std::vector<qsizetype> rows(added.size());
     // Until the ends are counted again below, a run's `end` is the number of
     // old rows up to its end; a new run takes that of the run before it.
     size_t from = 0;     // the first run the next value may go after
     qsizetype shift = 0; // new rows placed so far
     size_t groupBegin = 0;
-    for (size_t p = 0; p < order.size(); ++p) {
-        const QByteArrayView value = distinct.values[order[p]];
+    for (size_t p = 0; p < ends.size(); ++p) {
+        const QByteArrayView value = groups.values[p];
         from = size_t(std::upper_bound(
                           m_runs.begin() + qsizetype(from), m_runs.end(), value,
                           [this](QByteArrayView v, const TRun& run) { return ValueBefore(v, run.value); }) -

@@ -107,16 +107,20 @@ kill -0 "$XVFB" 2>/dev/null || { echo "Xvfb could not start on :$DISPLAY_NUM (in
 # The settings of this run live in the temporary folder, not in the user's home.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" &
-APP_PID=$!
-
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1 || true)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { echo "window did not appear" >&2; exit 1; }
+# Starts the program against the fake adb and waits for its window.
+start_app() {
+  PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" &
+  APP_PID=$!
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1 || true)
+    [ -n "$WIN" ] && return 0
+    sleep 0.1
+  done
+  echo "window did not appear" >&2
+  exit 1
+}
+start_app
 shot() { import -window root "$OUT/$1.png"; echo "wrote $OUT/$1.png"; }
 
 sleep 2.5            # the device listing runs one second after the first show
@@ -239,15 +243,7 @@ xdotool mousemove --window "$WIN" 1161 48 click 1 2>/dev/null || true   # "ì¢…ë£
 for _ in $(seq 300); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && { echo "the window did not close" >&2; exit 1; }
 [ -f "$XDG_CONFIG_HOME/Tessaview/Tessaview.conf" ] || { echo "no settings were written" >&2; exit 1; }
-PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" &
-APP_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1 || true)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || { echo "window did not appear again" >&2; exit 1; }
+start_app
 sleep 2.5
 shot main-restored
 xdotool windowfocus --sync "$WIN"
