@@ -275,7 +275,8 @@ WIN=$(xdotool search --onlyvisible --name 'Tessaview' 2>/dev/null | head -1)
 xdotool windowfocus --sync "$WIN"
 xdotool key F8
 sleep 1
-THEME_AT="1117 48"
+# Inside the theme button in every look: the wider looks move it right.
+THEME_AT="1128 48"
 theme_menu() { xdotool mousemove --window "$WIN" $THEME_AT click 1; sleep 0.8; }
 # Down past the five looks to "Skins", Right opens it on its first skin.
 theme_menu
