@@ -2,7 +2,9 @@
 # is quiet when everything is there), then configures and builds with Ninja.
 BUILD ?= build
 JOBS ?= 2
-CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# ccache, where installed, makes a rebuild in a fresh clone cheap; nothing needs it.
+LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 
 .PHONY: deps configure build run test bench screenshots clean
 
