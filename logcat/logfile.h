@@ -38,14 +38,16 @@ private:
     QByteArray m_carry;   // bytes after the last LF, decoded with the next block
     QByteArray m_decoded; // whole lines as UTF-8
     bool m_started = false;
-    bool m_utf8 = false;  // the file began with a UTF-8 byte-order mark
+    bool m_utf8 = false; // the file began with a UTF-8 byte-order mark
 #endif
 };
 
 // Writes records as log file lines to a device that is open for writing:
 // time, " ", level, "/", tag, "(", pid, "): ", text, CR LF, each field as
 // stored. When the text of the first record written starts with
-// "--------- " (logcat's buffer separator), that first line is the text alone.
+// "--------- " (logcat's buffer separator), that first line is the text alone;
+// so is every separator record (one that holds nothing but such a text), so
+// that it reads back as the separator it was.
 // Lines are gathered in a large buffer and encoded a buffer at a time.
 //
 // Any thread (one instance per device); the store must not change while it is
@@ -94,4 +96,3 @@ bool WriteLogRows(const TRecordStore& store, const TTableRows& rows, QIODevice& 
 // Any thread.
 using TFileContentWriter = std::function<bool(QIODevice& out, QString& error)>;
 bool SaveFileSafely(const QString& path, const TFileContentWriter& write, QString& error);
-

@@ -58,7 +58,8 @@ bool IsReadableIni(const QString& file)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) ? !line.endsWith(QLatin1Char(']')) : !line.contains(QLatin1Char('=')))
+        if (line.startsWith(QLatin1Char('[')) ? !line.endsWith(QLatin1Char(']'))
+                                              : !line.contains(QLatin1Char('=')))
             return false;
     }
     return true;
@@ -92,13 +93,16 @@ QString TRegistry::FileFor(const TRegRootKey& root, const QString& key)
     const QString name = org + QLatin1String(".conf");
     // QSettings names its INI files .ini; the folder is the user's INI folder all the same.
     if (root.isEmpty())
-        return QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName()).dir().filePath(name);
+        return QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName())
+            .dir()
+            .filePath(name);
     return QDir(root).filePath(org + QLatin1Char('/') + name);
 }
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
     CloseKey();
+    m_setAside.clear();
     const QString file = FileFor(m_root, key);
     if (file.isEmpty())
         return false;
@@ -109,14 +113,17 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
         return false;
 
     const bool unreadable = QFileInfo::exists(file) && !IsReadableIni(file);
-    if (unreadable && !canCreate)
-        return false;
     if (unreadable) {
         // What QSettings made of it would be merged into what we write; the
         // file is kept aside for the user instead and a clean one started.
+        // A read moves it too: it holds no settings, and the user is told
+        // where it went before anything is written over it.
         const QString aside = file + QLatin1String(".bad");
         QFile::remove(aside);
         if (!QFile::rename(file, aside))
+            return false;
+        m_setAside = aside;
+        if (!canCreate)
             return false;
     }
     auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
@@ -201,7 +208,8 @@ std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
 void TRegistry::WriteInteger(const QString& name, qint32 value)
 {
     if (m_impl->settings)
-        m_impl->settings->setValue(name, IntegerTag + QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')));
+        m_impl->settings->setValue(
+            name, IntegerTag + QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')));
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value)
