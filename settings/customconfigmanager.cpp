@@ -55,8 +55,7 @@ QLocale UserLocale()
 // (and one that starts with a quote) is written as a quoted, escaped string.
 bool NeedsQuotes(const QString& text)
 {
-    return text.startsWith(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
-           text.contains(QLatin1Char('\r'));
+    return text.startsWith(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 QString QuoteLine(const QString& text)
@@ -64,20 +63,11 @@ QString QuoteLine(const QString& text)
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
         }
     }
     return out + QLatin1Char('"');
@@ -275,17 +265,12 @@ QString ObjectValue(const TConfigProperty& p)
 {
     const QVariant v = p.get();
     switch (p.kind) {
-    case ConfigKind::Integer:
-        return QString::number(v.toInt());
-    case ConfigKind::Enumeration:
-        return v.toString();
-    case ConfigKind::Float:
-        return QString::number(v.toDouble(), 'g', 17);
+    case ConfigKind::Integer: return QString::number(v.toInt());
+    case ConfigKind::Enumeration: return v.toString();
+    case ConfigKind::Float: return QString::number(v.toDouble(), 'g', 17);
     case ConfigKind::Text:
-    case ConfigKind::Text8:
-        return ObjectString(v.toString());
-    case ConfigKind::Set:
-        return QLatin1Char('[') + v.toStringList().join(QLatin1String(", ")) + QLatin1Char(']');
+    case ConfigKind::Text8: return ObjectString(v.toString());
+    case ConfigKind::Set: return QLatin1Char('[') + v.toStringList().join(QLatin1String(", ")) + QLatin1Char(']');
     }
     return QString();
 }
@@ -327,19 +312,14 @@ std::vector<TConfigProperty> TCustomConfigManager::Properties()
 {
     std::vector<TConfigProperty> table;
     // A missing Name reads as empty text; the component keeps the name it has.
-    table.push_back({QStringLiteral("Name"),
-                     ConfigKind::Text,
-                     [this] { return QVariant(Name()); },
+    table.push_back({QStringLiteral("Name"), ConfigKind::Text, [this] { return QVariant(Name()); },
                      [this](const QVariant& v) {
                          if (!v.toString().isEmpty())
                              SetName(v.toString());
                      },
                      {}});
-    table.push_back({QStringLiteral("Tag"),
-                     ConfigKind::Integer,
-                     [this] { return QVariant(Tag); },
-                     [this](const QVariant& v) { Tag = v.toInt(); },
-                     {}});
+    table.push_back({QStringLiteral("Tag"), ConfigKind::Integer, [this] { return QVariant(Tag); },
+                     [this](const QVariant& v) { Tag = v.toInt(); }, {}});
     AddProperties(table);
     return table;
 }
@@ -379,17 +359,11 @@ bool TCustomConfigManager::SaveToRegistry()
     for (const TConfigProperty& p : Properties()) {
         const QVariant v = p.get();
         switch (p.kind) {
-        case ConfigKind::Integer:
-            reg.WriteInteger(p.name, v.toInt());
-            break;
+        case ConfigKind::Integer: reg.WriteInteger(p.name, v.toInt()); break;
         case ConfigKind::Enumeration:
         case ConfigKind::Text:
-        case ConfigKind::Text8:
-            reg.WriteString(p.name, v.toString());
-            break;
-        case ConfigKind::Set:
-            reg.WriteString(p.name, v.toStringList().join(QLatin1Char(',')));
-            break;
+        case ConfigKind::Text8: reg.WriteString(p.name, v.toString()); break;
+        case ConfigKind::Set: reg.WriteString(p.name, v.toStringList().join(QLatin1Char(','))); break;
         case ConfigKind::Float: {
             const double d = v.toDouble();
             quint64 bits;
@@ -416,22 +390,12 @@ QStringList TCustomConfigManager::SaveToStringList()
         const QVariant v = p.get();
         QString value;
         switch (p.kind) {
-        case ConfigKind::Integer:
-            value = QString::number(v.toInt());
-            break;
-        case ConfigKind::Enumeration:
-            value = v.toString();
-            break;
-        case ConfigKind::Float:
-            value = UserLocale().toString(v.toDouble(), 'f', 2);
-            break;
+        case ConfigKind::Integer: value = QString::number(v.toInt()); break;
+        case ConfigKind::Enumeration: value = v.toString(); break;
+        case ConfigKind::Float: value = UserLocale().toString(v.toDouble(), 'f', 2); break;
         case ConfigKind::Text:
-        case ConfigKind::Text8:
-            value = NeedsQuotes(v.toString()) ? QuoteLine(v.toString()) : v.toString();
-            break;
-        case ConfigKind::Set:
-            value = QLatin1Char('[') + v.toStringList().join(QLatin1Char(',')) + QLatin1Char(']');
-            break;
+        case ConfigKind::Text8: value = NeedsQuotes(v.toString()) ? QuoteLine(v.toString()) : v.toString(); break;
+        case ConfigKind::Set: value = QLatin1Char('[') + v.toStringList().join(QLatin1Char(',')) + QLatin1Char(']'); break;
         }
         lines << p.name + QLatin1Char('=') + value;
     }
@@ -465,8 +429,7 @@ void TCustomConfigManager::LoadFromStringList(const QStringList& lines)
 
 bool TCustomConfigManager::SaveToFile()
 {
-    return WriteAtomically(FileName,
-                           SaveToStringList().join(QLatin1Char('\n')).append(QLatin1Char('\n')).toUtf8());
+    return WriteAtomically(FileName, SaveToStringList().join(QLatin1Char('\n')).append(QLatin1Char('\n')).toUtf8());
 }
 
 void TCustomConfigManager::LoadFromFile()
@@ -481,8 +444,7 @@ void TCustomConfigManager::LoadFromFile()
 
 QString TCustomConfigManager::SaveToObjectText()
 {
-    QString out =
-        QStringLiteral("object %1: %2\n").arg(Name(), QString::fromLatin1(metaObject()->className()));
+    QString out = QStringLiteral("object %1: %2\n").arg(Name(), QString::fromLatin1(metaObject()->className()));
     for (const TConfigProperty& p : Properties())
         if (p.name != QLatin1String("Name"))
             out += QStringLiteral("  %1 = %2\n").arg(p.name, ObjectValue(p));
@@ -513,11 +475,9 @@ void TCustomConfigManager::LoadFromObjectText(const QString& text)
         const QString propName = line.left(eq).trimmed();
         const TConfigProperty* found = nullptr;
         for (const TConfigProperty& p : table)
-            if (eq > 0 && p.name.compare(propName, Qt::CaseInsensitive) == 0 &&
-                p.name != QLatin1String("Name"))
+            if (eq > 0 && p.name.compare(propName, Qt::CaseInsensitive) == 0 && p.name != QLatin1String("Name"))
                 found = &p;
-        const std::optional<QVariant> value =
-            found ? FromObjectValue(*found, line.mid(eq + 1)) : std::nullopt;
+        const std::optional<QVariant> value = found ? FromObjectValue(*found, line.mid(eq + 1)) : std::nullopt;
         if (!value) {
             FirstLoad = true;
             return;

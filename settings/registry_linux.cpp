@@ -58,8 +58,7 @@ bool IsReadableIni(const QString& file)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) ? !line.endsWith(QLatin1Char(']'))
-                                              : !line.contains(QLatin1Char('=')))
+        if (line.startsWith(QLatin1Char('[')) ? !line.endsWith(QLatin1Char(']')) : !line.contains(QLatin1Char('=')))
             return false;
     }
     return true;
@@ -93,9 +92,7 @@ QString TRegistry::FileFor(const TRegRootKey& root, const QString& key)
     const QString name = org + QLatin1String(".conf");
     // QSettings names its INI files .ini; the folder is the user's INI folder all the same.
     if (root.isEmpty())
-        return QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName())
-            .dir()
-            .filePath(name);
+        return QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, org, org).fileName()).dir().filePath(name);
     return QDir(root).filePath(org + QLatin1Char('/') + name);
 }
 
@@ -208,8 +205,7 @@ std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
 void TRegistry::WriteInteger(const QString& name, qint32 value)
 {
     if (m_impl->settings)
-        m_impl->settings->setValue(
-            name, IntegerTag + QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')));
+        m_impl->settings->setValue(name, IntegerTag + QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0')));
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value)

@@ -64,8 +64,8 @@ bool TRegistry::CloseKey()
 
 bool TRegistry::ValueExists(const QString& name) const
 {
-    return m_impl->key && RegQueryValueExW(m_impl->key, Wide(name).c_str(), nullptr, nullptr, nullptr,
-                                           nullptr) == ERROR_SUCCESS;
+    return m_impl->key &&
+           RegQueryValueExW(m_impl->key, Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 std::optional<qint32> TRegistry::ReadInteger(const QString& name) const
@@ -75,8 +75,8 @@ std::optional<qint32> TRegistry::ReadInteger(const QString& name) const
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegQueryValueExW(m_impl->key, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                         &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(m_impl->key, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof(value))
         return std::nullopt;
     return qint32(value);
@@ -98,8 +98,8 @@ std::optional<QString> TRegistry::ReadString(const QString& name) const
     do {
         buffer.assign(size / sizeof(wchar_t) + 1, L'\0');
         size = DWORD(buffer.size() * sizeof(wchar_t));
-        status = RegQueryValueExW(m_impl->key, wname.c_str(), nullptr, &type,
-                                  reinterpret_cast<BYTE*>(buffer.data()), &size);
+        status = RegQueryValueExW(m_impl->key, wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                                  &size);
     } while (status == ERROR_MORE_DATA);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::nullopt;
@@ -124,8 +124,8 @@ std::optional<QByteArray> TRegistry::ReadBinary(const QString& name) const
     LSTATUS status;
     do {
         bytes.resize(qsizetype(size));
-        status = RegQueryValueExW(m_impl->key, wname.c_str(), nullptr, &type,
-                                  reinterpret_cast<BYTE*>(bytes.data()), &size);
+        status = RegQueryValueExW(m_impl->key, wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+                                  &size);
     } while (status == ERROR_MORE_DATA);
     if (status != ERROR_SUCCESS || type != REG_BINARY)
         return std::nullopt;
@@ -138,8 +138,7 @@ void TRegistry::WriteInteger(const QString& name, qint32 value)
     if (!m_impl->key)
         return;
     const DWORD v = DWORD(value);
-    RegSetValueExW(m_impl->key, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
-                   sizeof(v));
+    RegSetValueExW(m_impl->key, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value)
@@ -155,8 +154,8 @@ void TRegistry::WriteBinary(const QString& name, const QByteArray& value)
 {
     if (!m_impl->key)
         return;
-    RegSetValueExW(m_impl->key, Wide(name).c_str(), 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(value.constData()), DWORD(value.size()));
+    RegSetValueExW(m_impl->key, Wide(name).c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(value.constData()),
+                   DWORD(value.size()));
 }
 
 bool TRegistry::DeleteKey(const TRegRootKey& root, const QString& key)

@@ -68,16 +68,11 @@ public:
 protected:
     void AddProperties(std::vector<TConfigProperty>& t) override
     {
-        t.push_back({QStringLiteral("Columns"),
-                     ConfigKind::Set,
-                     [this] { return QVariant(Columns); },
+        t.push_back({QStringLiteral("Columns"), ConfigKind::Set, [this] { return QVariant(Columns); },
                      [this](const QVariant& v) { Columns = v.toStringList(); },
                      {QStringLiteral("Time"), QStringLiteral("Level"), QStringLiteral("Tag")}});
-        t.push_back({QStringLiteral("Count"),
-                     ConfigKind::Integer,
-                     [this] { return QVariant(Count); },
-                     [this](const QVariant& v) { Count = v.toInt(); },
-                     {}});
+        t.push_back({QStringLiteral("Count"), ConfigKind::Integer, [this] { return QVariant(Count); },
+                     [this](const QVariant& v) { Count = v.toInt(); }, {}});
     }
 };
 
@@ -142,45 +137,14 @@ void TestConfig::propertyTableOrderAndKinds()
 {
     TConfig c;
     const auto table = c.Properties();
-    const QStringList expected{"Name",
-                               "Tag",
-                               "Top",
-                               "Left",
-                               "Width",
-                               "Height",
-                               "WindowState",
-                               "AutoScroll",
-                               "CellAutoHeight",
-                               "ColumnAutoWidth",
-                               "ShowDataWindow",
-                               "ShowBrowser",
-                               "ShowFilterControl",
-                               "DelimiterText_1",
-                               "DelimiterText_2",
-                               "Join_Text",
-                               "Delimiter_Checked",
-                               "UrlDecode_Checked",
-                               "UrlEncode_Checked",
-                               "WordWrap_Checked",
-                               "ThemeName",
-                               "ThemeType",
-                               "DockSite_Width",
-                               "FilterControl_Width",
-                               "SourceEditor_Height",
-                               "FilterString",
-                               "SelectColumn",
-                               "ColumnWidth",
-                               "AdbPath",
-                               "FilteringLogOutput",
-                               "ExcludeSystemPackage",
-                               "LastUpdateCheckDateTime",
-                               "UpdateHost",
-                               "UpdatePort",
-                               "UpdateUserName",
-                               "UpdatePassword",
-                               "UpdateConfigURL",
-                               "UpdateDownloadPath",
-                               "AutoReconnect"};
+    const QStringList expected{
+        "Name", "Tag", "Top", "Left", "Width", "Height", "WindowState", "AutoScroll", "CellAutoHeight",
+        "ColumnAutoWidth", "ShowDataWindow", "ShowBrowser", "ShowFilterControl", "DelimiterText_1",
+        "DelimiterText_2", "Join_Text", "Delimiter_Checked", "UrlDecode_Checked", "UrlEncode_Checked",
+        "WordWrap_Checked", "ThemeName", "ThemeType", "DockSite_Width", "FilterControl_Width",
+        "SourceEditor_Height", "FilterString", "SelectColumn", "ColumnWidth", "AdbPath", "FilteringLogOutput",
+        "ExcludeSystemPackage", "LastUpdateCheckDateTime", "UpdateHost", "UpdatePort", "UpdateUserName",
+        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath", "AutoReconnect"};
     QStringList names;
     for (const auto& p : table)
         names << p.name;
@@ -381,11 +345,9 @@ void TestConfig::garbageFile_data()
     QTest::addColumn<bool>("setAside");
     // Text that is not INI is set aside; INI text with nothing usable is written over.
     QTest::newRow("unterminated section") << QByteArray("[Tessa\x01\xff\nTop=\x80\x81\n", 16) << true;
-    QTest::newRow("binary noise") << QByteArray("\x01\xff\x00Top\x00=dword:\n\x80 no equals\n=\n", 29)
-                                  << true;
+    QTest::newRow("binary noise") << QByteArray("\x01\xff\x00Top\x00=dword:\n\x80 no equals\n=\n", 29) << true;
     QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("truncated value") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:0000")
-                                     << false;
+    QTest::newRow("truncated value") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:0000") << false;
     QTest::newRow("truncated") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:0000\nTo") << true;
 }
 
@@ -478,8 +440,7 @@ void TestConfig::stringListForm()
     QCOMPARE(lines.value(6), QStringLiteral("WindowState=wsMaximized"));
     QVERIFY(lines.contains(QStringLiteral("AdbPath=/opt/android sdk/platform-tools/")));
     QLocale user;
-    QVERIFY(lines.contains(QStringLiteral("LastUpdateCheckDateTime=45000") + user.decimalPoint() +
-                           QStringLiteral("25")));
+    QVERIFY(lines.contains(QStringLiteral("LastUpdateCheckDateTime=45000") + user.decimalPoint() + QStringLiteral("25")));
 
     TConfig loaded;
     loaded.LoadFromStringList(lines);
@@ -586,8 +547,7 @@ void TestConfig::objectFileRefusesOtherClassOrBadValue_data()
     QTest::newRow("no end") << "object X: TConfig\n  Top = 5\n" << 0;
     QTest::newRow("unknown property") << "object X: TConfig\n  Top = 5\n  Colour = 3\n  Left = 4\nend\n" << 5;
     QTest::newRow("unterminated text") << "object X: TConfig\n  Top = 5\n  AdbPath = 'abc\nend\n" << 5;
-    QTest::newRow("enumeration unknown") << "object X: TConfig\n  Top = 5\n  WindowState = wsHuge\nend\n"
-                                         << 5;
+    QTest::newRow("enumeration unknown") << "object X: TConfig\n  Top = 5\n  WindowState = wsHuge\nend\n" << 5;
 }
 
 void TestConfig::objectFileRefusesOtherClassOrBadValue()
@@ -612,9 +572,7 @@ void TestConfig::setKind()
     QVERIFY(r.SaveToStringList().contains(QStringLiteral("Columns=[Time,Tag]")));
     QVERIFY(r.SaveToObjectText().contains(QStringLiteral("  Columns = [Time, Tag]\n")));
     QVERIFY(r.SaveToRegistry());
-    QCOMPARE(QSettings(TRegistry::FileFor(dir.path(), r.RegistryKey), QSettings::IniFormat)
-                 .value("Columns")
-                 .toString(),
+    QCOMPARE(QSettings(TRegistry::FileFor(dir.path(), r.RegistryKey), QSettings::IniFormat).value("Columns").toString(),
              QStringLiteral("sz:Time,Tag"));
 
     TSetRecord loaded;
@@ -626,13 +584,13 @@ void TestConfig::setKind()
     QCOMPARE(loaded.Count, 3);
 
     TSetRecord fromLines;
-    fromLines.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"),
-                                  QStringLiteral("Columns=[]"), QStringLiteral("Count=2")});
+    fromLines.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"), QStringLiteral("Columns=[]"),
+                                  QStringLiteral("Count=2")});
     QVERIFY(!fromLines.FirstLoad);
     QVERIFY(fromLines.Columns.isEmpty());
     TSetRecord unknown;
-    unknown.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"),
-                                QStringLiteral("Columns=[Time,Pid]"), QStringLiteral("Count=2")});
+    unknown.LoadFromStringList({QStringLiteral("Name="), QStringLiteral("Tag=0"), QStringLiteral("Columns=[Time,Pid]"),
+                                QStringLiteral("Count=2")});
     QVERIFY(unknown.FirstLoad);
     QCOMPARE(unknown.Columns, QStringList{QStringLiteral("Level")});
     QCOMPARE(unknown.Count, 1);

@@ -5,14 +5,14 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
+#include "shell/infoboxform.h"
+#include "shell/trace.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
-#include "shell/infoboxform.h"
-#include "shell/trace.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -4,13 +4,13 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
-#include "logcat/ui/checkcombobox.h"
 #include "logcat/ui/columns.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/tablefilter.h"
 #include "settings/registry.h"
 #include "shell/alertmanager.h"
 #include "shell/command.h"
+#include "logcat/ui/checkcombobox.h"
 #include "tools/ui/datawindow.h"
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/urltool.h"
@@ -103,8 +103,7 @@ private:
 void TestSettings::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), NoDevice));
 }
 
@@ -256,8 +255,7 @@ void TestSettings::everyValueRoundTrips()
     QCOMPARE(url->edtDelimiter1->text(), QStringLiteral("|"));
     QCOMPARE(url->edtDelimiter2->text(), QStringLiteral(";"));
     QCOMPARE(url->edtJoin->text(), QStringLiteral("한"));
-    QVERIFY(!url->chkDelimiter->isChecked() && url->chkUrlDecode->isChecked() &&
-            !url->chkUrlEncode->isChecked());
+    QVERIFY(!url->chkDelimiter->isChecked() && url->chkUrlDecode->isChecked() && !url->chkUrlEncode->isChecked());
     QVERIFY(form->DataWindow()->SourceEditors()->chkWordWrap->isChecked());
     QVERIFY(LevelRadio(*form, QStringLiteral("W"))->isChecked());
     QCOMPARE(form->CaptureLevel(), QStringLiteral("W"));
@@ -498,17 +496,15 @@ void TestSettings::unusableSettingsNeverStopStart_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<bool>("designed");
-    QTest::newRow("garbage") << QByteArray("\x7f"
-                                           "ELF\x02\x01\x01\x00\x00\x00\xff\xfe garbage\n[\n",
-                                           20)
+    QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe garbage\n[\n", 20)
                              << QStringList() << true;
     QTest::newRow("truncated") << QByteArray("[General]\nName=sz:ConfigManager\nTag=dword:00000000\nTop=dw")
                                << QStringList() << true;
-    QTest::newRow("newer pane layout")
-        << QByteArray() << QStringList{"Docking/State=hex:00,00,00,ff,00,00,00,63,fd,00"} << false;
+    QTest::newRow("newer pane layout") << QByteArray() << QStringList{"Docking/State=hex:00,00,00,ff,00,00,00,63,fd,00"}
+                                       << false;
     // A monitor that was unplugged since.
-    QTest::newRow("off every screen")
-        << QByteArray() << QStringList{"Left=dword:00002710", "Top=dword:00002710"} << true;
+    QTest::newRow("off every screen") << QByteArray()
+                                      << QStringList{"Left=dword:00002710", "Top=dword:00002710"} << true;
     QTest::newRow("above the screen") << QByteArray() << QStringList{"Top=dword:fffffe0c"} << true;
     QTest::newRow("no size") << QByteArray() << QStringList{"Width=dword:00000000"} << true;
     QTest::newRow("larger than the screen")
@@ -542,8 +538,7 @@ void TestSettings::unusableSettingsNeverStopStart()
     if (designed)
         QCOMPARE(placed, DesignedFrame());
     else
-        QCOMPARE(placed.topLeft(),
-                 QPoint(32, 16).x() + placed.width() <= avail.right() + 1 ? QPoint(32, 16) : avail.topLeft());
+        QCOMPARE(placed.topLeft(), QPoint(32, 16).x() + placed.width() <= avail.right() + 1 ? QPoint(32, 16) : avail.topLeft());
     QVERIFY(form->TablePane()->isVisible());
     form->close();
     form.reset();

@@ -2,9 +2,9 @@
 // silent failures, the two-hour rule and the hourly repeat, and a server that
 // never answers.
 
+#include "mainformfixture.h"
 #include "devicecommandsfixture.h"
 #include "ftpserverfixture.h"
-#include "mainformfixture.h"
 
 #include "app/version.h"
 #include "update/updatecheck.h"
@@ -64,11 +64,9 @@ void TestUpdateQuestion::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), NoDevice));
-    QVERIFY2(TFtpServer::Available(),
-             "python3 with pyftpdlib is needed (scripts/install-deps.sh installs it)");
+    QVERIFY2(TFtpServer::Available(), "python3 with pyftpdlib is needed (scripts/install-deps.sh installs it)");
     QVERIFY(m_ftp.Start());
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "Open");
 }
@@ -104,8 +102,7 @@ void TestUpdateQuestion::documentDecidesTheQuestion_data()
                                      << true;
     QTest::newRow("the same version") << "<Update><Application Version=\"" + local + "\"/></Update>" << false;
     QTest::newRow("first carries the local version")
-        << "<Update><Application Version=\"" + local + "\"/><Application Version=\"9.0.0.0\"/></Update>"
-        << false;
+        << "<Update><Application Version=\"" + local + "\"/><Application Version=\"9.0.0.0\"/></Update>" << false;
 }
 
 void TestUpdateQuestion::documentDecidesTheQuestion()
@@ -113,8 +110,8 @@ void TestUpdateQuestion::documentDecidesTheQuestion()
     QFETCH(QByteArray, document);
     QFETCH(bool, asked);
     QVERIFY(m_ftp.Put(QStringLiteral("version.xml"), document));
-    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User),
-                               QString::fromLatin1(TFtpServer::Password), QStringLiteral("version.xml"));
+    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User), QString::fromLatin1(TFtpServer::Password),
+                               QStringLiteral("version.xml"));
     const auto question = AnswerNextQuestion(QMessageBox::No);
     form->tmrUpdateCheckTimer();
     QVERIFY(form->UpdateCheck());
@@ -138,8 +135,8 @@ void TestUpdateQuestion::documentDecidesTheQuestion()
 void TestUpdateQuestion::yesOpensTheCommunityPageAndCloses()
 {
     QVERIFY(m_ftp.Put(QStringLiteral("version.xml"), "<U><Application Version=\"1.3.0.0\"/></U>"));
-    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User),
-                               QString::fromLatin1(TFtpServer::Password), QStringLiteral("version.xml"));
+    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User), QString::fromLatin1(TFtpServer::Password),
+                               QStringLiteral("version.xml"));
     m_browser.opened.clear();
     const auto question = AnswerNextQuestion(QMessageBox::Yes);
     form->tmrUpdateCheckTimer();
@@ -161,13 +158,12 @@ void TestUpdateQuestion::failuresAreSilent_data()
     const QString password = QString::fromLatin1(TFtpServer::Password);
     const QByteArray newer = "<U><Application Version=\"1.3.0.0\"/></U>";
     QTest::newRow("no server") << user << password << "version.xml" << newer << true;
-    QTest::newRow("wrong login") << user << "wrong"
-                                 << "version.xml" << newer << false;
+    QTest::newRow("wrong login") << user << "wrong" << "version.xml" << newer << false;
     QTest::newRow("missing document") << user << password << "missing.xml" << newer << false;
     QTest::newRow("malformed XML") << user << password << "version.xml"
                                    << QByteArray("<U><Application Version=\"1.3.0.0\"></U") << false;
-    QTest::newRow("document path out of the login folder")
-        << user << password << "../version.xml" << newer << false;
+    QTest::newRow("document path out of the login folder") << user << password << "../version.xml" << newer
+                                                           << false;
 }
 
 void TestUpdateQuestion::failuresAreSilent()
@@ -210,8 +206,8 @@ void TestUpdateQuestion::twoHourRule()
     QFETCH(int, minutesAgo);
     QFETCH(bool, checks);
     QVERIFY(m_ftp.Put(QStringLiteral("version.xml"), "<U><Application Version=\"0.1.0.0\"/></U>"));
-    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User),
-                               QString::fromLatin1(TFtpServer::Password), QStringLiteral("version.xml"));
+    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User), QString::fromLatin1(TFtpServer::Password),
+                               QStringLiteral("version.xml"));
     const QDateTime now = QDateTime::currentDateTime();
     const double last = DateTimeToDays(now.addSecs(-60 * minutesAgo));
     form->Config()->LastUpdateCheckDateTime = last;
@@ -246,8 +242,8 @@ void TestUpdateQuestion::noServerConfiguredChecksNothing()
 void TestUpdateQuestion::hourlyRepeat()
 {
     QVERIFY(m_ftp.Put(QStringLiteral("version.xml"), "<U><Application Version=\"0.1.0.0\"/></U>"));
-    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User),
-                               QString::fromLatin1(TFtpServer::Password), QStringLiteral("version.xml"));
+    auto form = ConfiguredForm(QString::fromLatin1(TFtpServer::User), QString::fromLatin1(TFtpServer::Password),
+                               QStringLiteral("version.xml"));
     form->tmrUpdateCheckTimer();
     TdmUpdateCheck* check = form->UpdateCheck();
     QVERIFY(check);
