@@ -53,6 +53,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,6 +62,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -79,6 +81,29 @@ const QLatin1String DockingStateValue("State");
 // How much of the window's top must land on a screen for a stored placement to count.
 constexpr int VisibleTitleWidth = 120;
 constexpr int VisibleTitleHeight = 24;
+
+// What the settings load could not use, for the user; empty when it used everything.
+QString SettingsLoadNotice(const TConfig& config)
+{
+    if (!config.SetAsideFile.isEmpty())
+        return QStringLiteral("설정 파일이 손상되어 %1 로 옮겼습니다.")
+            .arg(QDir::toNativeSeparators(config.SetAsideFile));
+    if (!config.UnreadValues.isEmpty())
+        return QStringLiteral("설정 값을 읽지 못해 기본값을 사용합니다: ") +
+               config.UnreadValues.join(QStringLiteral(", "));
+    return QString();
+}
+
+// Whether every value of the window's placement was there and readable.
+bool PlacementRead(const TConfig& config)
+{
+    for (const char* name : {"Top", "Left", "Width", "Height", "WindowState"}) {
+        const QString value = QString::fromLatin1(name);
+        if (config.MissingValues.contains(value) || config.UnreadValues.contains(value))
+            return false;
+    }
+    return true;
+}
 
 // The log table pastes into whichever editor is active when it pastes.
 class TActiveEditTarget final : public ITextTarget
@@ -144,6 +169,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // A file dropped on the table or anywhere on the window loads.
     m_logFiles->AcceptFileDrops(m_logTable->View()->viewport());
     m_logFiles->AcceptFileDrops(this);
+    // The title names what the table holds.
+    connect(m_logFiles, &TLogFiles::LoadStarted, this,
+            [this](const QString& path) { SetCaptionSubject(QFileInfo(path).fileName()); });
+    connect(m_capture, &TCapture::CaptureStarted, this, &TMainForm::SetCaptionSubject);
 
     tmrProcessWorkingSetSize = new QTimer(this);
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);
@@ -177,8 +206,9 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     TRACE_SCOPE("FormCreate");
-    setWindowTitle(QStringLiteral("Tessaview") + QStringLiteral("( v") + GetFileVersionString() +
-                   QStringLiteral(" )"));
+    m_caption =
+        QStringLiteral("Tessaview") + QStringLiteral("( v") + GetFileVersionString() + QStringLiteral(" )");
+    setWindowTitle(m_caption);
     FFormCreating = true;
     m_capture->ClearExecuteDeviceName();
     m_ribbon->SetCurrentTab(0);
@@ -192,19 +222,23 @@ void TMainForm::FormCreate()
 void TMainForm::LoadConfig()
 {
     TRACE_SCOPE("LoadConfig");
-    LoadDocking();
+    // The record first: its read is the one that finds a damaged file and sets it aside.
     FConfig->LoadFromRegistry();
+    LoadDocking();
+    m_settingsNotice = SettingsLoadNotice(*FConfig);
 
-    // A stored placement off every screen (a monitor since unplugged) or
-    // without a size is no placement; the designed one applies.
+    // A placement with a value missing or unreadable, off every screen (a
+    // monitor since unplugged) or without a size is no placement; the designed
+    // one applies, as on a first start.
     const QRect stored(FConfig->Left, FConfig->Top, FConfig->Width, FConfig->Height);
-    if (FConfig->FirstLoad || !PlaceWindowAt(stored)) {
+    const bool placementRead = PlacementRead(*FConfig);
+    if (FConfig->FirstLoad || !placementRead || !PlaceWindowAt(stored)) {
         PlaceWindow();
         FConfig->Left = x();
         FConfig->Top = y();
         FConfig->Width = width();
         FConfig->Height = height();
-        if (FConfig->FirstLoad)
+        if (FConfig->FirstLoad || !placementRead)
             FConfig->WindowState = FormState::wsNormal;
     }
     m_normalPlacement = QRect(pos(), size());
@@ -346,6 +380,13 @@ void TMainForm::FormShow()
     m_dataWindow->SourceEditors()->actNewSourceEditor->trigger();
     ThemeChanged();
     tmrUpdateCheck->start();
+    if (!m_settingsNotice.isEmpty())
+        ShowAlert(QStringLiteral("환경설정"), std::exchange(m_settingsNotice, QString()));
+}
+
+void TMainForm::SetCaptionSubject(const QString& subject)
+{
+    setWindowTitle(subject.isEmpty() ? m_caption : m_caption + QStringLiteral(" - ") + subject);
 }
 
 void TMainForm::PlaceWindow()
@@ -763,7 +804,10 @@ void TMainForm::tmrUpdateCheckTimer()
     TRACE_SCOPE("tmrUpdateCheckTimer");
     tmrUpdateCheck->stop();
     const double now = DateTimeToDays(QDateTime::currentDateTime());
-    if (!UpdateCheckDue(FConfig->LastUpdateCheckDateTime, now))
+    // Without a server no check happens, so none is recorded: a server
+    // configured later is asked at the next start.
+    if (!UpdateCheckDue(FConfig->LastUpdateCheckDateTime, now) ||
+        DecipherSetting(FConfig->UpdateHost).isEmpty())
         return;
     FConfig->LastUpdateCheckDateTime = now;
     CreateUpdateChecker();

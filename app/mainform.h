@@ -209,6 +209,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    // The title: the designed caption, then " - " and what the table holds (a file name, a serial).
+    void SetCaptionSubject(const QString& subject);
     bool FormCloseQuery();
     void FormDestroy();
 
@@ -232,6 +234,9 @@ private:
     void tmrProcessWorkingSetSizeTimer();
 
     bool FFormCreating = true;
+    QString m_caption;
+    // Said once the window shows: what the settings load could not use.
+    QString m_settingsNotice;
     bool m_destroyed = false;
     bool m_closing = false;
     bool m_dataWindowSized = false;

@@ -86,7 +86,15 @@ void TLogFileWriter::Write(const TRecordStore& store, TRecordIndex record)
     if (m_failed)
         return;
     const QByteArrayView text = store.FieldUtf8(record, LogField::Text);
-    if (m_lines == 0 && text.startsWith(QByteArrayView(Separator, SeparatorLength))) {
+    const bool separator = text.startsWith(QByteArrayView(Separator, SeparatorLength));
+    // A separator row holds nothing but its text (a buffer start, a reconnect
+    // gap); written with empty fields around it, it would load back as a record
+    // of level " " instead of a separator.
+    const bool textOnly = separator && store.FieldUtf8(record, LogField::Time).isEmpty() &&
+                          store.FieldUtf8(record, LogField::Level).isEmpty() &&
+                          store.FieldUtf8(record, LogField::Tag).isEmpty() &&
+                          store.FieldUtf8(record, LogField::Pid).isEmpty();
+    if (textOnly || (m_lines == 0 && separator)) {
         Put(text);
     } else {
         Put(store.FieldUtf8(record, LogField::Time));

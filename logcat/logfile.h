@@ -45,7 +45,9 @@ private:
 // Writes records as log file lines to a device that is open for writing:
 // time, " ", level, "/", tag, "(", pid, "): ", text, CR LF, each field as
 // stored. When the text of the first record written starts with
-// "--------- " (logcat's buffer separator), that first line is the text alone.
+// "--------- " (logcat's buffer separator), that first line is the text alone;
+// so is every separator record (one that holds nothing but such a text), so
+// that it reads back as the separator it was.
 // Lines are gathered in a large buffer and encoded a buffer at a time.
 //
 // Any thread (one instance per device); the store must not change while it is

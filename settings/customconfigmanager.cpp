@@ -125,19 +125,13 @@ std::optional<QVariant> FromText(const TConfigProperty& p, const QString& text)
 
 std::optional<QVariant> FromRegistry(const TConfigProperty& p, const TRegistry& reg)
 {
-    // A missing string value reads as empty text; a value of another type does not.
-    auto string = [&]() -> std::optional<QString> {
-        if (!reg.ValueExists(p.name))
-            return QString();
-        return reg.ReadString(p.name);
-    };
     switch (p.kind) {
     case ConfigKind::Integer: {
         const std::optional<qint32> v = reg.ReadInteger(p.name);
         return v ? std::optional<QVariant>(*v) : std::nullopt;
     }
     case ConfigKind::Enumeration: {
-        const std::optional<QString> s = string();
+        const std::optional<QString> s = reg.ReadString(p.name);
         const std::optional<QString> name = s ? EnumName(p, *s) : std::nullopt;
         return name ? std::optional<QVariant>(*name) : std::nullopt;
     }
@@ -151,16 +145,16 @@ std::optional<QVariant> FromRegistry(const TConfigProperty& p, const TRegistry& 
         return std::isfinite(v) ? std::optional<QVariant>(v) : std::nullopt;
     }
     case ConfigKind::Text: {
-        const std::optional<QString> s = string();
+        const std::optional<QString> s = reg.ReadString(p.name);
         return s ? std::optional<QVariant>(*s) : std::nullopt;
     }
     case ConfigKind::Text8: {
-        const std::optional<QString> s = string();
+        const std::optional<QString> s = reg.ReadString(p.name);
         const std::optional<QString> t = s ? Text8(*s) : std::nullopt;
         return t ? std::optional<QVariant>(*t) : std::nullopt;
     }
     case ConfigKind::Set: {
-        const std::optional<QString> s = string();
+        const std::optional<QString> s = reg.ReadString(p.name);
         const std::optional<QStringList> members = s ? SetMembers(p, *s) : std::nullopt;
         return members ? std::optional<QVariant>(*members) : std::nullopt;
     }
@@ -332,16 +326,26 @@ std::vector<TConfigProperty> TCustomConfigManager::Properties()
 
 void TCustomConfigManager::LoadFromRegistry()
 {
+    MissingValues.clear();
+    UnreadValues.clear();
     TRegistry reg(RegRootKey);
-    if (!reg.OpenKey(RegistryKey, false)) {
+    const bool opened = reg.OpenKey(RegistryKey, false);
+    SetAsideFile = reg.SetAsideFile();
+    if (!opened) {
         FirstLoad = true;
         return;
     }
+    // One bad value costs that value alone: a key written by an older program
+    // lacks the values added since, and a hand edit may break one.
     for (const TConfigProperty& p : Properties()) {
+        if (!reg.ValueExists(p.name)) {
+            MissingValues << p.name;
+            continue;
+        }
         const std::optional<QVariant> value = FromRegistry(p, reg);
         if (!value) {
-            FirstLoad = true;
-            return;
+            UnreadValues << p.name;
+            continue;
         }
         p.set(*value);
     }

@@ -37,11 +37,15 @@ struct TConfigProperty
 // current user's registry key (an INI file outside Windows), a text file of
 // name=value lines, or an object-text file.
 //
-// Every load walks the property table in order and stops at the first value
-// that is missing, mistyped or cannot be converted: the properties before it
-// keep what was read, it and the rest keep their current values, and
-// `FirstLoad` is set. Main thread only (any one thread, as long as it is the
-// same one for a record). Costs are a few file or registry accesses.
+// The registry load walks the property table in order and reads every value
+// it can: a value that is missing, mistyped or cannot be converted keeps the
+// property's current value (for a new record its default), is named in
+// MissingValues or UnreadValues, and the load goes on with the next one; only
+// a missing key sets `FirstLoad`. The file forms stop at the first such value
+// and set `FirstLoad`: the properties before it keep what was read, it and
+// the rest keep their current values. Main thread only (any one thread, as
+// long as it is the same one for a record). Costs are a few file or registry
+// accesses.
 class TCustomConfigManager : public QObject
 {
     Q_OBJECT
@@ -52,8 +56,15 @@ public:
     void SetName(const QString& name) { setObjectName(name); }
     qint32 Tag = 0;
 
-    // Set by a load that found nothing usable or stopped at a bad value.
+    // Set by a load that found no key (or file), or by a file form's load that stopped at a bad value.
     bool FirstLoad = false;
+    // What the last LoadFromRegistry could not use, by property name, in table
+    // order: values that are not there, and values that are there but unreadable.
+    QStringList MissingValues;
+    QStringList UnreadValues;
+    // Where the last LoadFromRegistry moved a settings file that was no
+    // settings at all (outside Windows); empty when it moved none.
+    QString SetAsideFile;
     // The file of the file-based forms.
     QString FileName;
     // Root under which RegistryKey lies; outside Windows a folder, empty for the user's.

@@ -40,7 +40,12 @@ public:
 
     // Opens `key` (backslash-separated, relative to the root). Without
     // `canCreate` a missing or unreadable key fails; with it the key is made.
+    // Outside Windows a file that is no INI text at all is moved aside to
+    // `<file>.bad` by either open (SetAsideFile() names it), so that neither
+    // this read nor the next write mistakes it for settings.
     bool OpenKey(const QString& key, bool canCreate);
+    // Where the last OpenKey moved an unreadable file; empty when it moved none.
+    QString SetAsideFile() const { return m_setAside; }
     // Writes what was changed and closes the key. False when the write failed.
     bool CloseKey();
 
@@ -64,4 +69,5 @@ private:
     struct TImpl;
     TRegRootKey m_root;
     std::unique_ptr<TImpl> m_impl;
+    QString m_setAside;
 };

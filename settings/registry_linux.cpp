@@ -99,6 +99,7 @@ QString TRegistry::FileFor(const TRegRootKey& root, const QString& key)
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
     CloseKey();
+    m_setAside.clear();
     const QString file = FileFor(m_root, key);
     if (file.isEmpty())
         return false;
@@ -109,14 +110,17 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
         return false;
 
     const bool unreadable = QFileInfo::exists(file) && !IsReadableIni(file);
-    if (unreadable && !canCreate)
-        return false;
     if (unreadable) {
         // What QSettings made of it would be merged into what we write; the
         // file is kept aside for the user instead and a clean one started.
+        // A read moves it too: it holds no settings, and the user is told
+        // where it went before anything is written over it.
         const QString aside = file + QLatin1String(".bad");
         QFile::remove(aside);
         if (!QFile::rename(file, aside))
+            return false;
+        m_setAside = aside;
+        if (!canCreate)
             return false;
     }
     auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);

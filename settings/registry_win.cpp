@@ -38,6 +38,7 @@ QString TRegistry::FileFor(const TRegRootKey&, const QString&)
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
     CloseKey();
+    m_setAside.clear();
     const std::wstring path = Wide(key);
     HKEY opened = nullptr;
     LSTATUS status;

@@ -7,6 +7,7 @@
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
+#include "logcat/ui/savetarget.h"
 #include "shell/command.h"
 #include "shell/errorreport.h"
 #include "shell/trace.h"
@@ -88,16 +89,24 @@ QString TLogFiles::ChooseFile(bool forSaving)
     if (!dlgSaveText) {
         dlgSaveText = new QFileDialog(m_host->DialogParent());
         dlgSaveText->setObjectName(QStringLiteral("dlgSaveText"));
-        // No file-type filter, no default extension, no overwrite question.
+        // No file-type filter, no default extension; the overwrite question is ours.
         dlgSaveText->setOption(QFileDialog::DontConfirmOverwrite);
     }
     dlgSaveText->setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlgSaveText->setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!m_lastFile.isEmpty()) {
-        dlgSaveText->setDirectory(QFileInfo(m_lastFile).absolutePath());
-        dlgSaveText->selectFile(m_lastFile);
+    const QString offered = forSaving ? ProposedSaveName(m_openedFile, m_lastSaved, m_lastFile) : m_lastFile;
+    if (!offered.isEmpty()) {
+        dlgSaveText->setDirectory(QFileInfo(offered).absolutePath());
+        dlgSaveText->selectFile(offered);
     }
-    const QString chosen = m_runDialog(*dlgSaveText);
+    QString chosen = m_runDialog(*dlgSaveText);
+    // The dialog's own overwrite prompt is off; this question is the only one,
+    // and 아니요 goes back to the dialog with the name kept.
+    while (forSaving && !chosen.isEmpty() && !ConfirmReplace(m_host->DialogParent(), chosen)) {
+        dlgSaveText->setDirectory(QFileInfo(chosen).absolutePath());
+        dlgSaveText->selectFile(chosen);
+        chosen = m_runDialog(*dlgSaveText);
+    }
     if (chosen.isEmpty())
         return QString();
     m_lastFile = chosen;
@@ -133,9 +142,10 @@ void TLogFiles::actSaveTableViewExecute()
     const bool written = SaveFileSafely(
         path, [this, &rows](QIODevice& out, QString& why) { return WriteLogRows(*m_store, rows, out, why); },
         error);
-    if (written)
+    if (written) {
+        m_lastSaved = path;
         m_host->ShowAlert(SaveCaption, Shown(path) + QStringLiteral(" 데이터 저장이 완료 되었습니다."));
-    else
+    } else
         ReportEscapedError(QStringLiteral("%1 파일을 저장할 수 없습니다.\n%2").arg(Shown(path), error));
     Q_EMIT SaveEnded(written);
 }
@@ -179,6 +189,8 @@ void TLogFiles::LoadFile(const QString& path)
 
 void TLogFiles::StartLoad(const QString& path)
 {
+    // Even a file that cannot be read is not offered as a save's target.
+    m_openedFile = path;
     QString error;
     if (!m_loader->Start(path, error)) {
         // Nothing was read: the store keeps what it had.
@@ -192,6 +204,7 @@ void TLogFiles::StartLoad(const QString& path)
     m_progress = new TLoadProgressForm(m_host->DialogParent(), LoadCaption, Shown(path));
     connect(m_progress, &TLoadProgressForm::CancelClicked, m_loader, &TLogFileLoader::Cancel);
     m_progress->show();
+    Q_EMIT LoadStarted(path);
 }
 
 void TLogFiles::LoaderProgress(int percent)

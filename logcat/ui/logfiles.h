@@ -21,9 +21,11 @@ class TRecordStore;
 // Log files: "저장" writes the rows the table shows, in its order, as logcat
 // `-v time` text; "열기" loads such a file, or a log in any other `logcat -v`
 // format (detected), in place of a capture. Both choose
-// their file with the one dialog `dlgSaveText`, which offers the file chosen
-// last. A file is also loaded when it is dropped on the table or the window,
-// and when the program is started with it (LoadFile).
+// their file with the one dialog `dlgSaveText`: opening offers the file chosen
+// last, saving the name ProposedSaveName gives (never the opened log), and a
+// save onto an existing file asks first. A file is also loaded when it is
+// dropped on the table or the window, and when the program is started with it
+// (LoadFile).
 //
 // Loading reads on a worker thread and appends on the main thread in short
 // slices (TLogFileLoader) while a notice shows how far it is and offers
@@ -69,6 +71,8 @@ public:
 Q_SIGNALS:
     // A save ended: written, or not (cancelled, nothing to save, failed).
     void SaveEnded(bool written);
+    // A file began to replace the table's records.
+    void LoadStarted(const QString& path);
     void LoadEnded(LoadOutcome outcome);
 
 protected:
@@ -92,5 +96,7 @@ private:
     QPointer<QFileDialog> dlgSaveText;
     QPointer<TLoadProgressForm> m_progress;
     QString m_lastFile;
+    QString m_openedFile; // the file given for loading last
+    QString m_lastSaved;  // the file written last
     TDialogRunner m_runDialog;
 };

@@ -90,8 +90,8 @@ private Q_SLOTS:
 
     void firstLoadWithoutKey();
     void registryRoundTripsEveryValue();
-    void loadStopsAtFirstBadValue_data();
-    void loadStopsAtFirstBadValue();
+    void loadGoesOnPastBadValue_data();
+    void loadGoesOnPastBadValue();
     void garbageFile_data();
     void garbageFile();
     void deleteRegistryRemovesKeyAndSubkeys();
@@ -275,28 +275,46 @@ void TestConfig::registryRoundTripsEveryValue()
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Extra").toString(), QStringLiteral("sz:kept"));
 }
 
-void TestConfig::loadStopsAtFirstBadValue_data()
+void TestConfig::loadGoesOnPastBadValue_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("raw");
-    QTest::newRow("Top stored as text") << "Top" << "sz:254";
-    QTest::newRow("number without its type") << "Top" << "254";
-    QTest::newRow("integer missing") << "Width" << QString();
-    QTest::newRow("integer of more than 32 bits") << "Height" << "dword:100000000";
-    QTest::newRow("empty Boolean") << "AutoScroll" << "sz:";
-    QTest::newRow("missing Boolean") << "ShowBrowser" << QString();
-    QTest::newRow("Boolean stored as a number") << "ShowDataWindow" << "dword:00000001";
-    QTest::newRow("state of a newer program") << "WindowState" << "sz:wsFullScreen";
-    QTest::newRow("text stored as a number") << "AdbPath" << "dword:00000001";
-    QTest::newRow("date-time of four bytes") << "LastUpdateCheckDateTime" << "hex:00,00,00,00";
-    QTest::newRow("date-time not a number") << "LastUpdateCheckDateTime" << "hex:00,00,00,00,00,00,f8,7f";
-    QTest::newRow("broken binary") << "LastUpdateCheckDateTime" << "hex:0g,00";
+    QTest::addColumn<QString>("raw"); // null: the value is not there
+    QTest::addColumn<bool>("unread"); // named as unreadable; else as missing when raw is null
+    QTest::newRow("integer stored as text") << "DockSite_Width"
+                                            << "sz:646" << true;
+    QTest::newRow("number without its type") << "Top"
+                                             << "254" << true;
+    QTest::newRow("integer of more than 32 bits") << "Height"
+                                                  << "dword:100000000" << true;
+    QTest::newRow("empty Boolean") << "AutoScroll"
+                                   << "sz:" << true;
+    QTest::newRow("Boolean stored as a number") << "ShowDataWindow"
+                                                << "dword:00000001" << true;
+    QTest::newRow("state of a newer program") << "WindowState"
+                                              << "sz:wsFullScreen" << true;
+    QTest::newRow("text stored as a number") << "ColumnWidth"
+                                             << "dword:00000001" << true;
+    QTest::newRow("8-bit text outside 8 bits") << "FilterString"
+                                               << "sz:Hex:한" << true;
+    QTest::newRow("date-time of four bytes") << "LastUpdateCheckDateTime"
+                                             << "hex:00,00,00,00" << true;
+    QTest::newRow("date-time not a number") << "LastUpdateCheckDateTime"
+                                            << "hex:00,00,00,00,00,00,f8,7f" << true;
+    QTest::newRow("broken binary") << "LastUpdateCheckDateTime"
+                                   << "hex:0g,00" << true;
+    QTest::newRow("integer missing") << "Width" << QString() << false;
+    QTest::newRow("Boolean missing") << "ShowBrowser" << QString() << false;
+    // Written by the program before this value existed: the default, not empty text.
+    QTest::newRow("text missing") << "DelimiterText_1" << QString() << false;
+    QTest::newRow("value of a newer program") << "NewerOption"
+                                              << "sz:on" << false;
 }
 
-void TestConfig::loadStopsAtFirstBadValue()
+void TestConfig::loadGoesOnPastBadValue()
 {
     QFETCH(QString, name);
     QFETCH(QString, raw);
+    QFETCH(bool, unread);
     QTemporaryDir dir;
     TConfig saved;
     saved.RegRootKey = dir.path();
@@ -310,15 +328,15 @@ void TestConfig::loadStopsAtFirstBadValue()
     loaded.RegistryKey = Key;
     TConfig defaults;
     loaded.LoadFromRegistry();
-    QVERIFY(loaded.FirstLoad);
-    // Values before the bad one are read; it and every later one keep the defaults.
-    bool reached = false;
+    // The key is there: no first start.
+    QVERIFY(!loaded.FirstLoad);
+    // The bad or missing value takes its default; every other one is read.
     const QVariantMap got = Values(loaded), want = Values(saved), fresh = Values(defaults);
-    for (const TConfigProperty& p : loaded.Properties()) {
-        reached = reached || p.name == name;
-        QVERIFY2(got[p.name] == (reached ? fresh[p.name] : want[p.name]), qPrintable(p.name));
-    }
-    QVERIFY(reached);
+    for (const TConfigProperty& p : loaded.Properties())
+        QVERIFY2(got[p.name] == (p.name == name ? fresh[p.name] : want[p.name]), qPrintable(p.name));
+    QCOMPARE(loaded.UnreadValues, unread ? QStringList{name} : QStringList());
+    QCOMPARE(loaded.MissingValues, raw.isNull() ? QStringList{name} : QStringList());
+    QVERIFY(loaded.SetAsideFile.isEmpty());
 }
 
 void TestConfig::garbageFile_data()
@@ -349,9 +367,15 @@ void TestConfig::garbageFile()
     c.RegRootKey = dir.path();
     c.RegistryKey = Key;
     c.LoadFromRegistry();
-    QVERIFY(c.FirstLoad);
     TConfig defaults;
     QCOMPARE(Values(c), Values(defaults));
+    // A file QSettings cannot read is set aside by the read itself, and the
+    // start behaves as the first; INI text without values is a key without values.
+    const QString bad = file + QStringLiteral(".bad");
+    QCOMPARE(c.FirstLoad, setAside);
+    QCOMPARE(c.SetAsideFile, setAside ? bad : QString());
+    QCOMPARE(QFile::exists(bad), setAside);
+    QCOMPARE(QFile::exists(file), !setAside);
 
     FillAll(c);
     QVERIFY(c.SaveToRegistry());
@@ -361,8 +385,8 @@ void TestConfig::garbageFile()
     again.LoadFromRegistry();
     QVERIFY(!again.FirstLoad);
     QCOMPARE(Values(again), Values(c));
-    // A file QSettings cannot read is kept for the user, not overwritten.
-    QFile aside(file + QStringLiteral(".bad"));
+    // The file set aside is kept for the user, not overwritten.
+    QFile aside(bad);
     QCOMPARE(aside.exists(), setAside);
     if (setAside) {
         QVERIFY(aside.open(QIODevice::ReadOnly));

@@ -1,3 +1,4 @@
+#include "logcat/captureresume.h"
 #include "logcat/logfile.h"
 #include "logcat/logfileloader.h"
 #include "logcat/logreader.h"
@@ -5,6 +6,7 @@
 #include "logcat/tablerows.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -303,9 +305,12 @@ void TstLogFile::writerLines_data()
     QTest::newRow("separator first: text alone")
         << QList<QByteArray>{"--------- beginning of /dev/log/main", "01-15 13:45:07.123 I/T(1): x"}
         << QByteArray("--------- beginning of /dev/log/main\r\n01-15 13:45:07.123 I/T(1): x\r\n");
-    QTest::newRow("separator later: empty fields kept")
+    QTest::newRow("separator later: text alone")
         << QList<QByteArray>{"01-15 13:45:07.123 I/T(1): x", "--------- beginning of /dev/log/main"}
-        << QByteArray("01-15 13:45:07.123 I/T(1): x\r\n /(): --------- beginning of /dev/log/main\r\n");
+        << QByteArray("01-15 13:45:07.123 I/T(1): x\r\n--------- beginning of /dev/log/main\r\n");
+    QTest::newRow("message that reads like a separator, later: fields kept")
+        << QList<QByteArray>{"01-15 13:45:07.123 I/T(1): x", "01-15 13:45:07.124 I/T(1): --------- y"}
+        << QByteArray("01-15 13:45:07.123 I/T(1): x\r\n01-15 13:45:07.124 I/T(1): --------- y\r\n");
     QTest::newRow("no time: leading space") << QList<QByteArray>{"W/Tag( 12): no time"}
                                             << QByteArray(" W/Tag(12): no time\r\n");
     QTest::newRow("first row not quite a separator")
@@ -325,16 +330,23 @@ void TstLogFile::writerLines()
 
 void TstLogFile::roundTrip()
 {
-    // What logcat prints, with a separator first, blank lines, TABs, Korean and LF-only ends.
+    // What logcat prints, with a separator first, blank lines, TABs, Korean and
+    // LF-only ends, and the row that marks a reconnect gap in the middle.
+    const QByteArray gap = TCaptureResume::SeparatorLine(QDateTime(QDate(2026, 1, 15), QTime(13, 45, 7)),
+                                                         QDateTime(QDate(2026, 1, 15), QTime(13, 46, 30)));
     const QByteArray original = "--------- beginning of main\n"
                                 "01-15 13:45:07.123 D/ActivityManager(  345): Start proc\n"
                                 "\n"
-                                "01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
+                                "01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n" +
+                                gap +
+                                "\n"
                                 "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n"
                                 "01-15 13:45:08.002 W/T( x1): pid not a number\r\n";
     TRecordStore first;
     FillByReader(first, original);
-    QCOMPARE(first.RecordCount(), 5);
+    QCOMPARE(first.RecordCount(), 6);
+    // The gap is written as logcat writes its separators, not with empty fields around it.
+    QVERIFY(Written(first).contains("\r\n" + gap + "\r\n"));
 
     TRecordStore second;
     FillByReader(second, Written(first));

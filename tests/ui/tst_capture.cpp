@@ -179,9 +179,12 @@ void TestCapture::startAndStop()
     const int listings = DeviceListings(m_bridge);
     QCOMPARE(listings, 1);
 
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 )"));
     QVERIFY(StartCapture(*form));
     TLogcatThread* thread = form->Capture()->LogCatThread();
     QCOMPARE(form->ExecuteDeviceName(), QStringLiteral("emulator-5554"));
+    // The title names what the table holds.
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - emulator-5554"));
     QVERIFY(form->LogTable()->actAutoScroll->isChecked());
     QVERIFY(!form->Capture()->actStart->isEnabled());
     QVERIFY(form->Capture()->actStop->isEnabled());
@@ -215,6 +218,7 @@ void TestCapture::startAndStop()
     // What was received stays.
     QCOMPARE(form->Store()->RecordCount(), 3);
     QCOMPARE(form->LogTable()->Model()->rowCount(), 3);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - emulator-5554"));
     QTRY_VERIFY(form->findChildren<TLogcatThread*>().isEmpty());
 }
 

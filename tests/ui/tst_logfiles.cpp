@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
@@ -96,6 +97,44 @@ QByteArray ManyLines(int count)
     return text;
 }
 
+// Answers the question boxes that come up, one answer per box: Enter as
+// the user presses it, or a click on 예. Keeps each box's text and default button.
+class QuestionAnswers : public QObject
+{
+public:
+    enum Answer
+    {
+        Enter,
+        Yes,
+    };
+    explicit QuestionAnswers(QList<Answer> answers) : m_answers(std::move(answers))
+    {
+        connect(&m_poll, &QTimer::timeout, this, &QuestionAnswers::Poll);
+        m_poll.start(20);
+    }
+    QStringList texts;
+    QStringList defaults;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_answered || !box->isVisible())
+            return;
+        m_answered = box;
+        texts << box->text();
+        defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+        if (!m_answers.isEmpty() && m_answers.takeFirst() == Yes)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    QList<Answer> m_answers;
+    QPointer<QMessageBox> m_answered;
+    QTimer m_poll;
+};
+
 // Catches what would go to the error report.
 struct ErrorCatcher
 {
@@ -122,6 +161,8 @@ private Q_SLOTS:
     void saveWithNothingShown();
     void saveCancelled();
     void saveFailsOnFullDisk();
+    void replacingAsksWithNoAsDefault();
+    void saveNeverOffersTheOpenedLog();
     void loadReplacesRecords();
     void loadReadsThreadTime();
     void loadCancelledAtDialog();
@@ -192,11 +233,11 @@ void TstLogFiles::saveWritesShownRowsInOrder()
     }
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().at(0).toBool(), true);
-    // In tag order, descending; the separator row is no longer first, so it gets the full layout.
+    // In tag order, descending; the separator row, last now, is still written as logcat writes it.
     QCOMPARE(ReadAll(path), QByteArray("01-15 10:00:00.001 I/Zeta(1): z\r\n"
                                        "01-15 10:00:00.003 D/Mid(3): m\r\n"
                                        "01-15 10:00:00.002 E/Alpha(2): a\r\n"
-                                       " /(): --------- beginning of main\r\n"));
+                                       "--------- beginning of main\r\n"));
     QCOMPARE(m_host->alerts,
              QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
                          QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
@@ -210,11 +251,13 @@ void TstLogFiles::saveWritesShownRowsInOrder()
     m_table->SetCriteria(none);
     QCOMPARE(m_table->Model()->rowCount(), 0);
     DialogAnswer again(m_files.get(), [&](QFileDialog* dialog) {
-        // The file chosen last is offered again.
+        // The file saved last is offered again.
         return dialog->selectedFiles().value(0) == path ? path : QString();
     });
+    QuestionAnswers replace({QuestionAnswers::Yes});
     m_files->actSaveTableView->trigger();
     QCOMPARE(again.shown, 1);
+    QCOMPARE(replace.texts, QStringList{QStringLiteral("saved.log 파일이 이미 있습니다. 바꾸시겠습니까?")});
     QCOMPARE(ReadAll(path), QByteArray());
     QCOMPARE(m_host->alerts.size(), 2);
 }
@@ -266,6 +309,7 @@ void TstLogFiles::saveFailsOnFullDisk()
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
     {
         DialogAnswer answer(m_files.get(), [&](QFileDialog*) { return path; });
+        QuestionAnswers replace({QuestionAnswers::Yes});
         m_files->actSaveTableView->trigger();
         QCOMPARE(answer.shown, 1);
     }
@@ -275,6 +319,93 @@ void TstLogFiles::saveFailsOnFullDisk()
     QVERIFY(m_host->alerts.isEmpty());
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     QVERIFY(m_table->View()->updatesEnabled());
+}
+
+// The user's keys at the real dialog and question: Enter, Enter. The file that
+// was there stays byte for byte, and the dialog comes back with the name kept.
+void TstLogFiles::replacingAsksWithNoAsDefault()
+{
+    Fill({"01-15 10:00:00.001 I/Tag(1): first"});
+    const QString path = m_dir->filePath(QStringLiteral("victim.log"));
+    {
+        DialogAnswer first(m_files.get(), [&](QFileDialog*) { return path; });
+        m_files->actSaveTableView->trigger();
+    }
+    const QByteArray kept = ReadAll(path);
+    QCOMPARE(kept, QByteArray("01-15 10:00:00.001 I/Tag(1): first\r\n"));
+    Fill({"01-15 10:00:00.002 I/Tag(1): second"});
+
+    QStringList offered;
+    m_files->SetDialogRunner([&](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        offered << dialog.selectedFiles().value(0);
+        // Enter the first time, Escape when the dialog comes back.
+        const Qt::Key key = offered.size() == 1 ? Qt::Key_Return : Qt::Key_Escape;
+        QTimer::singleShot(0, &dialog, [&dialog, key] {
+            QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+            QTest::keyClick(target, key);
+        });
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    });
+    QuestionAnswers question({QuestionAnswers::Enter});
+    QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
+    m_files->actSaveTableView->trigger();
+    QCOMPARE(question.texts, QStringList{QStringLiteral("victim.log 파일이 이미 있습니다. 바꾸시겠습니까?")});
+    QCOMPARE(question.defaults, QStringList{QStringLiteral("아니요(&N)")});
+    QCOMPARE(offered, (QStringList{path, path}));
+    QCOMPARE(ended.first().at(0).toBool(), false);
+    QCOMPARE(ReadAll(path), kept);
+    QCOMPARE(m_host->alerts.size(), 1);
+
+    // 예 replaces it.
+    DialogAnswer again(m_files.get(), [&](QFileDialog*) { return path; });
+    QuestionAnswers yes({QuestionAnswers::Yes});
+    m_files->actSaveTableView->trigger();
+    QCOMPARE(yes.texts.size(), 1);
+    QCOMPARE(ReadAll(path), kept + "01-15 10:00:00.002 I/Tag(1): second\r\n");
+}
+
+// Saving after opening a log offers a new name beside it, never the log itself.
+void TstLogFiles::saveNeverOffersTheOpenedLog()
+{
+    const QString victim = m_dir->filePath(QStringLiteral("victim.log"));
+    const QByteArray original = ManyLines(50);
+    QVERIFY(WriteAll(victim, original));
+    QSignalSpy loaded(m_files.get(), &TLogFiles::LoadEnded);
+    const auto load = [&](const QString& path) {
+        loaded.clear();
+        m_files->LoadFile(path);
+        return loaded.wait(10000) && loaded.first().at(0).value<LoadOutcome>() == LoadOutcome::Done;
+    };
+    // What the dialog offers; `choose` is what the user then takes (empty: cancel).
+    const auto offeredOnSave = [&](const QString& choose) {
+        QString offered;
+        DialogAnswer answer(m_files.get(), [&](QFileDialog* dialog) {
+            offered = dialog->selectedFiles().value(0);
+            return choose;
+        });
+        m_files->actSaveTableView->trigger();
+        return offered;
+    };
+    QVERIFY(load(victim));
+    QCOMPARE(offeredOnSave(QString()), m_dir->filePath(QStringLiteral("victim-saved.log")));
+
+    const QString other = m_dir->filePath(QStringLiteral("other.log"));
+    QCOMPARE(offeredOnSave(other), m_dir->filePath(QStringLiteral("victim-saved.log")));
+    QVERIFY(QFile::exists(other));
+    // The name saved last, as long as it is not the opened log.
+    QCOMPARE(offeredOnSave(QString()), other);
+    QVERIFY(load(other));
+    QCOMPARE(offeredOnSave(QString()), m_dir->filePath(QStringLiteral("other-saved.log")));
+    // Opening offers the file chosen last.
+    QString offeredOnOpen;
+    DialogAnswer open(m_files.get(), [&](QFileDialog* dialog) {
+        offeredOnOpen = dialog->selectedFiles().value(0);
+        return QString();
+    });
+    m_files->actLoadTableView->trigger();
+    QCOMPARE(offeredOnOpen, other);
+    QCOMPARE(ReadAll(victim), original);
 }
 
 void TstLogFiles::loadReplacesRecords()
@@ -471,6 +602,7 @@ void TstLogFiles::mainWindowOpensFileAtStart()
     QCOMPARE(form->LogTable()->Model()->rowCount(), 1000);
     QCOMPARE(form->LogTable()->View()->currentIndex().row(), 999);
     QCOMPARE(form->LogFiles()->LastFile(), path);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - start.log"));
 }
 
 // Loading cuts a running capture loose: nothing it still reads lands among the

@@ -8,6 +8,7 @@
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/tablefilter.h"
 #include "settings/registry.h"
+#include "shell/alertmanager.h"
 #include "shell/command.h"
 #include "logcat/ui/checkcombobox.h"
 #include "tools/ui/datawindow.h"
@@ -45,6 +46,21 @@ QRadioButton* LevelRadio(TMainForm& form, const QString& level)
     return nullptr;
 }
 
+// Every persisted value by name.
+QVariantMap Values(TConfig& config)
+{
+    QVariantMap map;
+    for (const TConfigProperty& p : config.Properties())
+        map.insert(p.name, p.get());
+    return map;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 QSplitter* DataSplitter(TMainForm& form)
 {
     return form.DataWindow()->Widget()->findChild<QSplitter*>(QStringLiteral("DataWindowSplitter"));
@@ -62,8 +78,9 @@ private Q_SLOTS:
 
     void firstStart();
     void everyValueRoundTrips();
-    void loadStopsAtBadValue_data();
-    void loadStopsAtBadValue();
+    void badValueLosesNothingElse_data();
+    void badValueLosesNothingElse();
+    void garbageSetAsideAtStart();
     void filterControlWidthBelowMinimum();
     void maximizedClose();
     void resetAndExit();
@@ -249,40 +266,134 @@ void TestSettings::everyValueRoundTrips()
     QTRY_COMPARE(DataSplitter(*form)->sizes().value(0), 180);
 }
 
-void TestSettings::loadStopsAtBadValue_data()
+void TestSettings::badValueLosesNothingElse_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("raw");
-    QTest::newRow("Top stored as text") << "Top" << "sz:80";
-    QTest::newRow("empty Boolean") << "AutoScroll" << "sz:";
+    QTest::addColumn<QString>("raw");    // null: the value is not there
+    QTest::addColumn<QString>("unread"); // what the alert names, or empty for no alert
+    QTest::addColumn<bool>("designed");  // the window takes the designed placement
+    QTest::newRow("integer as text") << "DockSite_Width"
+                                     << "sz:646"
+                                     << "DockSite_Width" << false;
+    QTest::newRow("Boolean not a name") << "AutoScroll"
+                                        << "sz:Yes"
+                                        << "AutoScroll" << false;
+    QTest::newRow("text as a number") << "ColumnWidth"
+                                      << "dword:00000001"
+                                      << "ColumnWidth" << false;
+    QTest::newRow("date-time of four bytes") << "LastUpdateCheckDateTime"
+                                             << "hex:00,00,00,00"
+                                             << "LastUpdateCheckDateTime" << false;
+    QTest::newRow("placement as text") << "Top"
+                                       << "sz:80"
+                                       << "Top" << true;
+    QTest::newRow("state of a newer version") << "WindowState"
+                                              << "sz:wsFullScreen"
+                                              << "WindowState" << true;
+    QTest::newRow("placement missing") << "Height" << QString() << QString() << true;
+    // A key written by a version before the value existed.
+    QTest::newRow("value added since") << "ExcludeSystemPackage" << QString() << QString() << false;
+    QTest::newRow("value of a newer version") << "NewerOption"
+                                              << "sz:on" << QString() << false;
 }
 
-void TestSettings::loadStopsAtBadValue()
+void TestSettings::badValueLosesNothingElse()
 {
     QFETCH(QString, name);
     QFETCH(QString, raw);
+    QFETCH(QString, unread);
+    QFETCH(bool, designed);
+    const QRect userFrame(100, 80, 1100, 650);
     auto form = StartForm();
     QVERIFY(form);
-    form->move(100, 80);
+    form->move(userFrame.topLeft());
+    form->resize(userFrame.size());
+    QTRY_COMPARE(QRect(form->pos(), form->size()), userFrame);
     form->LogTable()->actAutoScroll->trigger();
-    QTest::keyClick(form.get(), Qt::Key_F9);
-    QVERIFY(form->DataPane()->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_F11);
+    QTRY_COMPARE(form->DataPane()->width(), 500);
+    QVERIFY(form->Columns()->LoadTableViewColumnWidth(QStringLiteral("60,20,150,50,120,100,700")));
+    form->TableFilter()->FilterColumnValue(LogField::Tag, QStringLiteral("ActivityManager"));
+    form->SetExcludeSystemPackage(false);
+    const QString widths = form->Columns()->SaveTableViewColumnWidth();
     form->close();
     form.reset();
-    QVERIFY(StoredConfig()->AutoScroll);
-    SetRaw(name, raw);
+    const auto before = StoredConfig();
+    QVERIFY(before->UnreadValues.isEmpty() && before->MissingValues.isEmpty());
+    if (raw.isNull())
+        QSettings(SettingsFile(), QSettings::IniFormat).remove(name);
+    else
+        SetRaw(name, raw);
 
-    // The window opens at its designed place, and the values from the bad one
-    // on keep their defaults.
     form = StartForm();
     QVERIFY(form);
+    QVERIFY(!form->Config()->FirstLoad);
+    // One alert, naming the value that could not be read.
+    QStringList notices;
+    for (TAlertWindow* alert : form->Alerts()->Windows())
+        notices << alert->Caption() + QLatin1Char('|') + alert->Text();
+    QCOMPARE(notices, unread.isEmpty()
+                          ? QStringList()
+                          : QStringList{QStringLiteral("환경설정|설정 값을 읽지 못해 기본값을 사용합니다: ") +
+                                        unread});
+    // The value takes its default; everything else is what the user left.
+    const QStringList placement{"Top", "Left", "Width", "Height", "WindowState"};
+    TConfig defaults;
+    const QVariantMap got = Values(*form->Config()), want = Values(*before), fresh = Values(defaults);
+    for (auto it = got.cbegin(); it != got.cend(); ++it) {
+        if (!(designed && placement.contains(it.key())))
+            QVERIFY2(it.value() == (it.key() == name ? fresh[it.key()] : want[it.key()]),
+                     qPrintable(it.key()));
+    }
+    QCOMPARE(QRect(form->pos(), form->size()), designed ? DesignedFrame() : userFrame);
+    QVERIFY(!form->isMaximized());
+    QCOMPARE(form->LogTable()->actAutoScroll->isChecked(), name != QLatin1String("AutoScroll"));
+    QVERIFY(form->DataPane()->isVisible());
+    QCOMPARE(form->Columns()->SaveTableViewColumnWidth() == widths, name != QLatin1String("ColumnWidth"));
+    QCOMPARE(form->LogTable()->Criteria().ToFilterString().toLatin1(), before->FilterString);
+    form->close();
+    form.reset();
+
+    // The close writes every value back readable, and the user's values with it.
+    const auto after = StoredConfig();
+    QVERIFY(after->UnreadValues.isEmpty() && after->MissingValues.isEmpty());
+    QCOMPARE(after->AutoScroll, name != QLatin1String("AutoScroll"));
+    QCOMPARE(after->ColumnWidth == widths, name != QLatin1String("ColumnWidth"));
+    QCOMPARE(after->FilterString, before->FilterString);
+    QCOMPARE(QRect(after->Left, after->Top, after->Width, after->Height),
+             designed ? DesignedFrame() : userFrame);
+    QVERIFY(after->ShowDataWindow);
+    // A value this version does not know stays for the version that wrote it.
+    if (name == QLatin1String("NewerOption"))
+        QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value(name).toString(), raw);
+}
+
+void TestSettings::garbageSetAsideAtStart()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    const QByteArray garbage("\x7f"
+                             "ELF\x02\x01\x01\x00\x00\x00\xff\xfe garbage\n[\n",
+                             20);
+    {
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    auto form = StartForm();
+    QVERIFY(form);
+    // Moved at the read, before anything is written, and the user is told where.
+    const QString aside = SettingsFile() + QStringLiteral(".bad");
+    QVERIFY(!QFile::exists(SettingsFile()));
+    QCOMPARE(ReadAll(aside), garbage);
     QVERIFY(form->Config()->FirstLoad);
     QCOMPARE(QRect(form->pos(), form->size()), DesignedFrame());
-    QVERIFY(!form->isMaximized());
-    QVERIFY(!form->LogTable()->actAutoScroll->isChecked());
-    QVERIFY(!form->DataPane()->isVisible());
-    QVERIFY(!form->actShowDataWindow->isChecked());
-    QCOMPARE(form->Config()->FilterControl_Width, 280);
+    QCOMPARE(form->Alerts()->Windows().size(), 1);
+    QCOMPARE(form->Alerts()->Windows().constFirst()->Text(),
+             QStringLiteral("설정 파일이 손상되어 %1 로 옮겼습니다.").arg(QDir::toNativeSeparators(aside)));
+    form->close();
+    form.reset();
+    QCOMPARE(ReadAll(aside), garbage);
+    QVERIFY(!StoredConfig()->FirstLoad);
 }
 
 void TestSettings::filterControlWidthBelowMinimum()

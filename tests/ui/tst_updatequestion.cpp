@@ -235,6 +235,8 @@ void TestUpdateQuestion::noServerConfiguredChecksNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!form->tmrUpdateCheck->isActive(), 10000);
     QVERIFY(!form->UpdateCheck());
     QVERIFY(form->Config()->UpdateHost.isEmpty());
+    // A check that did not happen is not recorded.
+    QCOMPARE(form->Config()->LastUpdateCheckDateTime, TConfig::DefaultLastUpdateCheck);
 }
 
 void TestUpdateQuestion::hourlyRepeat()
