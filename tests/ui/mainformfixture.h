@@ -87,7 +87,7 @@ inline bool ShowAndList(TMainForm& form)
 // Number of `adb devices` runs the bridge's argument log holds.
 inline int DeviceListings(const TFakeBridge& bridge)
 {
-    return int(bridge.ArgLogLines().count(R"(["devices"])"));
+    return int(bridge.ArgLogLines().count(R"(["devices","-l"])"));
 }
 
 } // namespace MainFormFixture
