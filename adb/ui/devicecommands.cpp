@@ -319,7 +319,6 @@ void TDeviceCommands::InstallApk(bool reinstall)
     m_installSuccess = false;
     m_installLabel = label;
     m_messageForm = new TMessageForm(m_host->DialogParent());
-    m_messageForm->setWindowTitle(QStringLiteral("안내창 — ") + label);
     m_messageForm->SetPackageFile(file);
     m_messageForm->show();
     ProcessPendingMessages();

@@ -26,7 +26,8 @@ class FakeHost : public IDeviceCommandsHost
 public:
     QString adbPath = TFakeBridge::AdbPath();
     QString selected = QStringLiteral("emulator-5554");
-    QHash<QString, QString> models;
+    // The models the device list knows; notices name a device by both.
+    QHash<QString, QString> models{{QStringLiteral("emulator-5554"), QStringLiteral("Pixel_7")}};
     bool excludeSystem = true;
     QWidget parent;
     QList<QStringList> alerts;

@@ -49,6 +49,11 @@ inline const QByteArray TwoDevices = "out List of devices attached\\r\\n\n"
                                      "out emulator-5554\\tdevice\\r\\n\n"
                                      "out R58M12345\\toffline\\r\\n\n"
                                      "out \\r\\n\n";
+inline const QByteArray TwoReady = "out List of devices attached\\r\\n\n"
+                                   "out emulator-5554\\tdevice\\r\\n\n"
+                                   "out R58M12345\\tdevice\\r\\n\n";
+inline const QByteArray OneReady = "out List of devices attached\\r\\n\n"
+                                   "out emulator-5554\\tdevice\\r\\n\n";
 inline const QByteArray HeaderOnly = "out List of devices attached\\r\\n\\r\\n\n";
 
 } // namespace DeviceListFixture

@@ -68,6 +68,8 @@ inline std::unique_ptr<TMainForm> NewForm()
     auto form = std::make_unique<TMainForm>();
     form->Config()->AdbPath = TFakeBridge::AdbPath();
     form->Capture()->AutoReconnectAction()->setChecked(false);
+    // The fake bridge prints listings, not the stream of device changes.
+    form->DeviceList()->SetTrackingEnabled(false);
     return form;
 }
 
