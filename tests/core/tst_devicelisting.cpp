@@ -1,10 +1,12 @@
 #include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
+#include "adb/devicetracker.h"
 #include "base/linecutter.h"
 #include "fakeadbfixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <signal.h>
@@ -23,6 +25,10 @@ private Q_SLOTS:
     void trackFrames_data();
     void trackFrames();
     void trackFramesAnySlicing();
+    void trackerHandsOverListings();
+    void trackerRestartsWithGrowingPause_data();
+    void trackerRestartsWithGrowingPause();
+    void trackerNudgeRevivesAtOnce();
     void runListing_data();
     void runListing();
     void runListingWithoutBridge();
@@ -247,6 +253,93 @@ void TestDeviceListing::trackFramesAnySlicing()
         QCOMPARE(Shown(listings), expected);
         QCOMPARE(reader.Pending(), 0);
     }
+}
+
+// The stream's frames come over as listings, the newest of a burst last; a
+// child that keeps running keeps the stream alive.
+void TestDeviceListing::trackerHandsOverListings()
+{
+    UseScenario("[track-devices]\n"
+                "out 0054emulator-5554          device product:fake model:Pixel_7 device:fake transport_id:1\\n\n"
+                "sleep 200\nout 0000\nhang\n");
+    TDeviceTracker tracker([] { return TFakeBridge::AdbPath(); });
+    QSignalSpy changed(&tracker, &TDeviceTracker::ListingChanged);
+    tracker.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 10000);
+    const auto first = changed.at(0).at(0).value<TDeviceEntries>();
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first.first().model, QStringLiteral("Pixel_7"));
+    QVERIFY(changed.at(1).at(0).value<TDeviceEntries>().isEmpty());
+    QVERIFY(tracker.IsStreaming());
+    QCOMPARE(tracker.Starts(), 1);
+    tracker.Stop();
+    QVERIFY(!tracker.IsStreaming());
+}
+
+void TestDeviceListing::trackerRestartsWithGrowingPause_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("the server went away") << QByteArray("[track-devices]\nerr error: protocol fault (couldn't read status)\\n\nexit 1\n")
+                                          << QStringLiteral("error: protocol fault (couldn't read status)");
+    QTest::newRow("output that is no frame") << QByteArray("[track-devices]\nout List of devices attached\\n\nhang\n")
+                                             << QStringLiteral("track-devices: unreadable output");
+    QTest::newRow("adb missing") << QByteArray() << QString();
+}
+
+// Every end without a listing doubles the pause (1, 2, 4 s ...); a listing
+// that arrives starts it at 1 s again.
+void TestDeviceListing::trackerRestartsWithGrowingPause()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, reason);
+    UseScenario(script);
+    const QString folder = script.isEmpty() ? m_bridge.FilePath(QStringLiteral("no-such-folder")) + QDir::separator()
+                                            : TFakeBridge::AdbPath();
+    TDeviceTracker tracker([folder] { return folder; });
+    tracker.SetPauseScale(0.02);
+    QSignalSpy ended(&tracker, &TDeviceTracker::StreamEnded);
+    tracker.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(ended.size() >= 3, 20000);
+    if (!reason.isEmpty())
+        QCOMPARE(ended.first().at(0).toString(), reason);
+    tracker.Stop();
+    QVERIFY(tracker.Starts() >= 3);
+    QCOMPARE(tracker.NextPauseMs(),
+             qMin(TDeviceTracker::FirstPauseMs << ended.size(), TDeviceTracker::LongestPauseMs));
+    const int starts = tracker.Starts();
+    QTest::qWait(200);
+    QCOMPARE(tracker.Starts(), starts);
+
+    // A stream that lists something starts the pauses afresh.
+    UseScenario("[track-devices]\nout 0000\nexit 1\n");
+    TDeviceTracker listing([] { return TFakeBridge::AdbPath(); });
+    listing.SetPauseScale(0.02);
+    QSignalSpy listingEnded(&listing, &TDeviceTracker::StreamEnded);
+    listing.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(listingEnded.size() >= 3, 20000);
+    listing.Stop();
+    QCOMPARE(listing.NextPauseMs(), 2 * TDeviceTracker::FirstPauseMs);
+}
+
+void TestDeviceListing::trackerNudgeRevivesAtOnce()
+{
+    UseScenario("[track-devices]\nexit 1\n");
+    TDeviceTracker tracker([] { return TFakeBridge::AdbPath(); });
+    QSignalSpy ended(&tracker, &TDeviceTracker::StreamEnded);
+    tracker.Start();
+    QVERIFY(ended.wait(10000));
+    // Waiting 1 s for its next start; a USB notice does not wait.
+    QCOMPARE(tracker.Starts(), 1);
+    UseScenario("[track-devices]\nout 0000\nhang\n");
+    QSignalSpy changed(&tracker, &TDeviceTracker::ListingChanged);
+    tracker.Nudge();
+    QCOMPARE(tracker.Starts(), 2);
+    QVERIFY(changed.wait(5000));
+    // A living stream is left alone.
+    tracker.Nudge();
+    QCOMPARE(tracker.Starts(), 2);
 }
 
 void TestDeviceListing::runListing_data()
