@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,6 +58,9 @@ TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
     // setWidget switches the inner widget's background on; switch it off again.
     m_inner->setAutoFillBackground(false);
     m_group->setExclusive(true);
+    // The captions are elided to the width the items get.
+    m_inner->installEventFilter(this);
+    setMinimumWidth(sizeHint().width());
     connect(m_group, &QButtonGroup::buttonToggled, this, &TDeviceRadioGroup::ButtonToggled);
     connect(m_group, &QButtonGroup::buttonClicked, this,
             [this](QAbstractButton*) { Q_EMIT DeviceClicked(m_editValue); });
@@ -208,12 +213,17 @@ void TDeviceRadioGroup::UpdateCaptions()
     for (qsizetype i = 0; i < m_buttons.size() && i < m_entries.size(); ++i) {
         QRadioButton* button = m_buttons[i];
         const QString caption = ItemCaption(m_entries[i]);
-        int room = available - style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) -
-                   style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) - 4;
+        // The room the style leaves for the text beside the indicator (and the mark).
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = QRect(0, 0, available, qMax(button->height(), RowHeight()));
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        option.text = caption;
+        int room = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button).width() - 4;
         if (!button->icon().isNull())
             room -= button->iconSize().width() + 4;
-        const QString shown = button->fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, 20));
-        button->setText(shown);
+        button->setText(button->fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, 20)));
         QString tip = caption;
         if (m_entries[i].serial == m_capturingSerial && !m_capturingSerial.isEmpty())
             tip += QStringLiteral("\n캡처 중인 디바이스입니다.");
@@ -232,16 +242,27 @@ void TDeviceRadioGroup::resizeEvent(QResizeEvent* event)
 void TDeviceRadioGroup::changeEvent(QEvent* event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        setMinimumWidth(sizeHint().width());
+        updateGeometry();
         UpdateCaptions();
+    }
+}
+
+bool TDeviceRadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_inner && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &TDeviceRadioGroup::UpdateCaptions);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 int TDeviceRadioGroup::ContentWidth() const
 {
-    int width = viewport()->width() - 2 * MarginX;
-    if (width <= 2 * MarginX)
-        width = sizeHint().width() - 2 * MarginX;
-    return width;
+    // Before the first layout the viewport has no size yet: the hint's width counts.
+    int width = viewport()->width();
+    if (width < 50)
+        width = sizeHint().width() - verticalScrollBar()->sizeHint().width();
+    return width - 2 * MarginX;
 }
 
 int TDeviceRadioGroup::RowHeight() const
@@ -254,10 +275,11 @@ int TDeviceRadioGroup::RowHeight() const
 QSize TDeviceRadioGroup::sizeHint() const
 {
     // The same width whatever is listed, so the ribbon never jumps; room for
-    // the scroll bar is kept too.
-    const QRadioButton sample(QString::fromUtf8(WidthSample));
-    const int width = sample.sizeHint().width() + MarkSize + 8 + 2 * MarginX +
-                      verticalScrollBar()->sizeHint().width();
+    // the indicator, the capture mark and the scroll bar is kept too.
+    const int text = fontMetrics().horizontalAdvance(QString::fromUtf8(WidthSample));
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) +
+                          style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
+    const int width = text + indicator + MarkSize + 12 + 2 * MarginX + verticalScrollBar()->sizeHint().width();
     return {width, VisibleRows * RowHeight() + 2 * MarginY};
 }
 
