@@ -60,7 +60,8 @@ QString ClearLogFailure(const QStringList& lines, quint32 exitCode)
             lastText = line;
             const QString lower = line.toLower();
             if (lower.startsWith(QLatin1String("error:")) || lower.contains(QLatin1String("failed")) ||
-                lower.contains(QLatin1String("permission denied")) || lower.contains(QLatin1String("not found")))
+                lower.contains(QLatin1String("permission denied")) ||
+                lower.contains(QLatin1String("not found")))
                 failureLine = line;
         }
     }

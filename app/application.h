@@ -26,7 +26,7 @@ public:
         QString file;   // a log file to open; "" for none
         QString serial; // `-s SERIAL`, `--serial SERIAL`, `--serial=SERIAL`: the device to select
         bool help = false;
-        QString error;  // an option that lacks its value
+        QString error; // an option that lacks its value
     };
     // Reads the program's arguments (the program name first, Qt's own options
     // already taken out). The file is the first argument that is not an

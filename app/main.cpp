@@ -13,8 +13,9 @@ namespace {
 // Prints the help or the error of a bad command line; returns the exit status.
 int ReportArguments(const TApplication::TStartArguments& start)
 {
-    const QString text = start.error.isEmpty() ? TApplication::HelpText()
-                                               : start.error + QStringLiteral("\n\n") + TApplication::HelpText();
+    const QString text = start.error.isEmpty()
+                             ? TApplication::HelpText()
+                             : start.error + QStringLiteral("\n\n") + TApplication::HelpText();
 #ifdef Q_OS_WIN
     // A window program has no console to print to.
     if (start.error.isEmpty())

@@ -138,7 +138,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     });
     // A new capture empties the table: the question before it knows whose rows they are.
     connect(cdsSource, &TRecordStore::StoreReset, this, [this] { m_tableDevice.clear(); });
-    connect(m_capture, &TCapture::CaptureStarted, this, [this](const QString& serial) { m_tableDevice = serial; });
+    connect(m_capture, &TCapture::CaptureStarted, this,
+            [this](const QString& serial) { m_tableDevice = serial; });
     m_dataWindow = new TDataWindow(this, this);
     dxSkinController = new TSkinController(this);
     m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
@@ -939,7 +940,8 @@ bool TMainForm::ConfirmCaptureStart(const QString& serial)
 {
     if (cdsSource->RecordCount() == 0 || serial == m_tableDevice)
         return true;
-    return AskYesNo(this, QStringLiteral("확인"), QStringLiteral("현재 로그를 지우고 %1 캡처를 시작할까요?").arg(serial));
+    return AskYesNo(this, QStringLiteral("확인"),
+                    QStringLiteral("현재 로그를 지우고 %1 캡처를 시작할까요?").arg(serial));
 }
 
 void TMainForm::SelectDeviceAtStart(const QString& serial)

@@ -239,8 +239,8 @@ void TDeviceCommands::actClearLogcatExecute()
             if (failure.isEmpty())
                 m_host->ShowAlert(CommandCaption, label + QStringLiteral(": 로그가 지워졌습니다."));
             else
-                m_host->ShowAlert(CommandCaption,
-                                  label + QStringLiteral(": 로그가 지워지지 않았습니다.") + QStringLiteral("\n\r") + failure);
+                m_host->ShowAlert(CommandCaption, label + QStringLiteral(": 로그가 지워지지 않았습니다.") +
+                                                      QStringLiteral("\n\r") + failure);
         }
         EndCommand();
     });

@@ -3,9 +3,9 @@
 #include "adb/devicelisting.h"
 #include "adb/ui/devicechangetarget.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QString>
 
 #include <functional>

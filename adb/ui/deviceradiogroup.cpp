@@ -68,7 +68,8 @@ TDeviceRadioGroup::TDeviceRadioGroup(QWidget* parent)
 
 QString TDeviceRadioGroup::ItemCaption(const TDeviceEntry& entry)
 {
-    QString caption = entry.model.isEmpty() ? entry.serial : entry.model + QStringLiteral(" · ") + entry.serial;
+    QString caption =
+        entry.model.isEmpty() ? entry.serial : entry.model + QStringLiteral(" · ") + entry.serial;
     if (!entry.Ready())
         caption += QStringLiteral(" (") + (entry.state.isEmpty() ? QStringLiteral("?") : entry.state) +
                    QLatin1Char(')');
@@ -220,7 +221,8 @@ void TDeviceRadioGroup::UpdateCaptions()
         option.icon = button->icon();
         option.iconSize = button->iconSize();
         option.text = caption;
-        int room = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button).width() - 4;
+        int room =
+            button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button).width() - 4;
         if (!button->icon().isNull())
             room -= button->iconSize().width() + 4;
         button->setText(button->fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, 20)));
@@ -279,7 +281,8 @@ QSize TDeviceRadioGroup::sizeHint() const
     const int text = fontMetrics().horizontalAdvance(QString::fromUtf8(WidthSample));
     const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) +
                           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
-    const int width = text + indicator + MarkSize + 12 + 2 * MarginX + verticalScrollBar()->sizeHint().width();
+    const int width =
+        text + indicator + MarkSize + 12 + 2 * MarginX + verticalScrollBar()->sizeHint().width();
     return {width, VisibleRows * RowHeight() + 2 * MarginY};
 }
 

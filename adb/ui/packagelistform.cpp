@@ -172,12 +172,14 @@ protected:
 TPackageListForm::TPackageListForm(IPackageListHost* host, QWidget* owner)
     : QDialog(owner), edtFilterPackage(new QLineEdit(this)), chkExcludeSystemPackage(new QCheckBox(this)),
       TableView(new QTableView(this)),
-      actUninstallPackage(CreateCommand(this, "actUninstallPackage", QStringLiteral("제거"), QString(), "uninstall")),
+      actUninstallPackage(
+          CreateCommand(this, "actUninstallPackage", QStringLiteral("제거"), QString(), "uninstall")),
       actClose(CreateCommand(this, "actClose", QStringLiteral("닫기"))),
       actRefresh(CreateCommand(this, "actRefresh", QStringLiteral("갱신"), QStringLiteral("갱신"), "refresh",
                                QKeySequence(Qt::Key_F5))),
-      tmrStart(new QTimer(this)), m_host(host), m_serial(host->SelectedDevice()), m_model(new TPackageTableModel(this)),
-      m_workers(new TWorkerThreads(this)), m_footer(new QLabel(this)), m_refreshButton(new QToolButton(this))
+      tmrStart(new QTimer(this)), m_host(host), m_serial(host->SelectedDevice()),
+      m_model(new TPackageTableModel(this)), m_workers(new TWorkerThreads(this)), m_footer(new QLabel(this)),
+      m_refreshButton(new QToolButton(this))
 {
     TRACE_SCOPE("FormCreate");
     setObjectName(QStringLiteral("PackageListForm"));

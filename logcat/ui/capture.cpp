@@ -120,7 +120,8 @@ void TCapture::SetLevelChooserValue(const QString& level)
 void TCapture::actStartExecute()
 {
     TRACE_SCOPE("actStartExecute");
-    if (const QString serial = m_host->SelectedDevice(); !serial.isEmpty() && !m_host->ConfirmCaptureStart(serial))
+    if (const QString serial = m_host->SelectedDevice();
+        !serial.isEmpty() && !m_host->ConfirmCaptureStart(serial))
         return;
     CancelReconnect();
     m_stopRequested = false;

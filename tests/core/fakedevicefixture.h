@@ -117,9 +117,10 @@ public:
                 continue;
             m_connected = std::make_unique<QProcess>();
             m_connected->setStandardErrorFile(StatePath(QStringLiteral("connected.log")));
-            m_connected->start(QStringLiteral("python3"), QStringList{File(QStringLiteral("fake_adbd.py")),
-                                                                      QStringLiteral("--port"), QString::number(port)} +
-                                                              fakeArgs);
+            m_connected->start(QStringLiteral("python3"),
+                               QStringList{File(QStringLiteral("fake_adbd.py")), QStringLiteral("--port"),
+                                           QString::number(port)} +
+                                   fakeArgs);
             if (!m_connected->waitForStarted(10000))
                 return QString();
             const QString serial = QStringLiteral("127.0.0.1:%1").arg(port);

@@ -132,18 +132,28 @@ void TestDeviceListing::longForm_data()
     QTest::addColumn<bool>("ready");
 
     QTest::newRow("emulator, padded to 22 columns")
-        << "emulator-5554          device product:sdk_gphone model:Pixel_7 device:emu64 transport_id:1" << true
-        << "emulator-5554" << "device" << "Pixel_7" << true;
-    QTest::newRow("usb device") << "R58M12345ABC           device usb:1-1 product:a52 model:SM_A525F device:a52q"
-                                << true << "R58M12345ABC" << "device" << "SM_A525F" << true;
+        << "emulator-5554          device product:sdk_gphone model:Pixel_7 device:emu64 transport_id:1"
+        << true << "emulator-5554"
+        << "device"
+        << "Pixel_7" << true;
+    QTest::newRow("usb device")
+        << "R58M12345ABC           device usb:1-1 product:a52 model:SM_A525F device:a52q" << true
+        << "R58M12345ABC"
+        << "device"
+        << "SM_A525F" << true;
     QTest::newRow("unauthorized has no model")
         << "R58M12345ABC           unauthorized usb:1-1 transport_id:4" << true << "R58M12345ABC"
-        << "unauthorized" << "" << false;
-    QTest::newRow("offline has no model") << "emulator-5556          offline transport_id:3" << true
-                                          << "emulator-5556" << "offline" << "" << false;
+        << "unauthorized"
+        << "" << false;
+    QTest::newRow("offline has no model")
+        << "emulator-5556          offline transport_id:3" << true << "emulator-5556"
+        << "offline"
+        << "" << false;
     QTest::newRow("serial longer than the padding")
         << "adb-R58M12345-abcdef._adb-tls-connect._tcp. device product:x model:Galaxy transport_id:9" << true
-        << "adb-R58M12345-abcdef._adb-tls-connect._tcp." << "device" << "Galaxy" << true;
+        << "adb-R58M12345-abcdef._adb-tls-connect._tcp."
+        << "device"
+        << "Galaxy" << true;
     QTest::newRow("state with blanks")
         << "0123456789ABCDEF       no permissions (user in plugdev group; are your udev rules wrong?); see "
            "[http://developer.android.com/tools/device.html] usb:1-1 transport_id:2"
@@ -151,15 +161,29 @@ void TestDeviceListing::longForm_data()
         << "no permissions (user in plugdev group; are your udev rules wrong?); see "
            "[http://developer.android.com/tools/device.html]"
         << "" << false;
-    QTest::newRow("connect device with port") << "127.0.0.1:6520         device product:fake model:Fake device:fake"
-                                              << true << "127.0.0.1:6520" << "device" << "Fake" << true;
-    QTest::newRow("short form") << "emulator-5554\tdevice" << true << "emulator-5554" << "device" << "" << true;
-    QTest::newRow("serial without state") << "lonely" << true << "lonely" << "" << "" << false;
-    QTest::newRow("CR left by the runner") << "emulator-5554          device model:M\r" << true << "emulator-5554"
-                                           << "device" << "M" << true;
-    QTest::newRow("header") << "List of devices attached" << false << "" << "" << "" << false;
-    QTest::newRow("notice") << "* daemon started successfully" << false << "" << "" << "" << false;
-    QTest::newRow("error message") << "error: cannot connect to daemon" << false << "" << "" << "" << false;
+    QTest::newRow("connect device with port")
+        << "127.0.0.1:6520         device product:fake model:Fake device:fake" << true << "127.0.0.1:6520"
+        << "device"
+        << "Fake" << true;
+    QTest::newRow("short form") << "emulator-5554\tdevice" << true << "emulator-5554"
+                                << "device"
+                                << "" << true;
+    QTest::newRow("serial without state") << "lonely" << true << "lonely"
+                                          << ""
+                                          << "" << false;
+    QTest::newRow("CR left by the runner")
+        << "emulator-5554          device model:M\r" << true << "emulator-5554"
+        << "device"
+        << "M" << true;
+    QTest::newRow("header") << "List of devices attached" << false << ""
+                            << ""
+                            << "" << false;
+    QTest::newRow("notice") << "* daemon started successfully" << false << ""
+                            << ""
+                            << "" << false;
+    QTest::newRow("error message") << "error: cannot connect to daemon" << false << ""
+                                   << ""
+                                   << "" << false;
 }
 
 void TestDeviceListing::longForm()
@@ -196,7 +220,8 @@ QStringList Shown(const QList<TDeviceEntries>& listings)
     return shown;
 }
 
-const QByteArray Pixel = "emulator-5554          device product:fake model:Pixel_7 device:fake transport_id:1\n";
+const QByteArray Pixel =
+    "emulator-5554          device product:fake model:Pixel_7 device:fake transport_id:1\n";
 const QByteArray Offline = "emulator-5556          offline transport_id:3\n";
 
 } // namespace
@@ -213,18 +238,20 @@ void TestDeviceListing::trackFrames_data()
     QTest::newRow("no device is 0000") << QByteArray("0000") << QStringList{""} << false << qsizetype(0);
     QTest::newRow("a change after another")
         << Frame(Pixel) + Frame(Pixel + Offline) + QByteArray("0000")
-        << QStringList{"emulator-5554/device/Pixel_7", "emulator-5554/device/Pixel_7 emulator-5556/offline/", ""}
+        << QStringList{"emulator-5554/device/Pixel_7", "emulator-5554/device/Pixel_7 emulator-5556/offline/",
+                       ""}
         << false << qsizetype(0);
     QTest::newRow("upper-case hex") << QByteArray("000A") + "s1\tdevice\n"
                                     << QStringList{"s1/device/"} << false << qsizetype(0);
-    QTest::newRow("incomplete frame waits") << Frame(Pixel).left(30) << QStringList{} << false << qsizetype(30);
+    QTest::newRow("incomplete frame waits")
+        << Frame(Pixel).left(30) << QStringList{} << false << qsizetype(30);
     QTest::newRow("incomplete header waits") << QByteArray("00") << QStringList{} << false << qsizetype(2);
     QTest::newRow("text that is no frame breaks the stream")
         << QByteArray("List of devices attached\n") << QStringList{} << true << qsizetype(0);
-    QTest::newRow("frames before the damage count") << Frame(Pixel) + "zz00" << QStringList{"emulator-5554/device/Pixel_7"}
-                                                    << true << qsizetype(0);
-    QTest::newRow("length past the payload's lines") << Frame(QByteArray("\n\n")) << QStringList{""} << false
-                                                     << qsizetype(0);
+    QTest::newRow("frames before the damage count")
+        << Frame(Pixel) + "zz00" << QStringList{"emulator-5554/device/Pixel_7"} << true << qsizetype(0);
+    QTest::newRow("length past the payload's lines")
+        << Frame(QByteArray("\n\n")) << QStringList{""} << false << qsizetype(0);
 }
 
 void TestDeviceListing::trackFrames()
@@ -259,9 +286,10 @@ void TestDeviceListing::trackFramesAnySlicing()
 // child that keeps running keeps the stream alive.
 void TestDeviceListing::trackerHandsOverListings()
 {
-    UseScenario("[track-devices]\n"
-                "out 0054emulator-5554          device product:fake model:Pixel_7 device:fake transport_id:1\\n\n"
-                "sleep 200\nout 0000\nhang\n");
+    UseScenario(
+        "[track-devices]\n"
+        "out 0054emulator-5554          device product:fake model:Pixel_7 device:fake transport_id:1\\n\n"
+        "sleep 200\nout 0000\nhang\n");
     TDeviceTracker tracker([] { return TFakeBridge::AdbPath(); });
     QSignalSpy changed(&tracker, &TDeviceTracker::ListingChanged);
     tracker.Start();
@@ -281,10 +309,12 @@ void TestDeviceListing::trackerRestartsWithGrowingPause_data()
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("the server went away") << QByteArray("[track-devices]\nerr error: protocol fault (couldn't read status)\\n\nexit 1\n")
-                                          << QStringLiteral("error: protocol fault (couldn't read status)");
-    QTest::newRow("output that is no frame") << QByteArray("[track-devices]\nout List of devices attached\\n\nhang\n")
-                                             << QStringLiteral("track-devices: unreadable output");
+    QTest::newRow("the server went away")
+        << QByteArray("[track-devices]\nerr error: protocol fault (couldn't read status)\\n\nexit 1\n")
+        << QStringLiteral("error: protocol fault (couldn't read status)");
+    QTest::newRow("output that is no frame")
+        << QByteArray("[track-devices]\nout List of devices attached\\n\nhang\n")
+        << QStringLiteral("track-devices: unreadable output");
     QTest::newRow("adb missing") << QByteArray() << QString();
 }
 
@@ -295,8 +325,9 @@ void TestDeviceListing::trackerRestartsWithGrowingPause()
     QFETCH(QByteArray, script);
     QFETCH(QString, reason);
     UseScenario(script);
-    const QString folder = script.isEmpty() ? m_bridge.FilePath(QStringLiteral("no-such-folder")) + QDir::separator()
-                                            : TFakeBridge::AdbPath();
+    const QString folder = script.isEmpty()
+                               ? m_bridge.FilePath(QStringLiteral("no-such-folder")) + QDir::separator()
+                               : TFakeBridge::AdbPath();
     TDeviceTracker tracker([folder] { return folder; });
     tracker.SetPauseScale(0.02);
     QSignalSpy ended(&tracker, &TDeviceTracker::StreamEnded);

@@ -136,14 +136,15 @@ void TestDeviceCommands::clearLog_data()
     const QString notCleared = Device + QStringLiteral("로그가 지워지지 않았습니다.\n\r");
     QTest::newRow("no output") << QByteArray("exit 0\n") << true << cleared;
     QTest::newRow("usage text is no failure")
-        << QByteArray("out Usage: logcat [options] [filterspecs]\r\n\nout   -c, --clear  Clear (flush) the entire log and exit.\r\n\n")
+        << QByteArray("out Usage: logcat [options] [filterspecs]\r\n\nout   -c, --clear  Clear (flush) the "
+                      "entire log and exit.\r\n\n")
         << true << cleared;
     QTest::newRow("error output") << QByteArray("err error: device offline\\n\nexit 1\n") << true
                                   << notCleared + "error: device offline";
-    QTest::newRow("failure with exit 0")
-        << QByteArray("out failed to clear the 'main' log\r\n\n") << true
-        << notCleared + "failed to clear the 'main' log";
-    QTest::newRow("bridge cannot start") << QByteArray() << false << notCleared + "실행할 수 없습니다: NOBRIDGE";
+    QTest::newRow("failure with exit 0") << QByteArray("out failed to clear the 'main' log\r\n\n") << true
+                                         << notCleared + "failed to clear the 'main' log";
+    QTest::newRow("bridge cannot start")
+        << QByteArray() << false << notCleared + "실행할 수 없습니다: NOBRIDGE";
 }
 
 // Only the outcome is told, naming the device; the log table is not touched.
@@ -155,7 +156,8 @@ void TestDeviceCommands::clearLog()
     QVERIFY(m_bridge.SetScenario("[logcat -c]\n" + script));
     if (!bridgeThere) {
         m_host->adbPath = m_files.filePath(QStringLiteral("no-bridge")) + QDir::separator();
-        notice.replace(QStringLiteral("NOBRIDGE"), QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
+        notice.replace(QStringLiteral("NOBRIDGE"),
+                       QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
     }
 
     TDeviceCommands commands(m_host.get());
@@ -280,7 +282,8 @@ void TestDeviceCommands::install()
     QVERIFY(!m_host->alerts.isEmpty());
     QCOMPARE(m_host->alerts.first(),
              (QStringList{Caption, command.CommandLine() + Separator + Device +
-                                       (reinstall ? QStringLiteral("앱을 재설치 합니다.") : QStringLiteral("앱을 설치 합니다."))}));
+                                       (reinstall ? QStringLiteral("앱을 재설치 합니다.")
+                                                  : QStringLiteral("앱을 설치 합니다."))}));
     QCOMPARE(m_host->alerts.mid(1), notices);
     QVERIFY(commands.actInstallApk->isEnabled());
 }
@@ -458,11 +461,12 @@ void TestDeviceCommands::uninstall_data()
     const QString notRemoved = QStringLiteral("R58M: 앱이 제거 되지 않았습니다.\n\r");
     QTest::newRow("Success") << QByteArray("out Success\\r\\n\n") << 10 << true << removed;
     QTest::newRow("upper case, CR CR LF") << QByteArray("out SUCCESS\\r\\r\\n\n") << 10 << true << removed;
-    QTest::newRow("not installed") << QByteArray("out Failure [DELETE_FAILED_INTERNAL_ERROR]\\r\\n\n") << 10 << false
-                                   << notRemoved + "Failure [DELETE_FAILED_INTERNAL_ERROR]";
-    QTest::newRow("success after the time limit") << QByteArray("sleep 1600\nout Success\\r\\n\n") << 1 << false
-                                                  << notRemoved + "1초 안에 끝나지 않았습니다.";
-    QTest::newRow("bridge cannot start") << QByteArray() << 10 << false << notRemoved + "실행할 수 없습니다: NOBRIDGE";
+    QTest::newRow("not installed") << QByteArray("out Failure [DELETE_FAILED_INTERNAL_ERROR]\\r\\n\n") << 10
+                                   << false << notRemoved + "Failure [DELETE_FAILED_INTERNAL_ERROR]";
+    QTest::newRow("success after the time limit") << QByteArray("sleep 1600\nout Success\\r\\n\n") << 1
+                                                  << false << notRemoved + "1초 안에 끝나지 않았습니다.";
+    QTest::newRow("bridge cannot start")
+        << QByteArray() << 10 << false << notRemoved + "실행할 수 없습니다: NOBRIDGE";
 }
 
 void TestDeviceCommands::uninstall()
@@ -476,7 +480,8 @@ void TestDeviceCommands::uninstall()
     QVERIFY(m_bridge.SetScenario("[uninstall]\nsleep 200\n" + script));
     if (script.isEmpty()) {
         m_host->adbPath = m_files.filePath(QStringLiteral("no-bridge")) + QDir::separator();
-        notice.replace(QStringLiteral("NOBRIDGE"), QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
+        notice.replace(QStringLiteral("NOBRIDGE"),
+                       QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
     }
     // The package window's device, whatever is selected in the device list.
     TDeviceCommands commands(m_host.get());
@@ -516,7 +521,8 @@ void TestDeviceCommands::optionLikeNameIsRefused()
     TDeviceCommands commands(m_host.get());
     commands.SetDeviceActionsEnabled(true);
     bool called = false;
-    QVERIFY(!commands.UnInstallPackage(name, QStringLiteral("emulator-5554"), [&called](bool) { called = true; }));
+    QVERIFY(!commands.UnInstallPackage(name, QStringLiteral("emulator-5554"),
+                                       [&called](bool) { called = true; }));
     QCOMPARE(m_host->alerts.size(), 1);
     QCOMPARE(m_host->alerts.first().first(), Caption);
     QVERIFY(m_host->alerts.first().last().startsWith(QStringLiteral("패키지 이름이 올바르지 않아 제거하지 않습니다.")));
@@ -534,8 +540,10 @@ void TestDeviceCommands::oneCommandAtATime()
     TDeviceCommands commands(m_host.get());
     commands.SetDeviceActionsEnabled(true);
     int done = 0;
-    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.a"), QStringLiteral("emulator-5554"), [&done](bool) { ++done; }));
-    QVERIFY(!commands.UnInstallPackage(QStringLiteral("com.b"), QStringLiteral("emulator-5554"), [&done](bool) { ++done; }));
+    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.a"), QStringLiteral("emulator-5554"),
+                                      [&done](bool) { ++done; }));
+    QVERIFY(!commands.UnInstallPackage(QStringLiteral("com.b"), QStringLiteral("emulator-5554"),
+                                       [&done](bool) { ++done; }));
     commands.actClearLogcat->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(done, 1, 10000);
     const QList<QByteArray> runs{R"(["-s","emulator-5554","uninstall","com.a"])"};

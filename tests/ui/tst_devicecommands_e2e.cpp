@@ -125,7 +125,8 @@ void TestDeviceCommandsE2e::installAndReinstall()
         m_host.alerts.clear();
         Install(m_apk, reinstall);
         QCOMPARE(m_host.alerts.size(), 2);
-        QCOMPARE(m_host.alerts.last(), (QStringList{Caption, m_device.Serial() + QStringLiteral(": 앱이 설치 되었습니다.")}));
+        QCOMPARE(m_host.alerts.last(),
+                 (QStringList{Caption, m_device.Serial() + QStringLiteral(": 앱이 설치 되었습니다.")}));
     }
     // The whole file reached the device, with -r the second time.
     const QByteArray log = m_device.FakeLog();
@@ -139,7 +140,8 @@ void TestDeviceCommandsE2e::invalidPackageFileFails()
     Install(m_notApk, false);
     QCOMPARE(m_host.alerts.size(), 2);
     QCOMPARE(m_host.alerts.last().first(), Caption);
-    QVERIFY2(m_host.alerts.last().last().startsWith(m_device.Serial() + QStringLiteral(": 앱이 설치 되지 않았습니다.")),
+    QVERIFY2(m_host.alerts.last().last().startsWith(m_device.Serial() +
+                                                    QStringLiteral(": 앱이 설치 되지 않았습니다.")),
              qPrintable(m_host.alerts.last().last()));
     QVERIFY2(m_host.alerts.last().last().endsWith(QStringLiteral("Failure [INSTALL_FAILED_INVALID_APK]")),
              qPrintable(m_host.alerts.last().last()));
@@ -182,9 +184,10 @@ void TestDeviceCommandsE2e::uninstallThenUninstallAgain()
     // The second time the package is gone: the device's reason is told.
     QCOMPARE(results, (QList<bool>{true, false}));
     QCOMPARE(m_host.alerts,
-             (QList<QStringList>{{Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되었습니다.")},
-                                 {Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되지 않았습니다.\n\r"
-                                                                              "Failure [DELETE_FAILED_INTERNAL_ERROR]")}}));
+             (QList<QStringList>{
+                 {Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되었습니다.")},
+                 {Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되지 않았습니다.\n\r"
+                                                              "Failure [DELETE_FAILED_INTERNAL_ERROR]")}}));
     QCOMPARE(Opens(m_device.FakeLog(), "shell:cmd package 'uninstall' 'com.test.fakeapp'").size(), 2);
 }
 

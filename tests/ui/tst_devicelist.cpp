@@ -113,8 +113,9 @@ void TestDeviceList::listing_data()
                       HeaderOnly + "out 0123456789ABCDEF\\tunauthorized\n")
         << QStringList{"0123456789ABCDEF"} << "old-serial" << false;
     QTest::newRow("long form")
-        << QByteArray("out List of devices attached\\n"
-                      "emulator-5554          device product:sdk model:Pixel_7 device:emu transport_id:1\\n\n")
+        << QByteArray(
+               "out List of devices attached\\n"
+               "emulator-5554          device product:sdk model:Pixel_7 device:emu transport_id:1\\n\n")
         << QStringList{"emulator-5554"} << "emulator-5554" << true;
     QTest::newRow("error output is read too")
         << QByteArray("err List of devices attached\\n\nerr emulator-5556\\tdevice\\n\n")

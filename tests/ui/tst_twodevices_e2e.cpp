@@ -114,8 +114,9 @@ void TestTwoDevicesE2e::initTestCase()
                              QStringLiteral("ro.product.model=Pixel_7")},
                             &output),
              output.constData());
-    m_portB = m_device.AddDevice(
-        {QStringLiteral("--logcat"), log, QStringLiteral("--prop"), QStringLiteral("ro.product.model=Moto_G")}, &output);
+    m_portB = m_device.AddDevice({QStringLiteral("--logcat"), log, QStringLiteral("--prop"),
+                                  QStringLiteral("ro.product.model=Moto_G")},
+                                 &output);
     QVERIFY2(m_portB > 0, output.constData());
     m_serialA = m_device.Serial();
     m_serialB = TFakeDevice::SerialOf(m_portB);
@@ -154,7 +155,8 @@ std::unique_ptr<TMainForm> TestTwoDevicesE2e::Open(const QString& serialAtStart)
     // The start-up timer's listing, then the stream.
     while (waited.elapsed() < 60000) {
         const QStringList items = form->DeviceList()->cxBarDeviceList()->Items();
-        if (items.contains(m_serialA) && items.contains(m_serialB) && form->DeviceList()->Tracker()->IsStreaming())
+        if (items.contains(m_serialA) && items.contains(m_serialB) &&
+            form->DeviceList()->Tracker()->IsStreaming())
             return form;
         listed.wait(500);
     }
@@ -170,7 +172,8 @@ bool TestTwoDevicesE2e::Select(TMainForm& form, const QString& serial)
     return form.SelectedDevice() == serial;
 }
 
-void TestTwoDevicesE2e::WithPackageWindow(TMainForm& form, const std::function<void(TPackageListForm*)>& drive)
+void TestTwoDevicesE2e::WithPackageWindow(TMainForm& form,
+                                          const std::function<void(TPackageListForm*)>& drive)
 {
     TDeviceCommands* commands = form.DeviceCommands();
     QTimer::singleShot(0, commands, [commands, drive] {
@@ -287,7 +290,8 @@ void TestTwoDevicesE2e::connectedDeviceComesAndGoesLive()
     m_form = Open();
     QVERIFY(m_form);
     TDeviceRadioGroup* chooser = m_form->DeviceList()->cxBarDeviceList();
-    const QString serialC = m_device.ConnectDevice({QStringLiteral("--prop"), QStringLiteral("ro.product.model=Tab_S9")});
+    const QString serialC =
+        m_device.ConnectDevice({QStringLiteral("--prop"), QStringLiteral("ro.product.model=Tab_S9")});
     QVERIFY2(!serialC.isEmpty(), m_device.ConnectedLog().constData());
     QTRY_VERIFY_WITH_TIMEOUT(chooser->Items().contains(serialC), 20000);
     QCOMPARE(chooser->Caption(serialC), QStringLiteral("Tab_S9 · ") + serialC);
@@ -301,7 +305,8 @@ void TestTwoDevicesE2e::connectedDeviceComesAndGoesLive()
         QTimer::singleShot(20000, window, &QDialog::reject);
     });
     QVERIFY(loaded);
-    QVERIFY2(AlertShown(*m_form, serialC + QStringLiteral(" 연결이 끊겼습니다")), qPrintable(AlertTexts(*m_form).join('|')));
+    QVERIFY2(AlertShown(*m_form, serialC + QStringLiteral(" 연결이 끊겼습니다")),
+             qPrintable(AlertTexts(*m_form).join('|')));
     QVERIFY(!chooser->Items().contains(serialC));
     QCOMPARE(Opens(m_device.ConnectedLog(), "uninstall"), 0);
     QVERIFY(m_form->SelectedDevice() == m_serialA || m_form->SelectedDevice() == m_serialB);
@@ -318,7 +323,8 @@ void TestTwoDevicesE2e::serialAtStart()
     QCOMPARE(m_form->SelectedDevice(), last);
 
     QProcess program;
-    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview"), {QStringLiteral("--help")});
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview"),
+                  {QStringLiteral("--help")});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().contains("-s, --serial SERIAL"));
