@@ -77,7 +77,12 @@ TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString&
 
 TAdbCommand Devices(const QString& adbPath)
 {
-    return Make(adbPath, {QStringLiteral("devices")}, DevicesTimeout);
+    return Make(adbPath, {QStringLiteral("devices"), QStringLiteral("-l")}, DevicesTimeout);
+}
+
+TAdbCommand TrackDevices(const QString& adbPath)
+{
+    return Make(adbPath, {QStringLiteral("track-devices"), QStringLiteral("-l")}, 0);
 }
 
 TAdbCommand ClearLog(const QString& adbPath, const QString& serial)

@@ -31,7 +31,11 @@ QString ProgramPath(const QString& adbPath);
 // one argument, which the bridge quotes for the device's shell.
 TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter,
                    const QString& since = QString());
+// `devices -l`: the long form names each device's model.
 TAdbCommand Devices(const QString& adbPath);
+// `track-devices -l`: runs until ended, printing the listing at every change
+// (see TTrackDevicesReader). No time limit.
+TAdbCommand TrackDevices(const QString& adbPath);
 TAdbCommand ClearLog(const QString& adbPath, const QString& serial);
 TAdbCommand Install(const QString& adbPath, const QString& serial, const QString& packageFile);
 TAdbCommand Reinstall(const QString& adbPath, const QString& serial, const QString& packageFile);

@@ -47,3 +47,27 @@ QString FailureReason(const QStringList& lines)
     }
     return lastText;
 }
+
+QString ClearLogFailure(const QStringList& lines, quint32 exitCode)
+{
+    QString failureLine;
+    QString lastText;
+    for (const QString& raw : lines) {
+        for (const QString& piece : raw.split(QLatin1Char('\r'))) {
+            const QString line = Trim(piece);
+            if (line.isEmpty())
+                continue;
+            lastText = line;
+            const QString lower = line.toLower();
+            if (lower.startsWith(QLatin1String("error:")) || lower.contains(QLatin1String("failed")) ||
+                lower.contains(QLatin1String("permission denied")) ||
+                lower.contains(QLatin1String("not found")))
+                failureLine = line;
+        }
+    }
+    if (!failureLine.isEmpty())
+        return failureLine;
+    if (exitCode == 0)
+        return QString();
+    return lastText.isEmpty() ? QStringLiteral("exit code %1").arg(exitCode) : lastText;
+}

@@ -19,3 +19,11 @@ bool IsSuccessLine(const QString& line);
 // [INSTALL_FAILED_INVALID_APK]"), else the last line that is not blank,
 // trimmed; "" for no output.
 QString FailureReason(const QStringList& lines);
+
+// Why `adb logcat -c` failed, or "" when it cleared the log. The bridge's
+// exit code counts (a device whose adb passes none gives 0); a line that
+// begins with "error:" or tells of a failure ("failed to clear ...",
+// "Permission denied") fails it too. Logcat's usage text, which some devices
+// print as well, is no failure. The reason is that line, trimmed, else the
+// last line that is not blank, else the exit code.
+QString ClearLogFailure(const QStringList& lines, quint32 exitCode);

@@ -20,10 +20,21 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The log file to open at start, from the program's arguments (the
-    // program name first, Qt's own options already taken out): the first
-    // argument that is not an option, or the one after "--"; empty for none.
-    static QString FileArgument(const QStringList& arguments);
+    // What the command line asks for at start.
+    struct TStartArguments
+    {
+        QString file;   // a log file to open; "" for none
+        QString serial; // `-s SERIAL`, `--serial SERIAL`, `--serial=SERIAL`: the device to select
+        bool help = false;
+        QString error; // an option that lacks its value
+    };
+    // Reads the program's arguments (the program name first, Qt's own options
+    // already taken out). The file is the first argument that is not an
+    // option, or the one after "--"; options it does not know are skipped.
+    static TStartArguments ParseArguments(const QStringList& arguments);
+    static QString FileArgument(const QStringList& arguments) { return ParseArguments(arguments).file; }
+    // The text of --help.
+    static QString HelpText();
 
     // Replaces how an escaped error is shown; the default is a critical message
     // box over the active window titled "Tessaview". An empty function restores

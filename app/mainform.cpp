@@ -155,6 +155,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     connect(m_deviceList, &TDeviceList::DevicesReady, m_capture, &TCapture::DevicesReady);
     if (TDeviceRadioGroup* chooser = m_deviceList->cxBarDeviceList())
         connect(chooser, &TDeviceRadioGroup::DeviceClicked, m_capture, &TCapture::DeviceChosen);
+    connect(m_deviceList, &TDeviceList::ListingApplied, m_deviceCommands, &TDeviceCommands::DevicesListed);
+    // The chooser marks the device being captured (or waited for).
+    connect(m_capture, &TCapture::StateChanged, this, [this] {
+        const bool marked = m_capture->IsCapturing() || m_capture->IsWaitingToReconnect();
+        m_deviceList->SetCapturingSerial(marked ? m_capture->CaptureDevice() : QString());
+    });
+    // A new capture empties the table: the question before it knows whose rows they are.
+    connect(cdsSource, &TRecordStore::StoreReset, this, [this] { m_tableDevice.clear(); });
+    connect(m_capture, &TCapture::CaptureStarted, this,
+            [this](const QString& serial) { m_tableDevice = serial; });
     m_dataWindow = new TDataWindow(this, this);
     dxSkinController = new TSkinController(this);
     m_activeEditTarget = std::make_unique<TActiveEditTarget>(m_dataWindow->SourceEditors());
@@ -967,7 +977,20 @@ void TMainForm::SetCellAutoHeight(bool on)
 
 QString TMainForm::SelectedDevice() const
 {
-    return m_deviceList->EditValue();
+    return m_deviceList->TargetDevice();
+}
+
+bool TMainForm::ConfirmCaptureStart(const QString& serial)
+{
+    if (cdsSource->RecordCount() == 0 || serial == m_tableDevice)
+        return true;
+    return AskYesNo(this, QStringLiteral("확인"),
+                    QStringLiteral("현재 로그를 지우고 %1 캡처를 시작할까요?").arg(serial));
+}
+
+void TMainForm::SelectDeviceAtStart(const QString& serial)
+{
+    m_deviceList->SelectWhenListed(serial);
 }
 
 void TMainForm::ActivateTablePane()
@@ -1045,6 +1068,16 @@ void TMainForm::SetDeviceActionsEnabled(bool on)
 {
     m_capture->actStart->setEnabled(on);
     m_deviceCommands->SetDeviceActionsEnabled(on);
+}
+
+void TMainForm::SetDeviceCommandsEnabled(bool on)
+{
+    m_deviceCommands->SetDeviceActionsEnabled(on);
+}
+
+QString TMainForm::DeviceLabel(const QString& serial) const
+{
+    return m_deviceList->DeviceLabel(serial);
 }
 
 void TMainForm::CloseOpenWindows()

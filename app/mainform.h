@@ -120,9 +120,12 @@ public:
     void DropAppList() override;
     // Loads the log file named on the command line, once the window shows.
     void OpenFileAtStart(const QString& path);
+    // Selects the device named on the command line (`-s`) as soon as it is listed.
+    void SelectDeviceAtStart(const QString& serial);
     // ICaptureHost
     TRecordStore* Store() override { return cdsSource; }
     QString SelectedDevice() const override;
+    bool ConfirmCaptureStart(const QString& serial) override;
     void ActivateTablePane() override;
     void InitArrayAppList() override;
     void RefreshDevices() override;
@@ -135,13 +138,16 @@ public:
     void SetAutoReconnect(bool on) override;
     // IDeviceListHost; ShowAlert and DialogParent serve ITextFilterHost and ITableFilterHost too
     void SetDeviceActionsEnabled(bool on) override;
+    void SetDeviceCommandsEnabled(bool on) override;
     void SetStartEnabled(bool on) override;
     void ClearExecuteDeviceName() override;
     void CloseOpenWindows() override;
     void ShowAlert(const QString& caption, const QString& text) override;
     QWidget* DialogParent() override { return this; }
     // IDeviceCommandsHost
-    QString GetExecuteDeviceName() const override;
+    QString DeviceLabel(const QString& serial) const override;
+    // The capture's serial while it is kept, else the selected one.
+    QString GetExecuteDeviceName() const;
     bool ExcludeSystemPackage() const override;
     void SetExcludeSystemPackage(bool on) override;
     // IColumnsHost
@@ -274,4 +280,7 @@ private:
     bool m_ribbonStyle2010 = false;
     TdmUpdateCheck* dmUpdateCheck = nullptr;
     bool m_askingUpdate = false;
+    // The device whose capture filled the table; "" when the rows came from
+    // elsewhere (a file) or there are none.
+    QString m_tableDevice;
 };

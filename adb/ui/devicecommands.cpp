@@ -196,6 +196,7 @@ void TDeviceCommands::RunOnWorker(const TAdbCommand& command, TLinesHandler onLi
             result->started = DSiExecuteAndCapture(command.program, command.arguments, result->output,
                                                    AdbCommands::WorkingFolder(), exitCode, limit, callback) != 0;
             result->timedOut = result->started && exitCode == StillActiveExitCode;
+            result->exitCode = exitCode;
         } catch (const std::exception& error) {
             // Nothing may escape a thread function; the main thread reports it.
             result->started = true;
@@ -224,16 +225,34 @@ void TDeviceCommands::actClearLogcatExecute()
     SetBusy(true);
     m_waitCursor = TWaitCursor::Show();
     const TAdbCommand command = AdbCommands::ClearLog(AdbPath(), serial);
-    const QString commandLine = command.CommandLine();
-    RunOnWorker(command, {}, [this, commandLine](const TRunResult& result) {
+    const QString label = m_host->DeviceLabel(serial);
+    const int limit = TimeLimit(command);
+    RunOnWorker(command, {}, [this, label, program = command.program, limit](const TRunResult& result) {
         m_waitCursor.reset();
-        if (!result.error.isEmpty())
+        if (!result.error.isEmpty()) {
             m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(result.error));
-        else
-            m_host->ShowAlert(CommandCaption,
-                              commandLine + Separator + QStringLiteral("Clears (flushes) the entire log and exits."));
+        } else {
+            // Some devices print logcat's usage text as well: only the outcome is shown.
+            QString failure = RunFailure(result, program, limit);
+            if (failure.isEmpty() && result.started && !result.timedOut)
+                failure = ClearLogFailure(result.output, result.exitCode);
+            if (failure.isEmpty())
+                m_host->ShowAlert(CommandCaption, label + QStringLiteral(": 로그가 지워졌습니다."));
+            else
+                m_host->ShowAlert(CommandCaption, label + QStringLiteral(": 로그가 지워지지 않았습니다.") +
+                                                      QStringLiteral("\n\r") + failure);
+        }
         EndCommand();
     });
+}
+
+QString TDeviceCommands::RunFailure(const TRunResult& result, const QString& program, int timeLimit)
+{
+    if (!result.started)
+        return QStringLiteral("실행할 수 없습니다: %1").arg(QDir::toNativeSeparators(program));
+    if (result.timedOut)
+        return QStringLiteral("%1초 안에 끝나지 않았습니다.").arg(timeLimit);
+    return QString();
 }
 
 void TDeviceCommands::actInstallApkExecute()
@@ -283,11 +302,14 @@ void TDeviceCommands::InstallApk(bool reinstall)
     }
     m_lastApkFile = chosen;
     const QString file = QDir::toNativeSeparators(chosen);
+    const QString label = m_host->DeviceLabel(serial);
+    // The window of an earlier failure goes; this command brings its own.
+    CloseMessageForm();
 
     // The path stays one argument of the bridge whatever it holds.
     const TAdbCommand command = reinstall ? AdbCommands::Reinstall(AdbPath(), serial, file)
                                           : AdbCommands::Install(AdbPath(), serial, file);
-    m_host->ShowAlert(CommandCaption, command.CommandLine() + Separator +
+    m_host->ShowAlert(CommandCaption, command.CommandLine() + Separator + label + QStringLiteral(": ") +
                                           (reinstall ? QStringLiteral("앱을 재설치 합니다.")
                                                      : QStringLiteral("앱을 설치 합니다.")));
     ProcessPendingMessages();
@@ -295,6 +317,7 @@ void TDeviceCommands::InstallApk(bool reinstall)
         return;
 
     m_installSuccess = false;
+    m_installLabel = label;
     m_messageForm = new TMessageForm(m_host->DialogParent());
     m_messageForm->SetPackageFile(file);
     m_messageForm->show();
@@ -309,7 +332,9 @@ void TDeviceCommands::InstallApk(bool reinstall)
             for (const QString& line : lines)
                 OnInstallApkNewLineCallback(line);
         },
-        [this, program = command.program, limit](const TRunResult& result) { InstallEnded(result, program, limit); });
+        [this, program = command.program, limit, label](const TRunResult& result) {
+            InstallEnded(result, program, limit, label);
+        });
 }
 
 void TDeviceCommands::OnInstallApkNewLineCallback(const QString& line)
@@ -320,13 +345,14 @@ void TDeviceCommands::OnInstallApkNewLineCallback(const QString& line)
     for (const QString& piece : line.split(QLatin1Char('\r'))) {
         if (IsSuccessLine(piece)) {
             m_installSuccess = true;
-            m_host->ShowAlert(CommandCaption, QStringLiteral("앱이 설치 되었습니다."));
+            m_host->ShowAlert(CommandCaption, m_installLabel + QStringLiteral(": 앱이 설치 되었습니다."));
             break;
         }
     }
 }
 
-void TDeviceCommands::InstallEnded(const TRunResult& result, const QString& program, int timeLimit)
+void TDeviceCommands::InstallEnded(const TRunResult& result, const QString& program, int timeLimit,
+                                   const QString& label)
 {
     if (!result.error.isEmpty()) {
         // The notice window goes first, then the error is shown.
@@ -335,21 +361,28 @@ void TDeviceCommands::InstallEnded(const TRunResult& result, const QString& prog
         EndCommand();
         return;
     }
-    if (!m_installSuccess) {
-        QString reason;
-        if (!result.started)
-            reason = QStringLiteral("실행할 수 없습니다: %1").arg(QDir::toNativeSeparators(program));
-        else if (result.timedOut)
-            reason = QStringLiteral("%1초 안에 끝나지 않았습니다.").arg(timeLimit);
-        else
-            reason = FailureReason(result.output);
-        QString text = QStringLiteral("앱이 설치 되지 않았습니다.");
-        if (!reason.isEmpty())
-            text += QStringLiteral("\n\r") + reason;
-        m_host->ShowAlert(CommandCaption, text);
+    if (m_installSuccess) {
+        if (m_messageForm)
+            m_messageForm->SetOutcome(QStringLiteral("앱이 설치 되었습니다."), false);
+        // The output stays readable for a moment before the window goes.
+        m_readingPause->start();
+        return;
     }
-    // The output stays readable for a moment before the window goes.
-    m_readingPause->start();
+    QString reason = RunFailure(result, program, timeLimit);
+    if (reason.isEmpty())
+        reason = FailureReason(result.output);
+    QString text = QStringLiteral("앱이 설치 되지 않았습니다.");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\r") + reason;
+    m_host->ShowAlert(CommandCaption, label + QStringLiteral(": ") + text);
+    // The window stays with the reason until the user closes it.
+    if (m_messageForm) {
+        m_messageForm->SetOutcome(reason.isEmpty() ? QStringLiteral("앱이 설치 되지 않았습니다.")
+                                                   : QStringLiteral("앱이 설치 되지 않았습니다: ") + reason,
+                                  true);
+        m_messageForm->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    EndCommand();
 }
 
 void TDeviceCommands::CloseMessageForm()
@@ -391,6 +424,25 @@ QString TDeviceCommands::SelectedDevice() const
     return m_host->SelectedDevice();
 }
 
+QString TDeviceCommands::DeviceLabel(const QString& serial) const
+{
+    return m_host->DeviceLabel(serial);
+}
+
+void TDeviceCommands::DevicesListed(const TDeviceEntries& entries)
+{
+    if (!m_packageListForm || m_packageListForm->IsClosed())
+        return;
+    const QString serial = m_packageListForm->Serial();
+    for (const TDeviceEntry& entry : entries)
+        if (entry.serial == serial && entry.Ready())
+            return;
+    // Never falls back to another device: the window goes with its own.
+    m_host->ShowAlert(CommandCaption, serial + QStringLiteral(" 연결이 끊겼습니다"));
+    if (m_packageListForm)
+        m_packageListForm->reject();
+}
+
 bool TDeviceCommands::ExcludeSystemPackage() const
 {
     return m_host->ExcludeSystemPackage();
@@ -406,10 +458,10 @@ void TDeviceCommands::ShowAlert(const QString& caption, const QString& text)
     m_host->ShowAlert(caption, text);
 }
 
-bool TDeviceCommands::UnInstallPackage(const QString& name, TUninstallDone done)
+bool TDeviceCommands::UnInstallPackage(const QString& name, const QString& serial, TUninstallDone done)
 {
     TRACE_SCOPE("UnInstallPackage");
-    if (m_busy || m_shutDown)
+    if (m_busy || m_shutDown || serial.isEmpty())
         return false;
     if (!IsValidPackageName(name)) {
         // Passed on, such a name could be read as an option of the bridge or
@@ -422,7 +474,10 @@ bool TDeviceCommands::UnInstallPackage(const QString& name, TUninstallDone done)
     }
     SetBusy(true);
     FUninstallSuccess = false;
-    const TAdbCommand command = AdbCommands::Uninstall(AdbPath(), m_host->GetExecuteDeviceName(), name);
+    const QString label = m_host->DeviceLabel(serial);
+    m_uninstallLabel = label;
+    const TAdbCommand command = AdbCommands::Uninstall(AdbPath(), serial, name);
+    const int limit = TimeLimit(command);
     ShowInfoBox(m_host->DialogParent(), QStringLiteral("앱 제거 중..."), QStringLiteral("앱 제거 중 입니다."));
     RunOnWorker(
         command,
@@ -430,10 +485,19 @@ bool TDeviceCommands::UnInstallPackage(const QString& name, TUninstallDone done)
             for (const QString& line : lines)
                 OnUnInstallPackageNewLineCallback(line);
         },
-        [this, done](const TRunResult& result) {
+        [this, done, label, program = command.program, limit](const TRunResult& result) {
             CloseInfoBox();
-            if (!result.error.isEmpty())
+            if (!result.error.isEmpty()) {
                 m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(result.error));
+            } else if (!FUninstallSuccess) {
+                QString reason = RunFailure(result, program, limit);
+                if (reason.isEmpty())
+                    reason = FailureReason(result.output);
+                QString text = label + QStringLiteral(": 앱이 제거 되지 않았습니다.");
+                if (!reason.isEmpty())
+                    text += QStringLiteral("\n\r") + reason;
+                m_host->ShowAlert(CommandCaption, text);
+            }
             const bool success = FUninstallSuccess && result.error.isEmpty();
             EndCommand();
             if (done)
@@ -449,7 +513,7 @@ void TDeviceCommands::OnUnInstallPackageNewLineCallback(const QString& line)
     for (const QString& piece : line.split(QLatin1Char('\r'))) {
         if (IsSuccessLine(piece)) {
             FUninstallSuccess = true;
-            m_host->ShowAlert(CommandCaption, QStringLiteral("앱이 제거 되었습니다."));
+            m_host->ShowAlert(CommandCaption, m_uninstallLabel + QStringLiteral(": 앱이 제거 되었습니다."));
             return;
         }
     }

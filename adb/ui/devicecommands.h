@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adb/devicelisting.h"
 #include "adb/ui/packagelisthost.h"
 
 #include <QObject>
@@ -23,11 +24,14 @@ struct TAdbCommand;
 
 // The device commands of the ribbon: clear the device's log, install and
 // reinstall an APK, and uninstall packages through the package window. Each
-// runs one bridge command through the command runner on a worker thread, so
-// the window keeps painting; its output lines come to the main thread as they
-// are printed (install fills the notice window live). One command at a time:
-// while one runs, the four actions stay disabled. Results are notices under
-// "명령실행". Main thread only.
+// acts on the device selected when it starts and names it in its notices
+// ("Pixel_7 (emulator-5554): 앱이 설치 되었습니다."), so a wrong target shows.
+// Each runs one bridge command through the command runner on a worker
+// thread, so the window keeps painting; its output lines come to the main
+// thread as they are printed (install fills the notice window live). One
+// command at a time: while one runs, the four actions stay disabled. Results
+// are notices under "명령실행", failures with the bridge's reason. Main
+// thread only.
 class TDeviceCommands : public QObject, public IPackageListHost
 {
     Q_OBJECT
@@ -45,7 +49,8 @@ public:
     QAction* const actReinstallApk;
     QAction* const actUninstallApk;
 
-    // The notice window of the running install, or null.
+    // The notice window of the running install, or of the last failed one
+    // while the user has not closed it; null otherwise.
     TMessageForm* MessageForm() const;
     // The package window while it is open, or null.
     TPackageListForm* PackageListForm() const;
@@ -57,6 +62,9 @@ public:
     // The device list found no device: hides the install notice window. The
     // command goes on; its later lines still reach the hidden window.
     void CloseOpenWindows();
+    // A listing was applied: the package window closes, with a notice, when
+    // the device it lists is no longer listed ready.
+    void DevicesListed(const TDeviceEntries& entries);
     // The window closes: a running command is stopped (its bridge killed),
     // the notice and package windows close, and nothing runs any more.
     void Shutdown();
@@ -71,9 +79,10 @@ public:
     // IPackageListHost
     QString AdbPath() const override;
     QString SelectedDevice() const override;
+    QString DeviceLabel(const QString& serial) const override;
     bool ExcludeSystemPackage() const override;
     void SetExcludeSystemPackage(bool on) override;
-    bool UnInstallPackage(const QString& name, TUninstallDone done) override;
+    bool UnInstallPackage(const QString& name, const QString& serial, TUninstallDone done) override;
     void ShowAlert(const QString& caption, const QString& text) override;
 
 public Q_SLOTS:
@@ -93,6 +102,7 @@ private:
     {
         bool started = false;
         bool timedOut = false;
+        quint32 exitCode = 0;
         QString error;      // the runner failed (a full buffer)
         QStringList output;
     };
@@ -106,7 +116,9 @@ private:
 
     void InstallApk(bool reinstall);
     void OnInstallApkNewLineCallback(const QString& line);
-    void InstallEnded(const TRunResult& result, const QString& program, int timeLimit);
+    void InstallEnded(const TRunResult& result, const QString& program, int timeLimit, const QString& label);
+    // Why a command that printed no success line failed, for its notice.
+    static QString RunFailure(const TRunResult& result, const QString& program, int timeLimit);
     void CloseMessageForm();
     void OnUnInstallPackageNewLineCallback(const QString& line);
     QString ChooseApkFileWithDialog(QWidget* parent);
@@ -129,6 +141,10 @@ private:
     bool m_busy = false;
     bool m_shutDown = false;
     bool m_installSuccess = false;
+    // "Pixel_7 (emulator-5554)" of the running install.
+    QString m_installLabel;
+    // The same for the running uninstall.
+    QString m_uninstallLabel;
     // Whether the current uninstall saw its success line.
     bool FUninstallSuccess = false;
 };

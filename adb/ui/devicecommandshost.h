@@ -11,10 +11,11 @@ public:
     virtual ~IDeviceCommandsHost() = default;
     // The settings' AdbPath: empty, or a folder ending with the separator.
     virtual QString AdbPath() const = 0;
-    // The serial selected in the device list ("" when none).
+    // The serial commands go to: the one selected in the device list while it
+    // is ready ("" when none).
     virtual QString SelectedDevice() const = 0;
-    // The serial of the last started capture while it is kept, else the selected one.
-    virtual QString GetExecuteDeviceName() const = 0;
+    // How notices name a device: "Pixel_7 (emulator-5554)", or the serial alone.
+    virtual QString DeviceLabel(const QString& serial) const = 0;
     // The settings' ExcludeSystemPackage: the package window's check box.
     virtual bool ExcludeSystemPackage() const = 0;
     virtual void SetExcludeSystemPackage(bool on) = 0;

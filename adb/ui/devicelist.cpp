@@ -2,6 +2,7 @@
 
 #include "adb/adbcommand.h"
 #include "adb/devicelisting.h"
+#include "adb/devicetracker.h"
 #include "adb/ui/devicelisthost.h"
 #include "adb/ui/deviceradiogroup.h"
 #include "base/workerthreads.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -53,13 +55,20 @@ TDeviceList::TDeviceList(IDeviceListHost* host, QObject* parent)
                                      QKeySequence(Qt::Key_F3))),
       tmrDeviceList(new QTimer(this)), m_host(host), m_deviceChooser(new TDeviceRadioGroup),
       m_arrivalTimer(new QTimer(this)), m_workers(new TWorkerThreads(this)),
-      m_chooseAdbProgram(ChooseAdbProgramWithDialog)
+      m_chooseAdbProgram(ChooseAdbProgramWithDialog),
+      m_tracker(new TDeviceTracker([host] { return host->AdbPath(); }, this))
 {
+    connect(m_tracker, &TDeviceTracker::ListingChanged, this, &TDeviceList::StreamListing);
     actRefreshDevice->setProperty("glyphOnly", true);
     connect(actRefreshDevice, &QAction::triggered, this, &TDeviceList::actRefreshDeviceExecute);
 
     m_deviceChooser->setObjectName(QStringLiteral("cxBarDeviceList"));
     m_deviceChooser->setToolTip(QString::fromUtf8("연결된 디바이스 리스트입니다."));
+    connect(m_deviceChooser, &TDeviceRadioGroup::DeviceClicked, this, [this](const QString&) {
+        // The user's choice beats a wish from the command line.
+        m_wantedSerial.clear();
+        UpdateActions();
+    });
 
     tmrDeviceList->setObjectName(QStringLiteral("tmrDeviceList"));
     tmrDeviceList->setSingleShot(true);
@@ -100,6 +109,57 @@ QString TDeviceList::EditValue() const
     return m_deviceChooser ? m_deviceChooser->EditValue() : QString();
 }
 
+QString TDeviceList::TargetDevice() const
+{
+    const QString serial = EditValue();
+    if (serial.isEmpty())
+        return QString();
+    for (const TDeviceEntry& entry : m_entries)
+        if (entry.serial == serial)
+            return entry.Ready() ? serial : QString();
+    return QString();
+}
+
+QString TDeviceList::DeviceLabel(const QString& serial) const
+{
+    return ::DeviceLabel(serial, m_models.value(serial));
+}
+
+void TDeviceList::SelectWhenListed(const QString& serial)
+{
+    m_wantedSerial = serial;
+    for (const TDeviceEntry& entry : std::as_const(m_entries)) {
+        if (entry.serial == serial) {
+            ApplyListing(m_entries);
+            return;
+        }
+    }
+}
+
+void TDeviceList::SetCapturingSerial(const QString& serial)
+{
+    if (m_deviceChooser)
+        m_deviceChooser->SetCapturingSerial(serial);
+}
+
+void TDeviceList::SetTrackingEnabled(bool on)
+{
+    m_trackingEnabled = on;
+    if (!on)
+        m_tracker->Stop();
+}
+
+void TDeviceList::AdbPathChanged()
+{
+    m_tracker->Restart();
+}
+
+void TDeviceList::StartTracking()
+{
+    if (m_trackingEnabled && !m_shutDown)
+        m_tracker->Start();
+}
+
 QString TDeviceList::GetExecuteDeviceName(const QString& executeDeviceName) const
 {
     return executeDeviceName.isEmpty() ? EditValue() : executeDeviceName;
@@ -117,6 +177,7 @@ void TDeviceList::Shutdown()
     tmrDeviceList->stop();
     m_arrivalTimer->stop();
     m_arrivalWaiting = false;
+    m_tracker->Stop();
     actRefreshDevice->setEnabled(false);
     if (m_worker) {
         m_worker = nullptr;
@@ -154,6 +215,7 @@ void TDeviceList::actRefreshDeviceExecute()
     if (m_refreshing || m_shutDown)
         return;
     m_refreshing = true;
+    m_streamListingsAtRefresh = m_streamListings;
     actRefreshDevice->setEnabled(false);
     m_waitCursor = TWaitCursor::Show();
 
@@ -190,10 +252,15 @@ void TDeviceList::FinishListing(const TDeviceListing& listing)
             m_host->ShowAlert(QString::fromUtf8("오류"), TAlertManager::ErrorText(listing.error));
         else if (!listing.started || listing.BridgeUnrunnable())
             LocateAdb();
+        else if (m_streamListings != m_streamListingsAtRefresh)
+            ApplyListing(m_streamEntries); // the stream spoke while this listing ran: it is newer
         else
-            ApplyListing(listing.serials);
-        if (self && listing.started && listing.error.isEmpty())
+            ApplyListing(listing.entries);
+        if (self && listing.started && listing.error.isEmpty() && !listing.BridgeUnrunnable()) {
             Q_EMIT DevicesReady(ReadyDevices(listing.lines));
+            // The bridge runs: from now on its own stream reports every change.
+            StartTracking();
+        }
     } catch (...) {
         // The refresh ends cleanly before the error goes on to the error display.
         if (self)
@@ -222,26 +289,70 @@ void TDeviceList::LocateAdb()
     // The folder only: the program's own name is always appended to it.
     const QString folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
     m_host->SetAdbPath(folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator());
+    AdbPathChanged();
     tmrDeviceList->start();
 }
 
-void TDeviceList::ApplyListing(const QStringList& serials)
+void TDeviceList::StreamListing(const TDeviceEntries& entries)
 {
-    if (m_deviceChooser) {
-        m_deviceChooser->SetItems(serials);
-        if (!serials.isEmpty())
-            m_deviceChooser->SetEditValue(serials.first());
-    }
-    // A running capture owns the actions and its serial until it ends.
-    if (m_host->IsCapturing())
+    if (m_shutDown)
         return;
-    if (!serials.isEmpty()) {
-        m_host->SetDeviceActionsEnabled(true);
-    } else {
-        m_host->SetDeviceActionsEnabled(false);
+    ++m_streamListings;
+    m_streamEntries = entries;
+    const QPointer<TDeviceList> self(this);
+    ApplyListing(entries);
+    if (!self)
+        return;
+    QStringList ready;
+    for (const TDeviceEntry& entry : entries)
+        if (entry.Ready())
+            ready.append(entry.serial);
+    Q_EMIT DevicesReady(ready);
+}
+
+void TDeviceList::ApplyListing(const TDeviceEntries& entries)
+{
+    m_entries = entries;
+    for (const TDeviceEntry& entry : entries)
+        if (!entry.model.isEmpty())
+            m_models.insert(entry.serial, entry.model);
+    const auto listed = [&entries](const QString& serial) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&serial](const TDeviceEntry& e) { return e.serial == serial; });
+    };
+    if (m_deviceChooser) {
+        m_deviceChooser->SetEntries(entries);
+        QString selected = m_deviceChooser->EditValue();
+        if (!m_wantedSerial.isEmpty() && listed(m_wantedSerial)) {
+            selected = std::exchange(m_wantedSerial, QString());
+        } else if (selected.isEmpty() || !listed(selected)) {
+            // Only a device the user could have chosen: a ready one.
+            for (const TDeviceEntry& entry : entries) {
+                if (entry.Ready()) {
+                    selected = entry.serial;
+                    break;
+                }
+            }
+        }
+        m_deviceChooser->SetEditValue(selected);
+    }
+    UpdateActions();
+    // A running capture owns its serial until it ends.
+    if (entries.isEmpty() && !m_host->IsCapturing()) {
         m_host->ClearExecuteDeviceName();
         m_host->CloseOpenWindows();
     }
+    Q_EMIT ListingApplied(entries);
+}
+
+void TDeviceList::UpdateActions()
+{
+    const bool ready = !TargetDevice().isEmpty();
+    // A running capture owns Start until it ends.
+    if (m_host->IsCapturing())
+        m_host->SetDeviceCommandsEnabled(ready);
+    else
+        m_host->SetDeviceActionsEnabled(ready);
 }
 
 void TDeviceList::RefreshDetectDevice()
@@ -249,6 +360,11 @@ void TDeviceList::RefreshDetectDevice()
     TRACE_SCOPE("RefreshDetectDevice");
     if (m_shutDown)
         return;
+    // The stream reports the change by itself; a notice only revives it.
+    if (m_tracker->IsActive()) {
+        m_tracker->Nudge();
+        return;
+    }
     m_arrivalAttempts = 0;
     m_arrivalTimer->stop();
     if (!m_arrivalWaiting)
@@ -257,6 +373,10 @@ void TDeviceList::RefreshDetectDevice()
 
 void TDeviceList::RefreshDeviceOnce()
 {
+    if (m_tracker->IsActive()) {
+        m_tracker->Nudge();
+        return;
+    }
     actRefreshDevice->trigger();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "adb/devicelisting.h"
 #include "adb/ui/devicechangetarget.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,16 +17,21 @@ class QThread;
 class QTimer;
 class QWidget;
 class TDeviceRadioGroup;
+class TDeviceTracker;
 class IWaitCursor;
 class TWorkerThreads;
 struct TDeviceListing;
 
-// The device feature: the device chooser, its refresh action and start-up
-// timer. A refresh runs `adb devices` through the command runner on a worker
-// thread (the window keeps painting while the bridge's server starts), then
-// on the main thread lists the serials, selects the first one and switches
-// the host's device actions on or off. Refreshes never overlap: the action
-// stays disabled while one runs. Main thread only.
+// The device feature: the device chooser, its refresh action, start-up timer
+// and the live stream of device changes. A refresh runs `adb devices -l`
+// through the command runner on a worker thread (the window keeps painting
+// while the bridge's server starts); after the first one, `adb track-devices
+// -l` (TDeviceTracker) hands every change over as it happens. Each listing
+// keeps the user's selection while that device is listed; the first ready
+// device is selected only when nothing was selected or the selected one is
+// gone. The device actions are on while the selected device is ready.
+// Refreshes never overlap: the action stays disabled while one runs. Main
+// thread only.
 class TDeviceList : public QObject, public IDeviceChangeTarget
 {
     Q_OBJECT
@@ -47,8 +54,29 @@ public:
     // The device chooser; null once whoever owns it (the ribbon) deleted it.
     TDeviceRadioGroup* cxBarDeviceList() const { return m_deviceChooser; }
 
-    // The selected serial; "" until a listing found a device.
+    // The selected serial; "" until a listing found a device. It may name a
+    // device that is no longer listed, or not ready.
     QString EditValue() const;
+    // The serial commands go to: the selected one while it is listed and
+    // ready, else "".
+    QString TargetDevice() const;
+    // How notices name a device: "Pixel_7 (emulator-5554)", or the serial
+    // alone while its model is unknown. Models seen once are remembered.
+    QString DeviceLabel(const QString& serial) const;
+    // The last listing applied.
+    const TDeviceEntries& Entries() const { return m_entries; }
+    // Selects `serial` as soon as a listing holds it (`tessaview -s`); a
+    // device the user chooses first wins.
+    void SelectWhenListed(const QString& serial);
+    QString WantedSerial() const { return m_wantedSerial; }
+    // Marks the capture's device in the chooser ("" for none).
+    void SetCapturingSerial(const QString& serial);
+    // The stream of device changes (null once shut down).
+    TDeviceTracker* Tracker() const { return m_tracker; }
+    // Whether the stream starts after the first listing; on unless changed (tests).
+    void SetTrackingEnabled(bool on);
+    // The settings' AdbPath changed: the stream starts again with it.
+    void AdbPathChanged();
     // The serial a command for the capture's device uses: the capture's own
     // serial while it is set, else the selected one.
     QString GetExecuteDeviceName(const QString& executeDeviceName) const;
@@ -85,14 +113,20 @@ Q_SIGNALS:
     // A refresh ended, on every path (also after the adb-location step) but
     // a listing that Shutdown stopped.
     void RefreshFinished();
-    // A listing ran: the serials ready for commands (state "device").
+    // A listing ran or the stream reported a change: the serials ready for
+    // commands (state "device").
     void DevicesReady(const QStringList& serials);
+    // A listing was applied to the chooser: every device listed.
+    void ListingApplied(const TDeviceEntries& entries);
 
 private:
     void FinishListing(const TDeviceListing& listing);
     void EndRefresh();
     void LocateAdb();
-    void ApplyListing(const QStringList& serials);
+    void ApplyListing(const TDeviceEntries& entries);
+    void StreamListing(const TDeviceEntries& entries);
+    void UpdateActions();
+    void StartTracking();
     void ArrivalAttempt();
     void ArrivalRefreshDone();
 
@@ -111,4 +145,14 @@ private:
     bool m_arrivalWaiting = false;
     // The last refresh found the bridge unrunnable and asked the user for it.
     bool m_askedForAdb = false;
+    TDeviceTracker* m_tracker;
+    bool m_trackingEnabled = true;
+    // Listings the stream delivered; a refresh that saw one arrive while it
+    // ran applies the stream's (newer) listing instead of its own.
+    quint64 m_streamListings = 0;
+    quint64 m_streamListingsAtRefresh = 0;
+    TDeviceEntries m_entries;
+    TDeviceEntries m_streamEntries;
+    QHash<QString, QString> m_models;
+    QString m_wantedSerial;
 };

@@ -17,6 +17,8 @@ public:
     virtual bool IsCapturing() const = 0;
     // Start, clear log, install, reinstall and uninstall, together.
     virtual void SetDeviceActionsEnabled(bool on) = 0;
+    // Clear log, install, reinstall and uninstall, while a capture owns Start.
+    virtual void SetDeviceCommandsEnabled(bool on) = 0;
     // Start alone: switched off when the bridge cannot be run.
     virtual void SetStartEnabled(bool on) = 0;
     virtual void ClearExecuteDeviceName() = 0;

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 TMessageForm::TMessageForm(QWidget* owner)
-    : QDialog(owner), lblAPK(new QLabel(this)), mmMessage(new QPlainTextEdit), m_group(new QGroupBox(this))
+    : QDialog(owner), lblAPK(new QLabel(this)), mmMessage(new QPlainTextEdit), m_group(new QGroupBox(this)),
+      m_outcome(new QLabel(this))
 {
     setObjectName(QStringLiteral("MessageForm"));
     setWindowTitle(QStringLiteral("안내창"));
@@ -30,8 +31,10 @@ TMessageForm::TMessageForm(QWidget* owner)
     mmMessage->setObjectName(QStringLiteral("mmMessage"));
     mmMessage->setParent(m_group);
     mmMessage->setReadOnly(true);
-    mmMessage->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A failure's reason is often one long line: it wraps rather than hide past the edge.
+    mmMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmMessage->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mmMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mmMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmMessage->setFont(AppFont(12));
 
@@ -44,6 +47,26 @@ TMessageForm::TMessageForm(QWidget* owner)
     layout->setSpacing(8);
     layout->addWidget(lblAPK);
     layout->addWidget(m_group, 1);
+
+    m_outcome->setObjectName(QStringLiteral("lblOutcome"));
+    m_outcome->setTextFormat(Qt::PlainText);
+    m_outcome->setWordWrap(true);
+    m_outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_outcome->hide();
+    layout->addWidget(m_outcome);
+}
+
+void TMessageForm::SetOutcome(const QString& text, bool failed)
+{
+    m_outcome->setText(text);
+    m_outcome->setStyleSheet(failed ? QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;")
+                                    : QStringLiteral("font-weight: bold;"));
+    m_outcome->show();
+}
+
+QString TMessageForm::Outcome() const
+{
+    return m_outcome->isHidden() ? QString() : m_outcome->text();
 }
 
 void TMessageForm::SetPackageFile(const QString& path)

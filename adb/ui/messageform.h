@@ -8,8 +8,9 @@ class QLabel;
 class QPlainTextEdit;
 
 // The notice window of install and reinstall: the package file (lblAPK) above
-// the bridge's output (mmMessage in the group "진행상황"), filled line by line
-// while the command runs. Not modal, stays on top, centred over its owner when
+// the bridge's output (mmMessage in the group "진행상황": standard output and
+// error in the order they came, long lines wrapped), filled line by line
+// while the command runs, and how it ended. Not modal, stays on top, centred over its owner when
 // shown. Closing only hides it; the command that uses it deletes it. Main
 // thread only.
 class TMessageForm : public QDialog
@@ -32,6 +33,9 @@ public:
     void AppendLines(const QStringList& lines);
     // The memo's lines.
     QStringList Lines() const;
+    // Shows how the command ended under the output, in red for a failure.
+    void SetOutcome(const QString& text, bool failed);
+    QString Outcome() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,5 +45,6 @@ private:
     void ElidePackageFile();
 
     QGroupBox* m_group;
+    QLabel* m_outcome;
     QString m_packageFile;
 };

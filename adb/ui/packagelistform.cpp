@@ -172,16 +172,18 @@ protected:
 TPackageListForm::TPackageListForm(IPackageListHost* host, QWidget* owner)
     : QDialog(owner), edtFilterPackage(new QLineEdit(this)), chkExcludeSystemPackage(new QCheckBox(this)),
       TableView(new QTableView(this)),
-      actUninstallPackage(CreateCommand(this, "actUninstallPackage", QStringLiteral("제거"), QString(), "uninstall")),
+      actUninstallPackage(
+          CreateCommand(this, "actUninstallPackage", QStringLiteral("제거"), QString(), "uninstall")),
       actClose(CreateCommand(this, "actClose", QStringLiteral("닫기"))),
       actRefresh(CreateCommand(this, "actRefresh", QStringLiteral("갱신"), QStringLiteral("갱신"), "refresh",
                                QKeySequence(Qt::Key_F5))),
-      tmrStart(new QTimer(this)), m_host(host), m_model(new TPackageTableModel(this)),
-      m_workers(new TWorkerThreads(this)), m_footer(new QLabel(this)), m_refreshButton(new QToolButton(this))
+      tmrStart(new QTimer(this)), m_host(host), m_serial(host->SelectedDevice()),
+      m_model(new TPackageTableModel(this)), m_workers(new TWorkerThreads(this)), m_footer(new QLabel(this)),
+      m_refreshButton(new QToolButton(this))
 {
     TRACE_SCOPE("FormCreate");
     setObjectName(QStringLiteral("PackageListForm"));
-    setWindowTitle(QStringLiteral("패키지 제거"));
+    setWindowTitle(QStringLiteral("패키지 제거 — ") + m_host->DeviceLabel(m_serial));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
@@ -471,7 +473,7 @@ void TPackageListForm::LoadPackageList()
 {
     TRACE_SCOPE("LoadPackageList");
     const QString adbPath = m_host->AdbPath();
-    const QString serial = m_host->SelectedDevice();
+    const QString serial = m_serial;
     const int limit = m_listingTimeLimit;
     auto listing = std::make_shared<TPackageListing>();
     QThread* worker = QThread::create([adbPath, serial, limit, listing] {
@@ -528,12 +530,14 @@ void TPackageListForm::UninstallFocusedPackage()
     if (name.isEmpty())
         return;
     const QPointer<TPackageListForm> self(this);
-    const bool yes = AskYesNo(this, QStringLiteral("확인"), name + QStringLiteral("\n\n정말 삭제 하시겠습니까?"));
+    const bool yes = AskYesNo(this, QStringLiteral("확인"),
+                              name + QStringLiteral("\n") + m_host->DeviceLabel(m_serial) +
+                                  QStringLiteral("\n\n정말 삭제 하시겠습니까?"));
     if (!self || !yes || m_closed)
         return;
     m_uninstalling = true;
     UpdateActions();
-    const bool started = m_host->UnInstallPackage(name, [self, name](bool success) {
+    const bool started = m_host->UnInstallPackage(name, m_serial, [self, name](bool success) {
         if (self)
             self->UninstallEnded(name, success);
     });

@@ -15,7 +15,8 @@ class TPackageTableModel;
 class TWorkerThreads;
 struct TPackageListing;
 
-// The package window ("패키지 제거"): lists the selected device's packages,
+// The package window ("패키지 제거 — Pixel_7 (emulator-5554)"): lists the
+// packages of the device selected when it opens (and only of that one),
 // hides the system packages when asked, narrows the list at every keystroke
 // in the filter box (case kept, LIKE "%text%") and removes the focused
 // package after a question. The listing runs on a worker thread while the
@@ -49,6 +50,11 @@ public:
     bool IsUninstalling() const { return m_uninstalling; }
     // The package of the focused row; "" when no row is focused.
     QString FocusedPackage() const;
+
+    // The device the window lists and removes on, fixed when it opens.
+    QString Serial() const { return m_serial; }
+    // The window has been closed (it may still exist until its opener deletes it).
+    bool IsClosed() const { return m_closed; }
 
     // Time limit of the listing in seconds; the command's own 30 s unless changed (tests).
     void SetListingTimeLimit(int seconds) { m_listingTimeLimit = seconds; }
@@ -89,6 +95,7 @@ private:
     void UpdateActions();
 
     IPackageListHost* m_host;
+    const QString m_serial;
     TPackageTableModel* m_model;
     TWorkerThreads* m_workers;
     QLabel* m_footer;

@@ -120,6 +120,9 @@ void TCapture::SetLevelChooserValue(const QString& level)
 void TCapture::actStartExecute()
 {
     TRACE_SCOPE("actStartExecute");
+    if (const QString serial = m_host->SelectedDevice();
+        !serial.isEmpty() && !m_host->ConfirmCaptureStart(serial))
+        return;
     CancelReconnect();
     m_stopRequested = false;
     m_resume.Reset();

@@ -18,6 +18,9 @@ public:
     virtual TRecordStore* Store() = 0;
     // Serial selected in the device chooser; empty when no device is listed.
     virtual QString SelectedDevice() const = 0;
+    // Asked before a capture of `serial` starts; false keeps everything as it
+    // is (the user declined to drop the rows the table holds).
+    virtual bool ConfirmCaptureStart(const QString& serial) = 0;
     // Brings the log table pane to the front.
     virtual void ActivateTablePane() = 0;
     // Recreates the pid-to-name table before a capture starts.

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -77,8 +78,85 @@ public:
         return false;
     }
 
+    // Another device on the same server, announced to it as an emulator
+    // does (`--notify-adb-port`): a free odd port of 5555..5585 is chosen.
+    // Returns its port (0 when none came up); its serial is emulator-(port-1).
+    int AddDevice(const QStringList& fakeArgs = {}, QByteArray* output = nullptr)
+    {
+        for (int port = 5585; port >= 5555; port -= 2) {
+            if (port == m_devPort || m_added.contains(port) || !PortFree(port))
+                continue;
+            if (RunHarness(QStringList{QStringLiteral("add"), QString::number(port)} + fakeArgs, output)) {
+                m_added.append(port);
+                return port;
+            }
+        }
+        return 0;
+    }
+    // The added device goes away, as if unplugged.
+    bool RemoveDevice(int port)
+    {
+        m_added.removeAll(port);
+        return RunHarness({QStringLiteral("remove"), QString::number(port)});
+    }
+    static QString SerialOf(int port) { return QStringLiteral("emulator-%1").arg(port - 1); }
+    // The log of every request an added device got.
+    QByteArray FakeLog(int port) const
+    {
+        QFile log(StatePath(QStringLiteral("fake-%1.log").arg(port)));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    // A device reached by `adb connect 127.0.0.1:PORT` (a free port of
+    // 6500..6599); returns its serial, or "" when it did not connect. Its
+    // log is ConnectedLog().
+    QString ConnectDevice(const QStringList& fakeArgs = {})
+    {
+        for (int port = 6500 + int(QCoreApplication::applicationPid() % 50); port < 6600; ++port) {
+            if (!PortFree(port))
+                continue;
+            m_connected = std::make_unique<QProcess>();
+            m_connected->setStandardErrorFile(StatePath(QStringLiteral("connected.log")));
+            m_connected->start(QStringLiteral("python3"),
+                               QStringList{File(QStringLiteral("fake_adbd.py")), QStringLiteral("--port"),
+                                           QString::number(port)} +
+                                   fakeArgs);
+            if (!m_connected->waitForStarted(10000))
+                return QString();
+            const QString serial = QStringLiteral("127.0.0.1:%1").arg(port);
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                QProcess connect;
+                connect.start(QStringLiteral("adb"), {QStringLiteral("connect"), serial});
+                connect.waitForFinished(10000);
+                if (connect.readAllStandardOutput().contains("connected to"))
+                    return serial;
+                QThread::msleep(100);
+            }
+            return QString();
+        }
+        return QString();
+    }
+    // `adb disconnect` of that device.
+    bool DisconnectDevice(const QString& serial)
+    {
+        QProcess disconnect;
+        disconnect.start(QStringLiteral("adb"), {QStringLiteral("disconnect"), serial});
+        return disconnect.waitForFinished(10000) && disconnect.exitCode() == 0;
+    }
+    QByteArray ConnectedLog() const
+    {
+        QFile log(StatePath(QStringLiteral("connected.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
     void Stop()
     {
+        if (m_connected) {
+            m_connected->kill();
+            m_connected->waitForFinished(5000);
+            m_connected.reset();
+        }
+        m_added.clear();
         if (m_started)
             RunHarness({QStringLiteral("stop")});
         m_started = false;
@@ -192,4 +270,6 @@ private:
     int m_devPort = 0;
     bool m_started = false;
     bool m_serverOwn = false;
+    QList<int> m_added;
+    std::unique_ptr<QProcess> m_connected;
 };

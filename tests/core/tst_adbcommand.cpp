@@ -26,7 +26,10 @@ void TestAdbCommand::commands_data()
     QTest::newRow("logcat") << AdbCommands::Logcat(p, "emulator-5554", "W")
                             << QStringList{"-s", "emulator-5554", "logcat", "-v", "time", "*:W"} << 0
                             << q + " -s emulator-5554 logcat -v time *:W";
-    QTest::newRow("devices") << AdbCommands::Devices(p) << QStringList{"devices"} << 10000 << q + " devices";
+    QTest::newRow("devices") << AdbCommands::Devices(p) << QStringList{"devices", "-l"} << 10000
+                             << q + " devices -l";
+    QTest::newRow("track-devices") << AdbCommands::TrackDevices(p) << QStringList{"track-devices", "-l"} << 0
+                                   << q + " track-devices -l";
     QTest::newRow("clear") << AdbCommands::ClearLog(p, "R58M") << QStringList{"-s", "R58M", "logcat", "-c"}
                            << 5000 << q + " -s R58M logcat -c";
     QTest::newRow("install") << AdbCommands::Install(p, "R58M", "/tmp/my app.apk")
@@ -70,7 +73,7 @@ void TestAdbCommand::programPath()
 #endif
     // Empty AdbPath names the bare program, found on the search path.
     QCOMPARE(AdbCommands::ProgramPath(QString()), file);
-    QCOMPARE(AdbCommands::Devices(QString()).CommandLine(), "\"" + file + "\" devices");
+    QCOMPARE(AdbCommands::Devices(QString()).CommandLine(), "\"" + file + "\" devices -l");
     QCOMPARE(AdbCommands::ProgramPath("/opt/sdk/"), "/opt/sdk/" + file);
     // A folder saved without its trailing separator still names the program inside it.
     QCOMPARE(QDir::fromNativeSeparators(AdbCommands::ProgramPath("/opt/sdk")), "/opt/sdk/" + file);

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -25,14 +26,18 @@ class FakeHost : public IDeviceCommandsHost
 public:
     QString adbPath = TFakeBridge::AdbPath();
     QString selected = QStringLiteral("emulator-5554");
-    QString executeDevice = QStringLiteral("emulator-5554");
+    // The models the device list knows; notices name a device by both.
+    QHash<QString, QString> models{{QStringLiteral("emulator-5554"), QStringLiteral("Pixel_7")}};
     bool excludeSystem = true;
     QWidget parent;
     QList<QStringList> alerts;
 
     QString AdbPath() const override { return adbPath; }
     QString SelectedDevice() const override { return selected; }
-    QString GetExecuteDeviceName() const override { return executeDevice; }
+    QString DeviceLabel(const QString& serial) const override
+    {
+        return models.contains(serial) ? models.value(serial) + " (" + serial + ")" : serial;
+    }
     bool ExcludeSystemPackage() const override { return excludeSystem; }
     void SetExcludeSystemPackage(bool on) override { excludeSystem = on; }
     void ShowAlert(const QString& caption, const QString& text) override { alerts.append({caption, text}); }

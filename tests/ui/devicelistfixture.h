@@ -20,6 +20,7 @@ public:
     QWidget parent;
     bool capturing = false;
     QList<bool> deviceActionCalls;
+    QList<bool> commandCalls;
     QList<bool> startCalls;
     int clearExecuteCalls = 0;
     int closeWindowCalls = 0;
@@ -35,6 +36,7 @@ public:
     void SetAdbPath(const QString& folder) override { config.AdbPath = folder; }
     bool IsCapturing() const override { return capturing; }
     void SetDeviceActionsEnabled(bool on) override { deviceActionCalls.append(on); }
+    void SetDeviceCommandsEnabled(bool on) override { commandCalls.append(on); }
     void SetStartEnabled(bool on) override { startCalls.append(on); }
     void ClearExecuteDeviceName() override { ++clearExecuteCalls; }
     void CloseOpenWindows() override { ++closeWindowCalls; }
@@ -47,6 +49,11 @@ inline const QByteArray TwoDevices = "out List of devices attached\\r\\n\n"
                                      "out emulator-5554\\tdevice\\r\\n\n"
                                      "out R58M12345\\toffline\\r\\n\n"
                                      "out \\r\\n\n";
+inline const QByteArray TwoReady = "out List of devices attached\\r\\n\n"
+                                   "out emulator-5554\\tdevice\\r\\n\n"
+                                   "out R58M12345\\tdevice\\r\\n\n";
+inline const QByteArray OneReady = "out List of devices attached\\r\\n\n"
+                                   "out emulator-5554\\tdevice\\r\\n\n";
 inline const QByteArray HeaderOnly = "out List of devices attached\\r\\n\\r\\n\n";
 
 } // namespace DeviceListFixture

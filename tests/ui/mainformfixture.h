@@ -68,6 +68,8 @@ inline std::unique_ptr<TMainForm> NewForm()
     auto form = std::make_unique<TMainForm>();
     form->Config()->AdbPath = TFakeBridge::AdbPath();
     form->Capture()->AutoReconnectAction()->setChecked(false);
+    // The fake bridge prints listings, not the stream of device changes.
+    form->DeviceList()->SetTrackingEnabled(false);
     return form;
 }
 
@@ -87,7 +89,7 @@ inline bool ShowAndList(TMainForm& form)
 // Number of `adb devices` runs the bridge's argument log holds.
 inline int DeviceListings(const TFakeBridge& bridge)
 {
-    return int(bridge.ArgLogLines().count(R"(["devices"])"));
+    return int(bridge.ArgLogLines().count(R"(["devices","-l"])"));
 }
 
 } // namespace MainFormFixture

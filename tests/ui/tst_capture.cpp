@@ -2,6 +2,7 @@
 // Start and Stop, a child that ends by itself, and closing or deleting the
 // window while the capture thread is busy.
 
+#include "devicecommandsfixture.h"
 #include "mainformfixture.h"
 
 #include "app/application.h"
@@ -707,8 +708,19 @@ void TestCapture::reconnectWaitEnds()
         form->Capture()->AutoReconnectAction()->trigger();
         QVERIFY(!form->Config()->AutoReconnect);
     } else {
+        // Start needs a listed device to act on: the other one is, and is selected.
+        QVERIFY(m_bridge.SetScenario("[devices]\nout List of devices attached\\r\\n\n"
+                                     "out emulator-5556\\tdevice\\r\\n\n[logcat]\nhang\n"));
+        QSignalSpy listed(form->DeviceList(), &TDeviceList::RefreshFinished);
+        form->DeviceList()->actRefreshDevice->trigger();
+        QVERIFY(listed.wait(5000));
+        QVERIFY(form->Capture()->IsWaitingToReconnect());
+        // The table holds the other device's rows: the user is asked first.
+        const auto question = DeviceCommandsFixture::AnswerNextQuestion(QMessageBox::Yes);
         form->Capture()->actStartExecute();
+        QVERIFY(question->asked);
         QVERIFY(form->Capture()->IsCapturing());
+        QVERIFY(m_bridge.SetScenario(twoDevices + "[logcat]\nhang\n"));
     }
     QVERIFY(!form->Capture()->IsWaitingToReconnect());
     const int runs = int(m_bridge.ArgLogLines().size());

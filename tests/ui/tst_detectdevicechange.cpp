@@ -138,6 +138,7 @@ void TestDetectDeviceChange::listingsPerEvent()
     FakeHost host;
     host.config.AdbPath = TFakeBridge::AdbPath();
     TDeviceList list(&host);
+    list.SetTrackingEnabled(false);
     list.SetArrivalRetryInterval(150);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     QVERIFY(m_bridge.SetScenario(deviceFromRun == 1 ? TwoDevices : HeaderOnly));

@@ -34,8 +34,10 @@ namespace {
 
 const QString Caption = QStringLiteral("명령실행");
 const QString Separator = QStringLiteral("\n\r\n\r");
-const QString Installed = QStringLiteral("앱이 설치 되었습니다.");
-const QString NotInstalled = QStringLiteral("앱이 설치 되지 않았습니다.");
+// The selected device as notices name it.
+const QString Device = QStringLiteral("Pixel_7 (emulator-5554): ");
+const QString Installed = Device + QStringLiteral("앱이 설치 되었습니다.");
+const QString NotInstalled = Device + QStringLiteral("앱이 설치 되지 않았습니다.");
 
 // Records the notice window's memo when the window goes.
 class THideWatcher : public QObject
@@ -129,19 +131,34 @@ void TestDeviceCommands::clearLog_data()
 {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<bool>("bridgeThere");
-    QTest::newRow("no output") << QByteArray("exit 0\n") << true;
-    QTest::newRow("error output") << QByteArray("err error: device offline\\n\nexit 1\n") << true;
-    QTest::newRow("bridge cannot start") << QByteArray() << false;
+    QTest::addColumn<QString>("notice");
+    const QString cleared = Device + QStringLiteral("로그가 지워졌습니다.");
+    const QString notCleared = Device + QStringLiteral("로그가 지워지지 않았습니다.\n\r");
+    QTest::newRow("no output") << QByteArray("exit 0\n") << true << cleared;
+    QTest::newRow("usage text is no failure")
+        << QByteArray("out Usage: logcat [options] [filterspecs]\r\n\nout   -c, --clear  Clear (flush) the "
+                      "entire log and exit.\r\n\n")
+        << true << cleared;
+    QTest::newRow("error output") << QByteArray("err error: device offline\\n\nexit 1\n") << true
+                                  << notCleared + "error: device offline";
+    QTest::newRow("failure with exit 0") << QByteArray("out failed to clear the 'main' log\r\n\n") << true
+                                         << notCleared + "failed to clear the 'main' log";
+    QTest::newRow("bridge cannot start")
+        << QByteArray() << false << notCleared + "실행할 수 없습니다: NOBRIDGE";
 }
 
-// The notice is the same whatever the bridge did; the log table is not touched.
+// Only the outcome is told, naming the device; the log table is not touched.
 void TestDeviceCommands::clearLog()
 {
     QFETCH(QByteArray, script);
     QFETCH(bool, bridgeThere);
+    QFETCH(QString, notice);
     QVERIFY(m_bridge.SetScenario("[logcat -c]\n" + script));
-    if (!bridgeThere)
+    if (!bridgeThere) {
         m_host->adbPath = m_files.filePath(QStringLiteral("no-bridge")) + QDir::separator();
+        notice.replace(QStringLiteral("NOBRIDGE"),
+                       QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
+    }
 
     TDeviceCommands commands(m_host.get());
     commands.SetDeviceActionsEnabled(true);
@@ -151,11 +168,7 @@ void TestDeviceCommands::clearLog()
     QVERIFY(finished.wait(10000));
     QVERIFY(commands.actClearLogcat->isEnabled());
 
-    const QString program = QDir(m_host->adbPath).filePath(AdbCommands::ProgramFileName());
-    QCOMPARE(m_host->alerts, (QList<QStringList>{{Caption, QStringLiteral("\"%1\" -s emulator-5554 logcat -c").arg(
-                                                                QDir::toNativeSeparators(program)) +
-                                                            Separator +
-                                                            QStringLiteral("Clears (flushes) the entire log and exits.")}}));
+    QCOMPARE(m_host->alerts, (QList<QStringList>{{Caption, notice}}));
     QCOMPARE(m_bridge.ArgLogLines(), bridgeThere ? QList<QByteArray>{R"(["-s","emulator-5554","logcat","-c"])"}
                                                  : QList<QByteArray>{});
 }
@@ -243,7 +256,17 @@ void TestDeviceCommands::install()
 
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.size(), 1);
-    QVERIFY(!commands.MessageForm());
+    if (notices.last().last().startsWith(NotInstalled)) {
+        // A failure stays on screen with its reason until the user closes it.
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(commands.MessageForm(), form.data());
+        QCOMPARE(form->Lines(), memo);
+        QCOMPARE(form->mmMessage->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(form->mmMessage->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form->Outcome(), QString(notices.last().last()).remove(Device).replace(".\n\r", ": "));
+        form->close();
+    }
+    QTRY_VERIFY(!commands.MessageForm());
     QTRY_VERIFY(!form);
     // The memo as it stood when the window went.
     QCOMPARE(watcher.hides, 1);
@@ -258,8 +281,9 @@ void TestDeviceCommands::install()
                                           : AdbCommands::Install(m_host->adbPath, QStringLiteral("emulator-5554"), file);
     QVERIFY(!m_host->alerts.isEmpty());
     QCOMPARE(m_host->alerts.first(),
-             (QStringList{Caption, command.CommandLine() + Separator +
-                                       (reinstall ? QStringLiteral("앱을 재설치 합니다.") : QStringLiteral("앱을 설치 합니다."))}));
+             (QStringList{Caption, command.CommandLine() + Separator + Device +
+                                       (reinstall ? QStringLiteral("앱을 재설치 합니다.")
+                                                  : QStringLiteral("앱을 설치 합니다."))}));
     QCOMPARE(m_host->alerts.mid(1), notices);
     QVERIFY(commands.actInstallApk->isEnabled());
 }
@@ -432,11 +456,17 @@ void TestDeviceCommands::uninstall_data()
     QTest::addColumn<int>("timeLimit");
     QTest::addColumn<bool>("success");
 
-    QTest::newRow("Success") << QByteArray("out Success\\r\\n\n") << 10 << true;
-    QTest::newRow("upper case, CR CR LF") << QByteArray("out SUCCESS\\r\\r\\n\n") << 10 << true;
-    QTest::newRow("not installed") << QByteArray("out Failure [DELETE_FAILED_INTERNAL_ERROR]\\r\\n\n") << 10 << false;
-    QTest::newRow("success after the time limit") << QByteArray("sleep 1600\nout Success\\r\\n\n") << 1 << false;
-    QTest::newRow("bridge cannot start") << QByteArray() << 10 << false;
+    QTest::addColumn<QString>("notice");
+    const QString removed = QStringLiteral("R58M: 앱이 제거 되었습니다.");
+    const QString notRemoved = QStringLiteral("R58M: 앱이 제거 되지 않았습니다.\n\r");
+    QTest::newRow("Success") << QByteArray("out Success\\r\\n\n") << 10 << true << removed;
+    QTest::newRow("upper case, CR CR LF") << QByteArray("out SUCCESS\\r\\r\\n\n") << 10 << true << removed;
+    QTest::newRow("not installed") << QByteArray("out Failure [DELETE_FAILED_INTERNAL_ERROR]\\r\\n\n") << 10
+                                   << false << notRemoved + "Failure [DELETE_FAILED_INTERNAL_ERROR]";
+    QTest::newRow("success after the time limit") << QByteArray("sleep 1600\nout Success\\r\\n\n") << 1
+                                                  << false << notRemoved + "1초 안에 끝나지 않았습니다.";
+    QTest::newRow("bridge cannot start")
+        << QByteArray() << 10 << false << notRemoved + "실행할 수 없습니다: NOBRIDGE";
 }
 
 void TestDeviceCommands::uninstall()
@@ -444,18 +474,22 @@ void TestDeviceCommands::uninstall()
     QFETCH(QByteArray, script);
     QFETCH(int, timeLimit);
     QFETCH(bool, success);
+    QFETCH(QString, notice);
 
     // The info box has a moment to be seen.
     QVERIFY(m_bridge.SetScenario("[uninstall]\nsleep 200\n" + script));
-    if (script.isEmpty())
+    if (script.isEmpty()) {
         m_host->adbPath = m_files.filePath(QStringLiteral("no-bridge")) + QDir::separator();
-    // A capture's device is the one uninstall uses.
-    m_host->executeDevice = QStringLiteral("R58M");
+        notice.replace(QStringLiteral("NOBRIDGE"),
+                       QDir::toNativeSeparators(AdbCommands::ProgramPath(m_host->adbPath)));
+    }
+    // The package window's device, whatever is selected in the device list.
     TDeviceCommands commands(m_host.get());
     commands.SetTimeLimit(timeLimit);
 
     QList<bool> results;
-    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.example.app"), [&results](bool ok) { results << ok; }));
+    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.example.app"), QStringLiteral("R58M"),
+                                      [&results](bool ok) { results << ok; }));
     QVERIFY(CurrentInfoBox());
     QCOMPARE(CurrentInfoBox()->Caption(), QStringLiteral("앱 제거 중..."));
     QCOMPARE(CurrentInfoBox()->Msg(), QStringLiteral("앱 제거 중 입니다."));
@@ -464,8 +498,7 @@ void TestDeviceCommands::uninstall()
 
     QCOMPARE(results.first(), success);
     QVERIFY(!CurrentInfoBox());
-    const QList<QStringList> removed{{Caption, QStringLiteral("앱이 제거 되었습니다.")}};
-    QCOMPARE(m_host->alerts, success ? removed : QList<QStringList>());
+    QCOMPARE(m_host->alerts, (QList<QStringList>{{Caption, notice}}));
     const QList<QByteArray> runs{R"(["-s","R58M","uninstall","com.example.app"])"};
     QCOMPARE(m_bridge.ArgLogLines(), script.isEmpty() ? QList<QByteArray>() : runs);
 }
@@ -488,7 +521,8 @@ void TestDeviceCommands::optionLikeNameIsRefused()
     TDeviceCommands commands(m_host.get());
     commands.SetDeviceActionsEnabled(true);
     bool called = false;
-    QVERIFY(!commands.UnInstallPackage(name, [&called](bool) { called = true; }));
+    QVERIFY(!commands.UnInstallPackage(name, QStringLiteral("emulator-5554"),
+                                       [&called](bool) { called = true; }));
     QCOMPARE(m_host->alerts.size(), 1);
     QCOMPARE(m_host->alerts.first().first(), Caption);
     QVERIFY(m_host->alerts.first().last().startsWith(QStringLiteral("패키지 이름이 올바르지 않아 제거하지 않습니다.")));
@@ -506,8 +540,10 @@ void TestDeviceCommands::oneCommandAtATime()
     TDeviceCommands commands(m_host.get());
     commands.SetDeviceActionsEnabled(true);
     int done = 0;
-    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.a"), [&done](bool) { ++done; }));
-    QVERIFY(!commands.UnInstallPackage(QStringLiteral("com.b"), [&done](bool) { ++done; }));
+    QVERIFY(commands.UnInstallPackage(QStringLiteral("com.a"), QStringLiteral("emulator-5554"),
+                                      [&done](bool) { ++done; }));
+    QVERIFY(!commands.UnInstallPackage(QStringLiteral("com.b"), QStringLiteral("emulator-5554"),
+                                       [&done](bool) { ++done; }));
     commands.actClearLogcat->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(done, 1, 10000);
     const QList<QByteArray> runs{R"(["-s","emulator-5554","uninstall","com.a"])"};
@@ -590,7 +626,8 @@ void TestDeviceCommands::unplugDuringInstall()
     bool failureShown = false;
     for (const TAlertWindow* alert : form->Alerts()->Windows())
         failureShown |= alert->Caption() == Caption &&
-                        alert->Text() == NotInstalled + "\n\radb: failed to install app.apk: error: closed";
+                        alert->Text() == QStringLiteral("emulator-5554: 앱이 설치 되지 않았습니다.\n\r"
+                                                        "adb: failed to install app.apk: error: closed");
     QVERIFY(failureShown);
 
     // Plugged in again, the commands are back.

@@ -42,7 +42,7 @@ public:
     QString SelectedDevice() const override { return m_serial; }
     bool ExcludeSystemPackage() const override { return true; }
     void SetExcludeSystemPackage(bool) override {}
-    bool UnInstallPackage(const QString&, TUninstallDone) override { return false; }
+    bool UnInstallPackage(const QString&, const QString&, TUninstallDone) override { return false; }
     void ShowAlert(const QString&, const QString&) override {}
 
 private:
@@ -92,7 +92,7 @@ void TestDeviceCommandsE2e::initTestCase()
     QVERIFY2(m_device.Start({}, &output), output.constData());
     // The bridge on the search path, as the settings' empty AdbPath means.
     m_host.adbPath.clear();
-    m_host.selected = m_host.executeDevice = m_device.Serial();
+    m_host.selected = m_device.Serial();
 }
 
 void TestDeviceCommandsE2e::cleanupTestCase()
@@ -125,7 +125,8 @@ void TestDeviceCommandsE2e::installAndReinstall()
         m_host.alerts.clear();
         Install(m_apk, reinstall);
         QCOMPARE(m_host.alerts.size(), 2);
-        QCOMPARE(m_host.alerts.last(), (QStringList{Caption, QStringLiteral("앱이 설치 되었습니다.")}));
+        QCOMPARE(m_host.alerts.last(),
+                 (QStringList{Caption, m_device.Serial() + QStringLiteral(": 앱이 설치 되었습니다.")}));
     }
     // The whole file reached the device, with -r the second time.
     const QByteArray log = m_device.FakeLog();
@@ -139,7 +140,8 @@ void TestDeviceCommandsE2e::invalidPackageFileFails()
     Install(m_notApk, false);
     QCOMPARE(m_host.alerts.size(), 2);
     QCOMPARE(m_host.alerts.last().first(), Caption);
-    QVERIFY2(m_host.alerts.last().last().startsWith(QStringLiteral("앱이 설치 되지 않았습니다.")),
+    QVERIFY2(m_host.alerts.last().last().startsWith(m_device.Serial() +
+                                                    QStringLiteral(": 앱이 설치 되지 않았습니다.")),
              qPrintable(m_host.alerts.last().last()));
     QVERIFY2(m_host.alerts.last().last().endsWith(QStringLiteral("Failure [INSTALL_FAILED_INVALID_APK]")),
              qPrintable(m_host.alerts.last().last()));
@@ -175,13 +177,17 @@ void TestDeviceCommandsE2e::uninstallThenUninstallAgain()
 {
     QList<bool> results;
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(m_commands->UnInstallPackage(QStringLiteral("com.test.fakeapp"),
+        QVERIFY(m_commands->UnInstallPackage(QStringLiteral("com.test.fakeapp"), m_device.Serial(),
                                              [&results](bool ok) { results << ok; }));
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), i + 1, 60000);
     }
-    // The second time the package is gone: no success, and no notice.
+    // The second time the package is gone: the device's reason is told.
     QCOMPARE(results, (QList<bool>{true, false}));
-    QCOMPARE(m_host.alerts, (QList<QStringList>{{Caption, QStringLiteral("앱이 제거 되었습니다.")}}));
+    QCOMPARE(m_host.alerts,
+             (QList<QStringList>{
+                 {Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되었습니다.")},
+                 {Caption, m_device.Serial() + QStringLiteral(": 앱이 제거 되지 않았습니다.\n\r"
+                                                              "Failure [DELETE_FAILED_INTERNAL_ERROR]")}}));
     QCOMPARE(Opens(m_device.FakeLog(), "shell:cmd package 'uninstall' 'com.test.fakeapp'").size(), 2);
 }
 
@@ -191,7 +197,7 @@ void TestDeviceCommandsE2e::clearLog()
     m_commands->actClearLogcat->trigger();
     QVERIFY(finished.wait(60000));
     QCOMPARE(m_host.alerts.size(), 1);
-    QVERIFY(m_host.alerts.first().last().endsWith(QStringLiteral("Clears (flushes) the entire log and exits.")));
+    QCOMPARE(m_host.alerts.first().last(), m_device.Serial() + QStringLiteral(": 로그가 지워졌습니다."));
     // The log writes the service's quotes escaped: exec logcat \'-c\'.
     QCOMPARE(Opens(m_device.FakeLog(), R"(exec logcat \'-c\')").size(), 1);
 }

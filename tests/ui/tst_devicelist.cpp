@@ -45,7 +45,8 @@ private Q_SLOTS:
     void bridgeCannotRun_data();
     void bridgeCannotRun();
     void chosenProgramFolderBecomesAdbPath();
-    void refreshSelectsFirstAgain();
+    void refreshKeepsTheSelection();
+    void selectWhenListed();
     void triggerWhileRunningDoesNothing();
     void timeLimitUsesLinesSoFarLeavesChild();
     void floodIsAnError();
@@ -105,16 +106,22 @@ void TestDeviceList::listing_data()
         << TwoDevices << QStringList{"emulator-5554", "R58M12345"} << "emulator-5554" << true;
     // The edit value keeps the serial an earlier listing selected.
     QTest::newRow("header only") << HeaderOnly << QStringList{} << "old-serial" << false;
+    // An unauthorized device is listed but never becomes the target.
     QTest::newRow("server notices, mixed line ends")
         << QByteArray("out * daemon not running; starting now at tcp:5037\\n\n"
                       "out * daemon started successfully\\r\\r\\n\n" +
                       HeaderOnly + "out 0123456789ABCDEF\\tunauthorized\n")
-        << QStringList{"0123456789ABCDEF"} << "0123456789ABCDEF" << true;
+        << QStringList{"0123456789ABCDEF"} << "old-serial" << false;
+    QTest::newRow("long form")
+        << QByteArray(
+               "out List of devices attached\\n"
+               "emulator-5554          device product:sdk model:Pixel_7 device:emu transport_id:1\\n\n")
+        << QStringList{"emulator-5554"} << "emulator-5554" << true;
     QTest::newRow("error output is read too")
         << QByteArray("err List of devices attached\\n\nerr emulator-5556\\tdevice\\n\n")
         << QStringList{"emulator-5556"} << "emulator-5556" << true;
-    QTest::newRow("line without tab")
-        << QByteArray("out adb: something odd\\n\n") << QStringList{""} << "" << true;
+    QTest::newRow("a message of the bridge is no device")
+        << QByteArray("out adb: something odd\\n\n") << QStringList{} << "old-serial" << false;
 }
 
 void TestDeviceList::listing()
@@ -125,6 +132,8 @@ void TestDeviceList::listing()
     QFETCH(bool, enabled);
 
     TDeviceList list(m_host.get());
+
+    list.SetTrackingEnabled(false);
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     chooser->SetItems({"old-serial"});
     chooser->SetEditValue(QStringLiteral("old-serial"));
@@ -134,13 +143,14 @@ void TestDeviceList::listing()
     QCOMPARE(m_bridge.Runs(), 1);
     QCOMPARE(chooser->Items(), items);
     QCOMPARE(list.EditValue(), selected);
-    if (!items.isEmpty()) {
+    QCOMPARE(list.TargetDevice(), enabled ? selected : QString());
+    if (enabled) {
         auto* first = chooser->findChildren<QRadioButton*>().value(0);
         QVERIFY(first && first->isChecked());
     }
     QCOMPARE(m_host->deviceActionCalls, QList<bool>{enabled});
-    QCOMPARE(m_host->clearExecuteCalls, enabled ? 0 : 1);
-    QCOMPARE(m_host->closeWindowCalls, enabled ? 0 : 1);
+    QCOMPARE(m_host->clearExecuteCalls, items.isEmpty() ? 1 : 0);
+    QCOMPARE(m_host->closeWindowCalls, items.isEmpty() ? 1 : 0);
     QVERIFY(m_host->startCalls.isEmpty());
     QVERIFY(m_host->alerts.isEmpty());
 }
@@ -160,6 +170,7 @@ void TestDeviceList::captureKeepsActionsAndSerial()
 
     m_host->capturing = true;
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     list.cxBarDeviceList()->SetItems({"capture-serial", "other"});
     list.cxBarDeviceList()->SetEditValue(QStringLiteral("other"));
     QVERIFY(m_bridge.SetScenario(scenario));
@@ -168,6 +179,8 @@ void TestDeviceList::captureKeepsActionsAndSerial()
     QCOMPARE(list.cxBarDeviceList()->Items(), items);
     QCOMPARE(list.EditValue(), items.isEmpty() ? QStringLiteral("other") : items.first());
     QVERIFY(m_host->deviceActionCalls.isEmpty());
+    // The commands still follow the selected device; Start stays the capture's.
+    QCOMPARE(m_host->commandCalls, QList<bool>{!items.isEmpty()});
     QVERIFY(m_host->startCalls.isEmpty());
     QCOMPARE(m_host->clearExecuteCalls, 0);
     QCOMPARE(m_host->closeWindowCalls, 0);
@@ -193,6 +206,8 @@ void TestDeviceList::bridgeCannotRun()
     const QString adbPath = m_host->config.AdbPath;
 
     TDeviceList list(m_host.get());
+
+    list.SetTrackingEnabled(false);
     list.cxBarDeviceList()->SetItems({"kept"});
     list.cxBarDeviceList()->SetEditValue(QStringLiteral("kept"));
     QList<QWidget*> dialogParents;
@@ -226,6 +241,7 @@ void TestDeviceList::chosenProgramFolderBecomesAdbPath()
     m_host->config.AdbPath = empty.path() + QDir::separator();
     QVERIFY(m_bridge.SetScenario(TwoDevices));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     // Whatever the chosen file is called, only its folder is kept.
     list.SetAdbProgramChooser(
         [](QWidget*) { return TFakeBridge::Folder() + QStringLiteral("/adb-renamed"); });
@@ -243,35 +259,76 @@ void TestDeviceList::chosenProgramFolderBecomesAdbPath()
     QCOMPARE(m_host->alerts.size(), 1);
 }
 
-void TestDeviceList::refreshSelectsFirstAgain()
+// The user's choice survives every listing that still holds the device;
+// only when it goes does the first ready device take its place.
+void TestDeviceList::refreshKeepsTheSelection()
 {
-    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    QVERIFY(m_bridge.SetScenario(TwoReady));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     TDeviceRadioGroup* chooser = list.cxBarDeviceList();
     QSignalSpy changed(chooser, &TDeviceRadioGroup::EditValueChanged);
     Refresh(list);
     QCOMPARE(changed.size(), 1);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
 
     auto buttons = chooser->findChildren<QRadioButton*>();
     QCOMPARE(buttons.size(), 2);
     QTest::mouseClick(buttons[1], Qt::LeftButton);
     QCOMPARE(list.EditValue(), QStringLiteral("R58M12345"));
     QCOMPARE(changed.size(), 2);
-    QCOMPARE(changed.last().at(0).toString(), QStringLiteral("R58M12345"));
     QCOMPARE(list.GetExecuteDeviceName(QString()), QStringLiteral("R58M12345"));
 
     Refresh(list);
-    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
+    QCOMPARE(list.EditValue(), QStringLiteral("R58M12345"));
+    QCOMPARE(list.TargetDevice(), QStringLiteral("R58M12345"));
     buttons = chooser->findChildren<QRadioButton*>();
-    QCOMPARE(buttons.size(), 2);
-    QVERIFY(buttons[0]->isChecked());
-    QVERIFY(!buttons[1]->isChecked());
+    QVERIFY(!buttons[0]->isChecked());
+    QVERIFY(buttons[1]->isChecked());
+    QCOMPARE(changed.size(), 2);
+
+    // Offline: still the user's choice, but no target for commands.
+    QVERIFY(m_bridge.SetScenario(TwoDevices));
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("R58M12345"));
+    QCOMPARE(list.TargetDevice(), QString());
+    QCOMPARE(m_host->deviceActionCalls.last(), false);
+    QVERIFY(!chooser->IsItemEnabled(QStringLiteral("R58M12345")));
+    QCOMPARE(chooser->Caption(QStringLiteral("R58M12345")), QStringLiteral("R58M12345 (offline)"));
+
+    // Gone: the first ready device is selected.
+    QVERIFY(m_bridge.SetScenario(OneReady));
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
+    QCOMPARE(list.TargetDevice(), QStringLiteral("emulator-5554"));
+    QCOMPARE(m_host->deviceActionCalls.last(), true);
+}
+
+// `tessaview -s SERIAL`: that device is selected once it is listed, unless
+// the user chose another before.
+void TestDeviceList::selectWhenListed()
+{
+    QVERIFY(m_bridge.SetScenario(OneReady));
+    TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
+    list.SelectWhenListed(QStringLiteral("R58M12345"));
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
+    QVERIFY(m_bridge.SetScenario(TwoReady));
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("R58M12345"));
+    QCOMPARE(list.WantedSerial(), QString());
+    // Once applied, the wish is spent: the user's next choice stays.
+    QTest::mouseClick(list.cxBarDeviceList()->findChildren<QRadioButton*>().value(0), Qt::LeftButton);
+    Refresh(list);
+    QCOMPARE(list.EditValue(), QStringLiteral("emulator-5554"));
 }
 
 void TestDeviceList::triggerWhileRunningDoesNothing()
 {
     QVERIFY(m_bridge.SetScenario("sleep 1500\n" + TwoDevices));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     list.actRefreshDevice->trigger();
     QVERIFY(list.IsRefreshing());
@@ -300,11 +357,12 @@ void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
                             "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
                             "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n"));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     list.SetListingTimeLimit(1);
     Refresh(list);
 
     // The unfinished last line counts as a line.
-    QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", ""}));
+    QCOMPARE(list.cxBarDeviceList()->Items(), (QStringList{"emulator-5554", "partial"}));
     QCOMPARE(m_host->deviceActionCalls, QList<bool>{true});
     QVERIFY(m_host->alerts.isEmpty());
     const qint64 pid = TFakeBridge::ReadPid(pidFile);
@@ -324,6 +382,7 @@ void TestDeviceList::floodIsAnError()
 {
     QVERIFY(m_bridge.SetScenario("out List of devices attached\\n\nbig 1100000 x\nhang\n"));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     list.cxBarDeviceList()->SetItems({"kept"});
     Refresh(list);
 
@@ -393,6 +452,7 @@ void TestDeviceList::locationDialog()
     m_host->config.AdbPath = empty.path() + QDir::separator();
     QVERIFY(m_bridge.SetScenario(TwoDevices));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     QString title, folder, fileName;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     // Answer the real dialog from inside its own loop.
@@ -457,6 +517,7 @@ void TestDeviceList::arrivalRetries()
 
     QVERIFY(m_bridge.SetScenario(HeaderOnly));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     list.SetArrivalRetryInterval(100);
     QSignalSpy finished(&list, &TDeviceList::RefreshFinished);
     // Swap the bridge's answer once the listing before the device's has ended.
@@ -480,6 +541,7 @@ void TestDeviceList::arrivalWithoutBridgeAsksOnce()
 {
     QVERIFY(m_bridge.SetScenario("exit 0\n"));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     list.SetArrivalRetryInterval(100);
     int asked = 0;
     list.SetAdbProgramChooser([&](QWidget*) {
@@ -499,6 +561,7 @@ void TestDeviceList::timerGivesOneRefresh()
 {
     QVERIFY(m_bridge.SetScenario(TwoDevices));
     TDeviceList list(m_host.get());
+    list.SetTrackingEnabled(false);
     QVERIFY(!list.tmrDeviceList->isActive());
     QCOMPARE(list.tmrDeviceList->interval(), 1000);
     QVERIFY(list.tmrDeviceList->isSingleShot());

@@ -32,16 +32,21 @@ public:
     // What UnInstallPackage answers: started or refused.
     bool start = true;
     QStringList uninstalls;
+    QStringList serials;
+    // The device selected in the main window; the window reads it once.
+    QString selected = QStringLiteral("emulator-5554");
     TUninstallDone pending;
     QList<QStringList> alerts;
 
     QString AdbPath() const override { return adbPath; }
-    QString SelectedDevice() const override { return QStringLiteral("emulator-5554"); }
+    QString SelectedDevice() const override { return selected; }
+    QString DeviceLabel(const QString& serial) const override { return "Pixel_7 (" + serial + ")"; }
     bool ExcludeSystemPackage() const override { return excludeSystem; }
     void SetExcludeSystemPackage(bool on) override { excludeSystem = on; }
-    bool UnInstallPackage(const QString& name, TUninstallDone done) override
+    bool UnInstallPackage(const QString& name, const QString& serial, TUninstallDone done) override
     {
         uninstalls << name;
+        serials << serial;
         if (start)
             pending = std::move(done);
         return start;
@@ -131,7 +136,8 @@ void TestPackageListForm::opening()
 {
     QVERIFY(m_bridge.SetScenario("[pm list packages]\nsleep 300\n" + ThreePackages));
     TPackageListForm form(m_host.get(), nullptr);
-    QCOMPARE(form.windowTitle(), QStringLiteral("패키지 제거"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("패키지 제거 — Pixel_7 (emulator-5554)"));
+    QCOMPARE(form.Serial(), QStringLiteral("emulator-5554"));
     QCOMPARE(form.size(), QSize(489, 568));
     QVERIFY(form.isModal());
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -321,6 +327,7 @@ void TestPackageListForm::removal()
     const auto form = Open("out package:com.a.one\\r\\npackage:com.b.two\\r\\npackage:com.c.three\\r\\n\n");
     QVERIFY(form);
     QTableView* table = form->TableView;
+    m_host->selected = QStringLiteral("R58M12345");
     const auto question = AnswerNextQuestion(answer);
     if (how == QLatin1String("filter enter")) {
         // One row left after filtering: Enter asks for it.
@@ -348,8 +355,10 @@ void TestPackageListForm::removal()
     }
     QTRY_VERIFY(question->asked);
     QCOMPARE(question->title, QStringLiteral("확인"));
-    QCOMPARE(question->text, QStringLiteral("com.b.two\n\n정말 삭제 하시겠습니까?"));
+    QCOMPARE(question->text, QStringLiteral("com.b.two\nPixel_7 (emulator-5554)\n\n정말 삭제 하시겠습니까?"));
     QCOMPARE(m_host->uninstalls, answer == QMessageBox::Yes ? QStringList{"com.b.two"} : QStringList());
+    // The window's own device, even when the main window selected another meanwhile.
+    QCOMPARE(m_host->serials, answer == QMessageBox::Yes ? QStringList{"emulator-5554"} : QStringList());
 
     if (outcome == QLatin1String("success") || outcome == QLatin1String("failure")) {
         // While the bridge works nothing else starts from this window.
