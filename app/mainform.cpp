@@ -34,6 +34,7 @@
 #include "logcat/ui/tablefilter.h"
 #include "tools/ui/browserpane.h"
 #include "tools/ui/datawindow.h"
+#include "tools/ui/urltool.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
 #include "app/ribbonlook.h"
@@ -455,7 +456,8 @@ void TMainForm::BuildRibbon()
     setMenuWidget(m_ribbon);
 
     auto* backstage = new TBackstage;
-    backstage->AddPage(QStringLiteral("History"), new THistoryPage);
+    m_historyPage = new THistoryPage;
+    backstage->AddPage(QStringLiteral("History"), m_historyPage);
     backstage->SetPageVisible(backstage->AddPage(QStringLiteral("환경설정"), new QWidget), false);
     m_ribbon->SetBackstage(backstage);
 
@@ -726,7 +728,7 @@ void TMainForm::ThemeChanged()
     for (QWidget* w : m_ribbon->findChildren<QWidget*>())
         w->update();
     if (TBackstage* backstage = m_ribbon->Backstage())
-        backstage->update();
+        backstage->ApplyColors();
 
     // The log table: its palette roles and its level colours.
     const TTableLook look = dxSkinController->TableLook();
@@ -746,6 +748,7 @@ void TMainForm::ThemeChanged()
     m_logTable->View()->viewport()->update();
 
     m_dataWindow->ApplyEditorColors();
+    m_historyPage->SetColors(m_dataWindow->UrlTool()->EditViewTarget->Colors());
 }
 
 void TMainForm::UpdateRibbonStyle(bool style2010)
