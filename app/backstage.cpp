@@ -124,7 +124,8 @@ void TBackstage::ApplyColors()
 
 QColor TBackstage::CheckedTextColor()
 {
-    return Contrast::Readable(Qt::white, Contrast::Mix(RibbonLook::AccentTop(), RibbonLook::AccentBottom(), 0.5));
+    return Contrast::Readable(Qt::white,
+                              Contrast::Mix(RibbonLook::AccentTop(), RibbonLook::AccentBottom(), 0.5));
 }
 
 int TBackstage::AddPage(const QString& caption, QWidget* page)

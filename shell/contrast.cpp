@@ -52,8 +52,8 @@ QColor Readable(const QColor& wanted, const QColor& background, double ratio)
         return wanted;
     // Towards white or black, whichever stands further from the background:
     // the hue fades only as far as it must. The end itself is the last resort.
-    const QColor end = Ratio(Qt::white, background) >= Ratio(Qt::black, background) ? QColor(Qt::white)
-                                                                                      : QColor(Qt::black);
+    const QColor end =
+        Ratio(Qt::white, background) >= Ratio(Qt::black, background) ? QColor(Qt::white) : QColor(Qt::black);
     for (int step = 1; step <= 20; ++step) {
         const QColor candidate = Mix(wanted, end, step / 20.0);
         if (Ratio(candidate, background) >= ratio)

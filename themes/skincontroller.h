@@ -42,6 +42,8 @@ public:
     // What the current state gives the ribbon and the log table.
     TRibbonColors RibbonColors() const;
     TTableLook TableLook() const;
+    // The log table's palette: the application's, with the table look's roles.
+    QPalette TablePalette() const;
     // Every text role readable (4.5:1) on its background role.
     QPalette Palette() const;
     QString StyleSheet() const;

@@ -2,8 +2,8 @@
 
 #include "shell/contrast.h"
 
-#include "shell/localizer.h"
 #include "logcat/ui/filtercontrol.h"
+#include "shell/localizer.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -44,10 +44,10 @@ TCustomFilterForm::TCustomFilterForm(LogField column, const QString& columnCapti
     layout->addWidget(rows);
     auto* caption = new QLabel(QLatin1Char('[') + columnCaption + QLatin1Char(']'), this);
     caption->setTextFormat(Qt::PlainText);
-    const QColor captionColor = Contrast::Readable(Contrast::IsDark(palette().color(QPalette::Window))
-                                                       ? QColor(0x8F, 0xD4, 0x8F)
-                                                       : QColor(0x1A, 0x6E, 0x1A),
-                                                   palette().color(QPalette::Window));
+    const QColor captionColor =
+        Contrast::Readable(Contrast::IsDark(palette().color(QPalette::Window)) ? QColor(0x8F, 0xD4, 0x8F)
+                                                                               : QColor(0x1A, 0x6E, 0x1A),
+                           palette().color(QPalette::Window));
     caption->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(captionColor.name()));
     layout->addWidget(caption);
 
@@ -79,7 +79,8 @@ TCustomFilterForm::TCustomFilterForm(LogField column, const QString& columnCapti
     QPushButton* ok = buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionOkCaption"),
                                          QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionCancelCaption"), QDialogButtonBox::RejectRole);
+    buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionCancelCaption"),
+                       QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -128,8 +129,8 @@ void TCustomFilterForm::UpdateValueBoxes()
     m_or->setEnabled(second >= 0);
 }
 
-void TCustomFilterForm::SetConditions(const std::optional<TCondition>& first, const std::optional<TCondition>& second,
-                                      FilterJoin join)
+void TCustomFilterForm::SetConditions(const std::optional<TCondition>& first,
+                                      const std::optional<TCondition>& second, FilterJoin join)
 {
     const auto fill = [](QComboBox* op, QComboBox* value, const std::optional<TCondition>& condition) {
         op->setCurrentIndex(std::max(0, op->findData(condition ? int(condition->op) : -1)));

@@ -30,7 +30,8 @@ QLabel* NewSection(QWidget* parent)
 
 TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCapture* capture, QWidget* parent)
     : QFrame(parent), m_store(store), m_model(model), m_capture(capture), m_rows(NewSection(this)),
-      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)), m_timer(new QTimer(this))
+      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)),
+      m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LogStatusBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -83,8 +84,10 @@ void TLogStatusBar::UpdateNow()
     m_sinceUpdate.start();
     ++m_updates;
 
-    m_rows->setText(QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
-    m_levels->setText(QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
+    m_rows->setText(
+        QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
+    m_levels->setText(
+        QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
     const qsizetype crashes = m_store->CrashStartCount();
     m_crashes->setText(QStringLiteral("크래시 %1").arg(Count(crashes)));
     m_crashAlarm = crashes > 0;
@@ -115,8 +118,9 @@ void TLogStatusBar::changeEvent(QEvent* event)
 
 void TLogStatusBar::ColorCrashes()
 {
-    m_crashes->setStyleSheet(m_crashAlarm ? QStringLiteral("color: %1; font-weight: bold;").arg(CrashColor(palette()).name())
-                                          : QString());
+    m_crashes->setStyleSheet(
+        m_crashAlarm ? QStringLiteral("color: %1; font-weight: bold;").arg(CrashColor(palette()).name())
+                     : QString());
 }
 
 QString TLogStatusBar::Text() const

@@ -45,8 +45,8 @@ QFont EditorFont(const QWidget* widget)
     return font;
 }
 
-const QString LongLineNoticeText =
-    QStringLiteral("줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
+const QString LongLineNoticeText = QStringLiteral(
+    "줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
 const QString BigTextNoticeText =
     QStringLiteral("텍스트가 커서 자동 줄 바꿈을 하지 않습니다. 텍스트가 줄면 다시 줄을 바꿉니다.");
 
@@ -577,16 +577,24 @@ void TEditView::ApplyLook()
         shown->setDefaultPaper(c.background);
         shown->setDefaultColor(c.text);
         shown->setDefaultFont(m_font);
+        QColor colors[LexerStyles];
         for (int style = 0; style < LexerStyles; ++style) {
             if (style >= FirstPredefinedStyle && style <= LastPredefinedStyle)
                 continue;
-            shown->setFont(m_font, style);
-            shown->setPaper(c.background, style);
-            shown->setColor(c.text, style);
-            shown->setEolFill(false, style);
+            // Each change restyles the view: only what differs is set.
+            if (shown->font(style) != m_font)
+                shown->setFont(m_font, style);
+            if (shown->paper(style) != c.background)
+                shown->setPaper(c.background, style);
+            if (shown->eolFill(style))
+                shown->setEolFill(false, style);
+            colors[style] = c.text;
         }
         for (const TStyleColor& entry : LexerColors(m_language, c))
-            shown->setColor(entry.color, entry.style);
+            colors[entry.style] = entry.color;
+        for (int style = 0; style < LexerStyles; ++style)
+            if (colors[style].isValid() && shown->color(style) != colors[style])
+                shown->setColor(colors[style], style);
     } else {
         setPaper(c.background);
         setColor(c.text);
@@ -664,7 +672,8 @@ void ReleaseDocuments(const QWidget* page, std::initializer_list<std::unique_ptr
     }
 }
 
-TPaintFreeze::TPaintFreeze(QWidget* widget) : m_widget(widget), m_wasEnabled(widget && widget->updatesEnabled())
+TPaintFreeze::TPaintFreeze(QWidget* widget)
+    : m_widget(widget), m_wasEnabled(widget && widget->updatesEnabled())
 {
     if (m_widget)
         m_widget->setUpdatesEnabled(false);

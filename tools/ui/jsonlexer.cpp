@@ -81,7 +81,8 @@ void MarkEscapes(const char* s, qsizetype from, qsizetype to, TJsonLexer::Dialec
             continue;
         const char next = s[i + 1];
         qsizetype length = 0;
-        if (next == 'u' && i + 5 < to && IsHex(s[i + 2]) && IsHex(s[i + 3]) && IsHex(s[i + 4]) && IsHex(s[i + 5]))
+        if (next == 'u' && i + 5 < to && IsHex(s[i + 2]) && IsHex(s[i + 3]) && IsHex(s[i + 4]) &&
+            IsHex(s[i + 5]))
             length = 6;
         else if (std::strchr("btnfr", next) != nullptr)
             length = 2;
@@ -140,7 +141,8 @@ void TJsonLexer::StyleLine(const char* s, qsizetype n, Dialect dialect, char* st
         }
         qsizetype end = i + 1;
         if (c == '"') {
-            end = dialect == Dialect::Source ? SourceStringEnd(s, n, i) : ReadableStringEnd(s, n, i, startsLine);
+            end = dialect == Dialect::Source ? SourceStringEnd(s, n, i)
+                                             : ReadableStringEnd(s, n, i, startsLine);
             qsizetype next = end;
             while (next < n && IsSpace(s[next]))
                 ++next;
@@ -172,11 +174,15 @@ void TJsonLexer::styleText(int start, int end)
         return;
     // Whole lines: the one holding `start` from its beginning, up to the end
     // of the one holding `end`, line end included.
-    const long firstLine = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
-    const long from = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
-    const long lastLine = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
+    const long firstLine =
+        view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long from =
+        view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+    const long lastLine =
+        view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
     const long length = view->SendScintilla(QsciScintilla::SCI_GETLENGTH);
-    long to = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1));
+    long to =
+        view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1));
     if (to < 0 || to > length)
         to = length;
     if (to <= from)
@@ -187,7 +193,8 @@ void TJsonLexer::styleText(int start, int end)
     const char* s = text.constData();
     qsizetype lineStart = 0;
     while (lineStart < text.size()) {
-        const char* newline = static_cast<const char*>(std::memchr(s + lineStart, '\n', size_t(text.size() - lineStart)));
+        const char* newline =
+            static_cast<const char*>(std::memchr(s + lineStart, '\n', size_t(text.size() - lineStart)));
         const qsizetype lineEnd = newline ? newline - s : text.size();
         qsizetype contentEnd = lineEnd;
         if (contentEnd > lineStart && s[contentEnd - 1] == '\r')

@@ -18,9 +18,9 @@ struct TSchemeEntry
 // at least 4.5:1 from its background there, and hues keep the same meaning
 // in both (names blue, strings red or orange, numbers green).
 const TSchemeEntry JsonScheme[] = {
-    {TJsonLexer::Number, 0x07704A, 0xB5CEA8},   {TJsonLexer::String, 0xA31515, 0xF0A070},
+    {TJsonLexer::Number, 0x07704A, 0xB5CEA8},       {TJsonLexer::String, 0xA31515, 0xF0A070},
     {TJsonLexer::PropertyName, 0x0B4F9E, 0x7FC1FF}, {TJsonLexer::Escape, 0x8A4B00, 0xE5C07B},
-    {TJsonLexer::Keyword, 0x7A1FA2, 0xD7A2F0},  {TJsonLexer::Operator, 0x444444, 0xC8CCD4},
+    {TJsonLexer::Keyword, 0x7A1FA2, 0xD7A2F0},      {TJsonLexer::Operator, 0x444444, 0xC8CCD4},
 };
 
 const TSchemeEntry XmlScheme[] = {
@@ -42,8 +42,7 @@ const TSchemeEntry XmlScheme[] = {
     {QsciLexerHTML::PHPStart, 0x7A1FA2, 0xD7A2F0},
 };
 
-template <size_t N>
-QList<TStyleColor> Build(const TSchemeEntry (&scheme)[N], const TEditorColors& colors)
+template <size_t N> QList<TStyleColor> Build(const TSchemeEntry (&scheme)[N], const TEditorColors& colors)
 {
     const bool dark = Contrast::IsDark(colors.background);
     QList<TStyleColor> result;
