@@ -4,14 +4,22 @@
 #include "adb/ui/devicecommands.h"
 #include "adb/ui/devicelist.h"
 #include "adb/ui/deviceradiogroup.h"
-#include "app/backstage.h"
-#include "app/historypage.h"
+#include "shell/alertmanager.h"
+#include "shell/appfont.h"
+#include "shell/glyphs.h"
 #include "app/links.h"
+#include "shell/localizer.h"
+#include "app/backstage.h"
+#include "shell/command.h"
+#include "app/historypage.h"
 #include "app/ribbon.h"
 #include "app/ribbonbutton.h"
 #include "app/ribbongroup.h"
-#include "app/ribbonlook.h"
+#include "settings/config.h"
+#include "settings/registry.h"
+#include "shell/trace.h"
 #include "app/version.h"
+#include "shell/waitcursor.h"
 #include "app/workingset.h"
 #include "base/levelletter.h"
 #include "logcat/appnames.h"
@@ -21,44 +29,36 @@
 #include "logcat/ui/logfiles.h"
 #include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
-#include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
-#include "logcat/ui/tablefilter.h"
 #include "logcat/ui/textfilter.h"
-#include "settings/config.h"
-#include "settings/registry.h"
-#include "shell/alertmanager.h"
-#include "shell/appfont.h"
-#include "shell/command.h"
-#include "shell/glyphs.h"
-#include "shell/localizer.h"
-#include "shell/questions.h"
-#include "shell/trace.h"
-#include "shell/waitcursor.h"
-#include "themes/skincontroller.h"
-#include "themes/skinfile.h"
-#include "themes/thememenu.h"
+#include "logcat/ui/tablefilter.h"
 #include "tools/ui/browserpane.h"
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
-#include "tools/ui/urltool.h"
+#include "app/ribbonlook.h"
+#include "shell/questions.h"
+#include "themes/skincontroller.h"
+#include "themes/skinfile.h"
+#include "themes/thememenu.h"
 #include "update/updatecheck.h"
+#include "tools/ui/urltool.h"
 #include "updatecheck/downloadplan.h"
 #include "updatecheck/settingscipher.h"
+#include "logcat/ui/logtablemodel.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QScreen>
 #include <QStandardPaths>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <QMenu>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -138,10 +138,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CreateActions();
     CreatePanes();
     BuildRibbon();
-    m_logTable->SetMenuActions({m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor,
-                                m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor_SingleLine},
-                               m_tableFilter->MenuActions(),
-                               {m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
+    m_logTable->SetMenuActions(
+        {m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor,
+         m_dataWindow->SourceEditors()->actCopyTableViewToSourceEditor_SingleLine},
+        m_tableFilter->MenuActions(), {m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
     // A file dropped on the table or anywhere on the window loads.
     m_logFiles->AcceptFileDrops(m_logTable->View()->viewport());
     m_logFiles->AcceptFileDrops(this);
@@ -365,63 +365,44 @@ void TMainForm::PlaceWindow()
 
 void TMainForm::CreateActions()
 {
-    actExit = CreateCommand(this, "actExit", QStringLiteral("종료"), QStringLiteral("프로그램을 종료합니다."),
-                            "exit");
+    actExit = CreateCommand(this, "actExit", QStringLiteral("종료"), QStringLiteral("프로그램을 종료합니다."), "exit");
     connect(actExit, &QAction::triggered, this, &QWidget::close);
 
     actShowDataWindow = CreateCommand(this, "actShowDataWindow", QStringLiteral("데이터 창"),
-                                      QStringLiteral("데이터 창을 보이거나 숨깁니다."), "data-window",
-                                      QKeySequence(Qt::Key_F9), true);
+                                   QStringLiteral("데이터 창을 보이거나 숨깁니다."), "data-window",
+                                   QKeySequence(Qt::Key_F9), true);
     connect(actShowDataWindow, &QAction::triggered, this, &TMainForm::actShowDataWindowExecute);
 
-    actShowTableView =
-        CreateCommand(this, "actShowTableView", QStringLiteral("그리드 창"), QString(), "grid-pane");
+    actShowTableView = CreateCommand(this, "actShowTableView", QStringLiteral("그리드 창"), QString(), "grid-pane");
     connect(actShowTableView, &QAction::triggered, this, &TMainForm::actShowTableViewExecute);
 
     actShowWebBrowser = CreateCommand(this, "actShowWebBrowser", QStringLiteral("브라우저 창"),
-                                      QStringLiteral("브라우저 창을 보이거나 숨깁니다."), "browser",
-                                      QKeySequence(Qt::Key_F8), true);
+                                   QStringLiteral("브라우저 창을 보이거나 숨깁니다."), "browser",
+                                   QKeySequence(Qt::Key_F8), true);
     connect(actShowWebBrowser, &QAction::triggered, this, &TMainForm::actShowWebBrowserExecute);
 
     actLeftDataWindow = CreateCommand(this, "actLeftDataWindow", QStringLiteral("테이터창 축소"),
-                                      QStringLiteral("테이터창 넓이를 축소합니다."), "data-window-narrow",
-                                      QKeySequence(Qt::Key_F11));
+                                   QStringLiteral("테이터창 넓이를 축소합니다."), "data-window-narrow",
+                                   QKeySequence(Qt::Key_F11));
     connect(actLeftDataWindow, &QAction::triggered, this, &TMainForm::actLeftDataWindowExecute);
 
     actRightDataWindow = CreateCommand(this, "actRightDataWindow", QStringLiteral("테이터창 확대"),
-                                       QStringLiteral("테이터창 넓이를 확대합니다."), "data-window-wide",
-                                       QKeySequence(Qt::Key_F12));
+                                    QStringLiteral("테이터창 넓이를 확대합니다."), "data-window-wide",
+                                    QKeySequence(Qt::Key_F12));
     connect(actRightDataWindow, &QAction::triggered, this, &TMainForm::actRightDataWindowExecute);
 
-    actDeleteRegistry =
-        CreateCommand(this, "actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"),
-                      QStringLiteral("저장정보를 초기화 후 종료합니다."), "delete-registry", {}, true);
+    actDeleteRegistry = CreateCommand(this, "actDeleteRegistry", QStringLiteral("저장정보 초기화 후 종료"),
+                                      QStringLiteral("저장정보를 초기화 후 종료합니다."), "delete-registry", {}, true);
     connect(actDeleteRegistry, &QAction::triggered, this, &TMainForm::actDeleteRegistryExecute);
 
     // Every command's shortcut works wherever the focus is in the window.
-    addActions({actExit,
-                actDeleteRegistry,
-                actShowDataWindow,
-                actShowTableView,
-                actShowWebBrowser,
-                actLeftDataWindow,
-                actRightDataWindow,
-                m_capture->actStart,
-                m_capture->actStop,
-                m_logTable->actAutoScroll,
-                m_logTable->actClearTableView,
-                m_deviceList->actRefreshDevice,
-                m_columns->actCustomApplyBestFit,
-                m_columns->actColumnAutoWidth,
-                m_columns->actCellAutoHeight,
-                m_deviceCommands->actClearLogcat,
-                m_deviceCommands->actInstallApk,
-                m_deviceCommands->actReinstallApk,
-                m_deviceCommands->actUninstallApk,
-                m_tableFilter->actShowFilterWindow,
-                m_dataWindow->SourceEditors()->actNewSourceEditor,
-                m_logFiles->actLoadTableView,
-                m_logFiles->actSaveTableView});
+    addActions({actExit, actDeleteRegistry, actShowDataWindow, actShowTableView, actShowWebBrowser, actLeftDataWindow,
+                actRightDataWindow, m_capture->actStart, m_capture->actStop, m_logTable->actAutoScroll,
+                m_logTable->actClearTableView, m_deviceList->actRefreshDevice, m_columns->actCustomApplyBestFit,
+                m_columns->actColumnAutoWidth, m_columns->actCellAutoHeight, m_deviceCommands->actClearLogcat,
+                m_deviceCommands->actInstallApk, m_deviceCommands->actReinstallApk, m_deviceCommands->actUninstallApk,
+                m_tableFilter->actShowFilterWindow, m_dataWindow->SourceEditors()->actNewSourceEditor,
+                m_logFiles->actLoadTableView, m_logFiles->actSaveTableView});
 }
 
 void TMainForm::CreatePanes()
@@ -517,15 +498,14 @@ void TMainForm::BuildRibbon()
     dxBarTheme = new QMenu(QStringLiteral("테마"), this);
     dxBarTheme->setObjectName(QStringLiteral("dxBarTheme"));
     auto* theme = CreateCommand(this, "actTheme", QStringLiteral("테마"),
-                                QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
+                             QStringLiteral("취향에 맞게 창 테마를 변경하세요."), "theme");
     system->AddLargeButton(theme, dxBarTheme, TRibbonButton::DropDown::Menu);
     auto* exitMenu = new QMenu(this);
     exitMenu->addAction(actDeleteRegistry);
     system->AddLargeButton(actExit, exitMenu);
 
     TRibbonGroup* links = m_ribbon->AddGroup(about, QStringLiteral("링크"));
-    auto* cafe = CreateCommand(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"),
-                               QStringLiteral("네이버 카페"), "cafe");
+    auto* cafe = CreateCommand(this, "dxBarGotoCafe", QStringLiteral("네이버 카페"), QStringLiteral("네이버 카페"), "cafe");
     connect(cafe, &QAction::triggered, this, &TMainForm::dxBarGotoCafeClick);
     links->AddLargeButton(cafe);
 
@@ -806,8 +786,8 @@ void TMainForm::CreateUpdateChecker()
     dmUpdateCheck->GotoSite = true;
     dmUpdateCheck->ConfigURL = DecipherSetting(FConfig->UpdateConfigURL);
     dmUpdateCheck->DownloadPath = DecipherSetting(FConfig->UpdateDownloadPath);
-    dmUpdateCheck->DownloadBaseFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                                            .filePath(QStringLiteral("update"));
+    dmUpdateCheck->DownloadBaseFolder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("update"));
     dmUpdateCheck->LocalVersion = GetFileVersionString();
     dmUpdateCheck->ProbeFirst = true;
     dmUpdateCheck->ConnectType = ConnectionKind::ctFtp;

@@ -6,8 +6,8 @@
 #include "logcat/ui/columnshost.h"
 #include "logcat/ui/logfileshost.h"
 #include "logcat/ui/logtablehost.h"
-#include "logcat/ui/tablefilterhost.h"
 #include "logcat/ui/textfilterhost.h"
+#include "logcat/ui/tablefilterhost.h"
 #include "themes/themehost.h"
 #include "tools/ui/datawindowhost.h"
 

@@ -53,8 +53,7 @@ const TLook& Look(int kind)
         // Flat: light grey surfaces, square single-line frames.
         {"Fusion", QColor(0xF3, 0xF3, 0xF3), QColor(0x20, 0x20, 0x20), Qt::white, QColor(0xF7, 0xF7, 0xF7),
          QColor(0xEC, 0xEC, 0xEC), QColor(0x4A, 0x90, 0xD9), Qt::white, QColor(0x9A, 0x9A, 0x9A),
-         "QPushButton { border: 1px solid #b8b8b8; border-radius: 0; background: #f7f7f7; padding: 3px 12px; "
-         "}"
+         "QPushButton { border: 1px solid #b8b8b8; border-radius: 0; background: #f7f7f7; padding: 3px 12px; }"
          "QPushButton:hover { background: #e8f0fa; border-color: #4a90d9; }"
          "QPushButton:pressed { background: #d6e4f5; }"
          "QPushButton:default { border-color: #4a90d9; }",

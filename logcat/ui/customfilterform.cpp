@@ -2,8 +2,8 @@
 
 #include "shell/contrast.h"
 
-#include "logcat/ui/filtercontrol.h"
 #include "shell/localizer.h"
+#include "logcat/ui/filtercontrol.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -79,8 +79,7 @@ TCustomFilterForm::TCustomFilterForm(LogField column, const QString& columnCapti
     QPushButton* ok = buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionOkCaption"),
                                          QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionCancelCaption"),
-                       QDialogButtonBox::RejectRole);
+    buttons->addButton(TLocalizer::Text("cxSFilterControlDialogActionCancelCaption"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -129,8 +128,8 @@ void TCustomFilterForm::UpdateValueBoxes()
     m_or->setEnabled(second >= 0);
 }
 
-void TCustomFilterForm::SetConditions(const std::optional<TCondition>& first,
-                                      const std::optional<TCondition>& second, FilterJoin join)
+void TCustomFilterForm::SetConditions(const std::optional<TCondition>& first, const std::optional<TCondition>& second,
+                                      FilterJoin join)
 {
     const auto fill = [](QComboBox* op, QComboBox* value, const std::optional<TCondition>& condition) {
         op->setCurrentIndex(std::max(0, op->findData(condition ? int(condition->op) : -1)));

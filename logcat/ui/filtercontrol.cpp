@@ -26,10 +26,7 @@ constexpr FilterOperator LastOperator = FilterOperator::InList;
 // The localizer's texts without their mnemonic, for tooltips.
 QString PlainText(const char* id)
 {
-    return TLocalizer::Text(id)
-        .remove(QStringLiteral("(&"))
-        .remove(QLatin1Char('&'))
-        .remove(QLatin1Char(')'));
+    return TLocalizer::Text(id).remove(QStringLiteral("(&")).remove(QLatin1Char('&')).remove(QLatin1Char(')'));
 }
 
 bool TakesValue(FilterOperator op)
@@ -407,8 +404,7 @@ QMenu* TFilterControl::PopupMenu(QToolButton* button)
     // before the event loop shows it.
     auto* menu = new QMenu(button);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QTimer::singleShot(0, menu,
-                       [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+    QTimer::singleShot(0, menu, [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return menu;
 }
 
@@ -421,16 +417,13 @@ void TFilterControl::FillGroupMenu(QMenu* menu, const TPath& path)
                 f();
         };
     };
-    menu->addAction(TLocalizer::Text("cxSFilterAddCondition"), this,
-                    guarded([this, path] { AddCondition(path); }));
+    menu->addAction(TLocalizer::Text("cxSFilterAddCondition"), this, guarded([this, path] { AddCondition(path); }));
     menu->addAction(TLocalizer::Text("cxSFilterAddGroup"), this, guarded([this, path] { AddGroup(path); }));
     if (!path.empty())
-        menu->addAction(TLocalizer::Text("cxSFilterRemoveRow"), this,
-                        guarded([this, path] { RemoveRow(path); }));
+        menu->addAction(TLocalizer::Text("cxSFilterRemoveRow"), this, guarded([this, path] { RemoveRow(path); }));
     if (path.empty()) {
         menu->addSeparator();
-        QAction* clear =
-            menu->addAction(TLocalizer::Text("cxSFilterClearAll"), this, guarded([this] { ClearAll(); }));
+        QAction* clear = menu->addAction(TLocalizer::Text("cxSFilterClearAll"), this, guarded([this] { ClearAll(); }));
         clear->setEnabled(!m_criteria.root.items.empty());
     }
 }
@@ -462,8 +455,7 @@ QWidget* TFilterControl::BuildGroup(const TFilterGroup& group, const TPath& path
         root->setProperty("filterRole", QStringLiteral("root"));
         row->addWidget(root);
     }
-    QToolButton* join =
-        Token(group.join == FilterJoin::And ? QStringLiteral("AND") : QStringLiteral("OR"), "join", header);
+    QToolButton* join = Token(group.join == FilterJoin::And ? QStringLiteral("AND") : QStringLiteral("OR"), "join", header);
     join->setToolTip(QStringLiteral("AND / OR"));
     connect(join, &QToolButton::clicked, this, [this, generation, path, join] {
         if (generation != m_generation)
@@ -561,8 +553,7 @@ QWidget* TFilterControl::BuildItem(const TFilterItem& item, const TPath& path, Q
             // A layout of a megabyte-long line would freeze the window.
             edit->setText(FilterValuePreview(item.value, 200));
             edit->setReadOnly(true);
-            edit->setToolTip(
-                QStringLiteral("값이 너무 길어 여기서 고칠 수 없습니다 (%1자).").arg(item.value.size()));
+            edit->setToolTip(QStringLiteral("값이 너무 길어 여기서 고칠 수 없습니다 (%1자).").arg(item.value.size()));
         } else {
             edit->setText(item.value);
             edit->setCursorPosition(0);

@@ -16,12 +16,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMimeData>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -105,8 +105,7 @@ void TestSourceEditors::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(),
-             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), OneDevice));
 }
 
@@ -293,9 +292,7 @@ void TestSourceEditors::colourSchemes()
     // The editor itself draws with them, also after its language changed.
     editor->SetTextAndHome(QStringLiteral("{\"a\": 1}"));
     QCOMPARE(editor->Language(), EditLanguage::Json);
-    auto bgr = [](const QColor& color) {
-        return long(color.red() | color.green() << 8 | color.blue() << 16);
-    };
+    auto bgr = [](const QColor& color) { return long(color.red() | color.green() << 8 | color.blue() << 16); };
     QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK), bgr(c.currentLine));
     QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, 0), bgr(c.background));
     QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_LINENUMBER),
@@ -338,21 +335,13 @@ void TestSourceEditors::webAddress_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
-    QTest::newRow("no scheme") << "example.com/a?b=1"
-                               << "http://example.com/a?b=1";
-    QTest::newRow("http") << "http://example.com"
-                          << "http://example.com";
-    QTest::newRow("https") << "https://example.com"
-                           << "https://example.com";
-    QTest::newRow("capital scheme") << "HTTP://example.com"
-                                    << "http://HTTP://example.com";
-    QTest::newRow("http inside") << "www.httpbin.org"
-                                 << "www.httpbin.org";
-    QTest::newRow("blanks and breaks") << " \r\n\texample.com \r\n"
-                                       << "http://example.com";
-    QTest::newRow("control characters") << "\x01"
-                                           "example.com\x7f"
-                                        << "http://example.com";
+    QTest::newRow("no scheme") << "example.com/a?b=1" << "http://example.com/a?b=1";
+    QTest::newRow("http") << "http://example.com" << "http://example.com";
+    QTest::newRow("https") << "https://example.com" << "https://example.com";
+    QTest::newRow("capital scheme") << "HTTP://example.com" << "http://HTTP://example.com";
+    QTest::newRow("http inside") << "www.httpbin.org" << "www.httpbin.org";
+    QTest::newRow("blanks and breaks") << " \r\n\texample.com \r\n" << "http://example.com";
+    QTest::newRow("control characters") << "\x01" "example.com\x7f" << "http://example.com";
 }
 
 void TestSourceEditors::webAddress()
@@ -408,18 +397,12 @@ void TestSourceEditors::singleLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
-    QTest::newRow("three rows") << " 1\tI\t a \r\n2\tW\tb  \r\n 3\tE\tc"
-                                << "1\tI\t a2\tW\tb3\tE\tc";
-    QTest::newRow("one row stays untrimmed") << "  1\tI\ta  "
-                                             << "  1\tI\ta  ";
-    QTest::newRow("trailing line end") << "a\r\nb\r\n"
-                                       << "ab";
-    QTest::newRow("LF and CR") << "a\nb\rc"
-                               << "abc";
-    QTest::newRow("blank rows vanish") << "a\r\n   \r\nb"
-                                       << "ab";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("three rows") << " 1\tI\t a \r\n2\tW\tb  \r\n 3\tE\tc" << "1\tI\t a2\tW\tb3\tE\tc";
+    QTest::newRow("one row stays untrimmed") << "  1\tI\ta  " << "  1\tI\ta  ";
+    QTest::newRow("trailing line end") << "a\r\nb\r\n" << "ab";
+    QTest::newRow("LF and CR") << "a\nb\rc" << "abc";
+    QTest::newRow("blank rows vanish") << "a\r\n   \r\nb" << "ab";
+    QTest::newRow("empty") << "" << "";
 }
 
 void TestSourceEditors::singleLine()
@@ -439,8 +422,8 @@ void TestSourceEditors::popupCommands()
     QStringList items;
     for (QAction* item : editors.pmSourceEditor->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(items, (QStringList{"내용 삭제", "-", "붙여넣기", "내용 삭제 후 붙여넣기", "-",
-                                 "외장 브라우저로 보기", "내장 브라우저로 보기"}));
+    QCOMPARE(items, (QStringList{"내용 삭제", "-", "붙여넣기", "내용 삭제 후 붙여넣기", "-", "외장 브라우저로 보기",
+                                 "내장 브라우저로 보기"}));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     editor->SetTextAndHome(QStringLiteral("old\r\ntext"));
@@ -474,9 +457,8 @@ void TestSourceEditors::tableToEditor()
     QVERIFY(!editors->actCopyTableViewToSourceEditor_SingleLine->isEnabled());
 
     form->Store()->CreateFieldList();
-    for (const char* line :
-         {"01-15 13:45:01.123 I/First(  101): one  ", "01-15 13:45:02.123 W/Second(  102): two",
-          "01-15 13:45:03.123 E/Third(  103): three"})
+    for (const char* line : {"01-15 13:45:01.123 I/First(  101): one  ", "01-15 13:45:02.123 W/Second(  102): two",
+                             "01-15 13:45:03.123 E/Third(  103): three"})
         QVERIFY(form->Store()->AppendLogLine(line));
     table->pmTableViewPopup();
     QVERIFY(editors->actCopyTableViewToSourceEditor->isEnabled());

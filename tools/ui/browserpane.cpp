@@ -37,9 +37,9 @@ constexpr int AbortedLoad = -3;
 const QString NoDocumentText = QStringLiteral("브라우저에 표시된 문서가 없습니다.");
 
 // The page's text without markup; an XML document's root has no rendered text.
-const QString PageTextScript =
-    QStringLiteral("(function () { var e = document.documentElement; if (!e) return null;"
-                   " return typeof e.innerText === 'string' ? e.innerText : e.textContent; })()");
+const QString PageTextScript = QStringLiteral(
+    "(function () { var e = document.documentElement; if (!e) return null;"
+    " return typeof e.innerText === 'string' ? e.innerText : e.textContent; })()");
 
 constexpr const char* ClearGlyph = "blank-page";
 
@@ -139,8 +139,7 @@ void TBrowserPane::CreateActions()
 {
     actWebBrowserBack = CreateCommand(this, "actWebBrowserBack", QStringLiteral("뒤로"), {}, "back");
     connect(actWebBrowserBack, &QAction::triggered, this, &TBrowserPane::actWebBrowserBackExecute);
-    actWebBrowserGoForward =
-        CreateCommand(this, "actWebBrowserGoForward", QStringLiteral("앞으로"), {}, "forward");
+    actWebBrowserGoForward = CreateCommand(this, "actWebBrowserGoForward", QStringLiteral("앞으로"), {}, "forward");
     connect(actWebBrowserGoForward, &QAction::triggered, this, &TBrowserPane::actWebBrowserGoForwardExecute);
     actReloadWebBrowser = CreateCommand(this, "actReloadWebBrowser", QStringLiteral("다시읽기"),
                                         QStringLiteral("다시읽기"), "refresh");
@@ -148,8 +147,8 @@ void TBrowserPane::CreateActions()
     actClearWebBrowser = CreateCommand(this, "actClearWebBrowser", QStringLiteral("초기화"),
                                        QStringLiteral("초기화 (Ctrl+Enter)"), ClearGlyph);
     connect(actClearWebBrowser, &QAction::triggered, this, &TBrowserPane::actClearWebBrowserExecute);
-    actPasteSourceEditor = CreateCommand(this, "actPasteSourceEditor",
-                                         QStringLiteral("결과값 에디터에 붙여넣기"), {}, "paste-editor");
+    actPasteSourceEditor =
+        CreateCommand(this, "actPasteSourceEditor", QStringLiteral("결과값 에디터에 붙여넣기"), {}, "paste-editor");
     connect(actPasteSourceEditor, &QAction::triggered, this, &TBrowserPane::actPasteSourceEditorExecute);
 }
 
@@ -225,12 +224,11 @@ bool TBrowserPane::EnsureBrowser()
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 if (!m_loadedOnce) {
-                    EngineFailed(
-                        QStringLiteral("내장 브라우저를 시작할 수 없습니다 (종료 코드 %1).").arg(exitCode));
+                    EngineFailed(QStringLiteral("내장 브라우저를 시작할 수 없습니다 (종료 코드 %1).").arg(exitCode));
                     return;
                 }
-                m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(QStringLiteral(
-                                                              "브라우저가 비정상 종료되었습니다.")));
+                m_host->ShowAlert(QStringLiteral("오류"),
+                                  TAlertManager::ErrorText(QStringLiteral("브라우저가 비정상 종료되었습니다.")));
                 Q_EMIT NavigationFinished(false);
             });
     connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
@@ -297,8 +295,7 @@ void TBrowserPane::Navigate(const QString& address)
 {
     if (!EnsureBrowser())
         return;
-    const QUrl url =
-        address.trimmed().isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address);
+    const QUrl url = address.trimmed().isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address);
     if (!url.isValid()) {
         m_host->ShowAlert(QStringLiteral("오류"),
                           TAlertManager::ErrorText(QStringLiteral("주소가 올바르지 않습니다: ") + address));
@@ -354,17 +351,18 @@ void TBrowserPane::actPasteSourceEditorExecute()
     // The text comes back later; the editor or the pane may be gone by then.
     QPointer<TEditView> target(editor);
     QPointer<TBrowserPane> self(this);
-    m_view->page()->runJavaScript(
-        PageTextScript, QWebEngineScript::ApplicationWorld, [self, target](const QVariant& result) {
-            if (!self)
-                return;
-            if (result.isNull() || !result.isValid()) {
-                self->m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(NoDocumentText));
-                return;
-            }
-            // A page's text can be megabytes: a second's work.
-            const auto wait = TWaitCursor::Show();
-            if (target)
-                target->SetTextAndHome(result.toString());
-        });
+    m_view->page()->runJavaScript(PageTextScript, QWebEngineScript::ApplicationWorld,
+                                  [self, target](const QVariant& result) {
+                                      if (!self)
+                                          return;
+                                      if (result.isNull() || !result.isValid()) {
+                                          self->m_host->ShowAlert(QStringLiteral("오류"),
+                                                                  TAlertManager::ErrorText(NoDocumentText));
+                                          return;
+                                      }
+                                      // A page's text can be megabytes: a second's work.
+                                      const auto wait = TWaitCursor::Show();
+                                      if (target)
+                                          target->SetTextAndHome(result.toString());
+                                  });
 }

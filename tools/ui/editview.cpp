@@ -45,8 +45,8 @@ QFont EditorFont(const QWidget* widget)
     return font;
 }
 
-const QString LongLineNoticeText = QStringLiteral(
-    "줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
+const QString LongLineNoticeText =
+    QStringLiteral("줄이 너무 길어 나누어 보여 줍니다. 편집할 수 없으며, 복사와 도구에는 원래 텍스트가 쓰입니다.");
 const QString BigTextNoticeText =
     QStringLiteral("텍스트가 커서 자동 줄 바꿈을 하지 않습니다. 텍스트가 줄면 다시 줄을 바꿉니다.");
 
@@ -672,8 +672,7 @@ void ReleaseDocuments(const QWidget* page, std::initializer_list<std::unique_ptr
     }
 }
 
-TPaintFreeze::TPaintFreeze(QWidget* widget)
-    : m_widget(widget), m_wasEnabled(widget && widget->updatesEnabled())
+TPaintFreeze::TPaintFreeze(QWidget* widget) : m_widget(widget), m_wasEnabled(widget && widget->updatesEnabled())
 {
     if (m_widget)
         m_widget->setUpdatesEnabled(false);

@@ -69,8 +69,8 @@ TSourceEditors::~TSourceEditors()
 
 void TSourceEditors::CreateActions()
 {
-    actNewSourceEditor = CreateCommand(this, "actNewSourceEditor", QStringLiteral("새 에디터"), {},
-                                       "new-editor", QKeySequence(Qt::CTRL | Qt::Key_N));
+    actNewSourceEditor = CreateCommand(this, "actNewSourceEditor", QStringLiteral("새 에디터"), {}, "new-editor",
+                                       QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(actNewSourceEditor, &QAction::triggered, this, &TSourceEditors::actNewSourceEditorExecute);
 
     actClearSource = CreateCommand(this, "actClearSource", QStringLiteral("내용 삭제"));
@@ -82,11 +82,9 @@ void TSourceEditors::CreateActions()
     connect(actSourceEditorDeleteAndPaste, &QAction::triggered, this,
             &TSourceEditors::actSourceEditorDeleteAndPasteExecute);
 
-    actOpenWeb =
-        CreateCommand(this, "actOpenWeb", QStringLiteral("외장 브라우저로 보기"), {}, "web-external");
+    actOpenWeb = CreateCommand(this, "actOpenWeb", QStringLiteral("외장 브라우저로 보기"), {}, "web-external");
     connect(actOpenWeb, &QAction::triggered, this, &TSourceEditors::actOpenWebExecute);
-    actOpenInnerWeb =
-        CreateCommand(this, "actOpenInnerWeb", QStringLiteral("내장 브라우저로 보기"), {}, "browser");
+    actOpenInnerWeb = CreateCommand(this, "actOpenInnerWeb", QStringLiteral("내장 브라우저로 보기"), {}, "browser");
     connect(actOpenInnerWeb, &QAction::triggered, this, &TSourceEditors::actOpenInnerWebExecute);
 
     actCopyTableViewToSourceEditor =
@@ -268,8 +266,7 @@ void TSourceEditors::pcSourceChange()
     if (previous != FActiveEditView) {
         disconnect(m_activeText);
         if (FActiveEditView)
-            m_activeText =
-                connect(FActiveEditView, &TEditView::textChanged, this, &TSourceEditors::ActiveTextChanged);
+            m_activeText = connect(FActiveEditView, &TEditView::textChanged, this, &TSourceEditors::ActiveTextChanged);
     }
     // Focusing the area (the data window's command does) focuses the active editor.
     m_widget->setFocusProxy(FActiveEditView);
