@@ -19,8 +19,8 @@ class THistoryHighlighter : public QSyntaxHighlighter
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
 
-    QColor heading{0x25, 0x57, 0xA7};
-    QColor date{0x5B, 0x6A, 0x7E};
+    QColor headingColor{0x25, 0x57, 0xA7};
+    QColor dateColor{0x5B, 0x6A, 0x7E};
 
 protected:
     void highlightBlock(const QString& text) override
@@ -29,12 +29,12 @@ protected:
         static const QRegularExpression date(QStringLiteral("^\\[[0-9-]+\\]\\s*$"));
         if (version.match(text).hasMatch()) {
             QTextCharFormat format;
-            format.setForeground(heading);
+            format.setForeground(headingColor);
             format.setFontWeight(QFont::Bold);
             setFormat(0, int(text.size()), format);
         } else if (date.match(text).hasMatch()) {
             QTextCharFormat format;
-            format.setForeground(date);
+            format.setForeground(dateColor);
             setFormat(0, int(text.size()), format);
         }
     }
@@ -74,21 +74,21 @@ void THistoryPage::SetColors(const TEditorColors& colors)
     m_editor->setPalette(palette);
     // The designed blue and grey where they read; lighter ones on a dark page.
     const bool dark = Contrast::IsDark(colors.background);
-    m_highlighter->heading =
+    m_highlighter->headingColor =
         Contrast::Readable(dark ? QColor(0x7F, 0xC1, 0xFF) : QColor(0x25, 0x57, 0xA7), colors.background);
-    m_highlighter->date =
+    m_highlighter->dateColor =
         Contrast::Readable(Contrast::Mix(colors.text, colors.background, 0.35), colors.background);
     m_highlighter->rehighlight();
 }
 
 QColor THistoryPage::HeadingColor() const
 {
-    return m_highlighter->heading;
+    return m_highlighter->headingColor;
 }
 
 QColor THistoryPage::DateColor() const
 {
-    return m_highlighter->date;
+    return m_highlighter->dateColor;
 }
 
 QString THistoryPage::ReleaseNotes()

@@ -207,7 +207,14 @@ TTableLook TSkinController::TableLook() const
 QPalette TSkinController::TablePalette() const
 {
     const TTableLook look = TableLook();
-    QPalette table = Palette();
+    // Every role set, so that the table keeps none of a former look's colours
+    // by inheritance.
+    const QPalette application = Palette();
+    QPalette table;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            table.setColor(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                           application.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
     const auto setRole = [&table](QPalette::ColorRole role, const QColor& color) {
         if (color.isValid())
             for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
@@ -218,6 +225,7 @@ QPalette TSkinController::TablePalette() const
     setRole(QPalette::AlternateBase, look.alternateBase);
     setRole(QPalette::Highlight, look.highlight);
     setRole(QPalette::HighlightedText, look.highlightedText);
+    MakeReadable(table);
     return table;
 }
 

@@ -30,6 +30,7 @@
 #include "tools/ui/urltool.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -152,7 +153,7 @@ void TestContrast::everyTextIsReadable_data()
     const QStringList skins = SkinFile::SkinNames(ShippedSkinFile());
     QVERIFY(skins.size() > 1);
     for (const QString& skin : skins.mid(1))
-        QTest::newRow(qPrintable(u"skin " + skin)) << skin;
+        QTest::newRow(qPrintable(QStringLiteral("skin ") + skin)) << skin;
 }
 
 void TestContrast::everyTextIsReadable()
@@ -291,7 +292,10 @@ void TestContrast::everyTextIsReadable()
     TFilterControl* builder = m_form->TableFilter()->cxFilterControl();
     QVERIFY(builder);
     const TFilterControl::TColors filter = TFilterControl::Colors(builder->palette());
-    QCOMPARE(filter.background, QApplication::palette().color(QPalette::Active, QPalette::Base));
+    // Its page is the one it is drawn on, light or dark as the look is.
+    QVERIFY(builder->styleSheet().contains(QStringLiteral("#FilterContent { background: %1").arg(filter.background.name())));
+    QCOMPARE(Contrast::IsDark(filter.background),
+             Contrast::IsDark(QApplication::palette().color(QPalette::Active, QPalette::Base)));
     for (const QColor& token : filter.Tokens()) {
         check.Check("builder token", token, filter.background);
         check.Check("builder token, hovered", token, filter.hover);

@@ -10,6 +10,7 @@
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/treetool.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,7 +38,7 @@ QString ShownLetters(TEditView* view, int line)
     QString letters;
     for (long at = from; at < to; ++at) {
         const long style = view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, at);
-        letters += style >= 0 && style < TJsonLexer::StyleCount ? QLatin1Char(StyleLetters[style]) : u'?';
+        letters += style >= 0 && style < TJsonLexer::StyleCount ? QLatin1Char(StyleLetters[style]) : QLatin1Char('?');
     }
     return letters;
 }
@@ -72,7 +73,7 @@ void TestEditorLexers::jsonLines_data()
     QTest::newRow("source: escaped quotes stay in the string")
         << false << QByteArray(R"("title":"Case \"Pro\"",)") << "ppppppposssssseessseeso";
     QTest::newRow("source: escaped backslash before the closing quote")
-        << false << QByteArray(R"({"p":"C:\\"})") << "opppossssseeso";
+        << false << QByteArray(R"({"p":"C:\\"})") << "opppossseeso";
     QTest::newRow("source: unclosed string runs to the line end") << false << QByteArray(R"(["ab)") << "osss";
     QTest::newRow("source: numbers, keywords and a stray word")
         << false << QByteArray("[1.5e3,-2,true,null,x]") << "onnnnnonnokkkkokkkkodo";
