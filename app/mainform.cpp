@@ -724,9 +724,7 @@ void TMainForm::ThemeChanged()
     // notices and the package window follow the look as well.
     dxSkinController->Apply();
     RibbonLook::SetColors(dxSkinController->RibbonColors());
-    m_ribbon->update();
-    for (QWidget* w : m_ribbon->findChildren<QWidget*>())
-        w->update();
+    m_ribbon->ApplyLook();
     if (TBackstage* backstage = m_ribbon->Backstage())
         backstage->ApplyColors();
 
