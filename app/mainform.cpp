@@ -729,7 +729,11 @@ void TMainForm::ThemeChanged()
         backstage->ApplyColors();
 
     // The log table: its palette roles and its level colours.
-    m_logTable->View()->setPalette(dxSkinController->TablePalette());
+    const QPalette table = dxSkinController->TablePalette();
+    m_logTable->View()->setPalette(table);
+    // Under an application style sheet every widget holds the palette it was
+    // polished with, so the rows' own area does not follow the view's.
+    m_logTable->View()->viewport()->setPalette(table);
     TLogTableModel::SetLevelForegrounds(dxSkinController->TableLook().levels);
     m_logTable->View()->viewport()->update();
 

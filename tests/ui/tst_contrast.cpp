@@ -208,7 +208,8 @@ void TestContrast::everyTextIsReadable()
 
     // The log table and its level colours: the designed ones in the light
     // looks, and at least 3:1 on a dark skin (and on a light skin's own).
-    const QPalette table = m_form->LogTable()->View()->palette();
+    // What the rows are drawn on: the viewport's palette.
+    const QPalette table = m_form->LogTable()->View()->viewport()->palette();
     const QColor tableBase = table.color(QPalette::Active, QPalette::Base);
     const QColor tableAlternate = table.color(QPalette::Active, QPalette::AlternateBase);
     check.Check("table text", table.color(QPalette::Active, QPalette::Text), tableBase);
