@@ -114,9 +114,9 @@ TBackstage::TBackstage(QWidget* parent) : QWidget(parent)
 
 void TBackstage::ApplyColors()
 {
-    QPalette headingPalette = m_heading->palette();
-    headingPalette.setColor(QPalette::WindowText, RibbonLook::Text());
-    m_heading->setPalette(headingPalette);
+    // In the heading's own style sheet: an application style sheet polishes a
+    // widget with the palette it had before, when it is first shown.
+    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(RibbonLook::Text().name()));
     update();
     for (QAbstractButton* button : m_buttons->buttons())
         button->update();

@@ -204,7 +204,11 @@ void TestContrast::everyTextIsReadable()
     QVERIFY(backstage);
     auto* heading = backstage->findChild<QLabel*>(QStringLiteral("BackstageHeading"));
     QVERIFY(heading);
+    // Shown, as the user sees it: polished under the look's style sheet.
+    m_form->Ribbon()->SetBackstageVisible(true);
+    QTRY_VERIFY(heading->isVisible());
     check.Check("backstage heading", heading->palette().color(QPalette::WindowText), ribbon.pageTop);
+    m_form->Ribbon()->SetBackstageVisible(false);
 
     // The log table and its level colours: the designed ones in the light
     // looks, and at least 3:1 on a dark skin (and on a light skin's own).
