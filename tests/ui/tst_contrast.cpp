@@ -298,7 +298,8 @@ void TestContrast::everyTextIsReadable()
     QVERIFY(builder);
     const TFilterControl::TColors filter = TFilterControl::Colors(builder->palette());
     // Its page is the one it is drawn on, light or dark as the look is.
-    QVERIFY(builder->styleSheet().contains(QStringLiteral("#FilterContent { background: %1").arg(filter.background.name())));
+    QVERIFY(builder->styleSheet().contains(
+        QStringLiteral("#FilterContent { background: %1").arg(filter.background.name())));
     QCOMPARE(Contrast::IsDark(filter.background),
              Contrast::IsDark(QApplication::palette().color(QPalette::Active, QPalette::Base)));
     for (const QColor& token : filter.Tokens()) {

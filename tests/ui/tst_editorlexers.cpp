@@ -38,7 +38,8 @@ QString ShownLetters(TEditView* view, int line)
     QString letters;
     for (long at = from; at < to; ++at) {
         const long style = view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, at);
-        letters += style >= 0 && style < TJsonLexer::StyleCount ? QLatin1Char(StyleLetters[style]) : QLatin1Char('?');
+        letters += style >= 0 && style < TJsonLexer::StyleCount ? QLatin1Char(StyleLetters[style])
+                                                                : QLatin1Char('?');
     }
     return letters;
 }
