@@ -258,9 +258,7 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     QFont face = font();
     const QStringList faces{QStringLiteral("NanumGothic"), QStringLiteral("Malgun Gothic"),
                             QStringLiteral("맑은 고딕"), face.family()};
-    // The family itself too, not only the list: an application style sheet
-    // resolves a widget's font against its parent's by family, and a list
-    // alone would give way to the window's face at the next change of look.
+    // The first of them that is installed names the face in the style sheet below.
     const auto installed = std::find_if(faces.cbegin(), faces.cend(),
                                         [](const QString& family) { return QFontDatabase::hasFamily(family); });
     face.setFamily(installed != faces.cend() ? *installed : face.family());
