@@ -1,6 +1,7 @@
 #include "app/backstage.h"
 
 #include "app/ribbonlook.h"
+#include "shell/contrast.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -70,7 +71,7 @@ protected:
             RibbonLook::PaintFace(p, rect().adjusted(2, 0, -3, 0), RibbonLook::Face::HotLight);
         }
         p.setFont(font());
-        p.setPen(isChecked() ? QColor(Qt::white) : RibbonLook::Text());
+        p.setPen(isChecked() ? TBackstage::CheckedTextColor() : RibbonLook::Text());
         p.drawText(rect().adjusted(NavTextIndent, 0, -8, 0),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
@@ -98,9 +99,7 @@ TBackstage::TBackstage(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(30, 16, 30, 24);
     column->setSpacing(14);
     m_heading = new QLabel(content);
-    QPalette headingPalette = m_heading->palette();
-    headingPalette.setColor(QPalette::WindowText, RibbonLook::Text());
-    m_heading->setPalette(headingPalette);
+    m_heading->setObjectName(QStringLiteral("BackstageHeading"));
     column->addWidget(m_heading);
     m_pages = new QStackedWidget(content);
     column->addWidget(m_pages, 1);
@@ -110,6 +109,23 @@ TBackstage::TBackstage(QWidget* parent) : QWidget(parent)
     m_buttons->setExclusive(true);
     connect(m_buttons, &QButtonGroup::idClicked, this, &TBackstage::SetCurrentPage);
     UpdateFonts();
+    ApplyColors();
+}
+
+void TBackstage::ApplyColors()
+{
+    // In the heading's own style sheet: an application style sheet polishes a
+    // widget with the palette it had before, when it is first shown.
+    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(RibbonLook::Text().name()));
+    update();
+    for (QAbstractButton* button : m_buttons->buttons())
+        button->update();
+}
+
+QColor TBackstage::CheckedTextColor()
+{
+    return Contrast::Readable(Qt::white,
+                              Contrast::Mix(RibbonLook::AccentTop(), RibbonLook::AccentBottom(), 0.5));
 }
 
 int TBackstage::AddPage(const QString& caption, QWidget* page)

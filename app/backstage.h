@@ -34,6 +34,11 @@ public:
     void SetCurrentPage(int index);
     int CurrentPage() const;
 
+    // Takes the ribbon's colours of the current look and repaints.
+    void ApplyColors();
+    // The colour of a checked navigation entry's text on its accent band.
+    static QColor CheckedTextColor();
+
     // The navigation entry of a page, for keyboard and tests.
     QAbstractButton* NavigationButton(int index) const;
 

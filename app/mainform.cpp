@@ -42,6 +42,7 @@
 #include "themes/skinfile.h"
 #include "themes/thememenu.h"
 #include "update/updatecheck.h"
+#include "tools/ui/urltool.h"
 #include "updatecheck/downloadplan.h"
 #include "updatecheck/settingscipher.h"
 #include "logcat/ui/logtablemodel.h"
@@ -506,7 +507,8 @@ void TMainForm::BuildRibbon()
     setMenuWidget(m_ribbon);
 
     auto* backstage = new TBackstage;
-    backstage->AddPage(QStringLiteral("History"), new THistoryPage);
+    m_historyPage = new THistoryPage;
+    backstage->AddPage(QStringLiteral("History"), m_historyPage);
     backstage->SetPageVisible(backstage->AddPage(QStringLiteral("환경설정"), new QWidget), false);
     m_ribbon->SetBackstage(backstage);
 
@@ -773,30 +775,21 @@ void TMainForm::ThemeChanged()
     // notices and the package window follow the look as well.
     dxSkinController->Apply();
     RibbonLook::SetColors(dxSkinController->RibbonColors());
-    m_ribbon->update();
-    for (QWidget* w : m_ribbon->findChildren<QWidget*>())
-        w->update();
+    m_ribbon->ApplyLook();
     if (TBackstage* backstage = m_ribbon->Backstage())
-        backstage->update();
+        backstage->ApplyColors();
 
     // The log table: its palette roles and its level colours.
-    const TTableLook look = dxSkinController->TableLook();
-    QPalette table = QApplication::palette();
-    const auto setRole = [&table](QPalette::ColorRole role, const QColor& color) {
-        if (color.isValid())
-            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-                table.setColor(group, role, color);
-    };
-    setRole(QPalette::Base, look.base);
-    setRole(QPalette::Text, look.text);
-    setRole(QPalette::AlternateBase, look.alternateBase);
-    setRole(QPalette::Highlight, look.highlight);
-    setRole(QPalette::HighlightedText, look.highlightedText);
+    const QPalette table = dxSkinController->TablePalette();
     m_logTable->View()->setPalette(table);
-    TLogTableModel::SetLevelForegrounds(look.levels);
+    // Under an application style sheet every widget holds the palette it was
+    // polished with, so the rows' own area does not follow the view's.
+    m_logTable->View()->viewport()->setPalette(table);
+    TLogTableModel::SetLevelForegrounds(dxSkinController->TableLook().levels);
     m_logTable->View()->viewport()->update();
 
     m_dataWindow->ApplyEditorColors();
+    m_historyPage->SetColors(m_dataWindow->UrlTool()->EditViewTarget->Colors());
 }
 
 void TMainForm::UpdateRibbonStyle(bool style2010)

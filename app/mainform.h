@@ -40,6 +40,7 @@ class TLogFiles;
 class TLogTable;
 class TRecordStore;
 class TRibbon;
+class THistoryPage;
 class TTextFilter;
 class TTableFilter;
 
@@ -269,6 +270,7 @@ private:
     // USB hot-plug notices; from the first show until FormDestroy.
     TDetectDeviceChange* FDetectDeviceChange = nullptr;
     TRibbon* m_ribbon = nullptr;
+    THistoryPage* m_historyPage = nullptr;
     QDockWidget* dxDockPanelData = nullptr;
     QDockWidget* dxDockPanelTableView = nullptr;
     QDockWidget* dxDockPanelBrowser = nullptr;

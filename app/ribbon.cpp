@@ -4,6 +4,7 @@
 #include "app/ribbonlook.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -255,10 +256,26 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     // A clean sans face for the captions whatever face the window uses;
     // setFont() overrides it.
     QFont face = font();
-    face.setFamilies({QStringLiteral("NanumGothic"), QStringLiteral("Malgun Gothic"),
-                      QStringLiteral("맑은 고딕"), face.family()});
+    const QStringList faces{QStringLiteral("NanumGothic"), QStringLiteral("Malgun Gothic"),
+                            QStringLiteral("맑은 고딕"), face.family()};
+    // The first of them that is installed names the face in the style sheet below.
+    const auto installed = std::find_if(faces.cbegin(), faces.cend(),
+                                        [](const QString& family) { return QFontDatabase::hasFamily(family); });
+    face.setFamily(installed != faces.cend() ? *installed : face.family());
+    face.setFamilies(faces);
     face.setPixelSize(12);
+    m_face = face;
     setFont(face);
+    // The tabs and the pages hold their face in a style sheet of their own:
+    // a change of the application's style sheet resolves every inherited
+    // font anew, from whatever the parents had at that moment, and the
+    // ribbon's sizes would follow the window's face. The backstage is not
+    // among them: it sizes its heading and entries itself.
+    const QString faceRule =
+        QStringLiteral("* { font-family: \"%1\"; font-size: %2px; }").arg(face.family()).arg(face.pixelSize());
+    for (QWidget* part : {static_cast<QWidget*>(m_tabBar), static_cast<QWidget*>(m_appButton),
+                          static_cast<QWidget*>(m_pages)})
+        part->setStyleSheet(faceRule);
     UpdateHeight();
 }
 
@@ -464,6 +481,19 @@ void TRibbon::paintEvent(QPaintEvent*)
     RibbonLook::PaintPage(p, PageRect());
 }
 
+void TRibbon::ApplyLook()
+{
+    if (font().family() != m_face.family() || font().pixelSize() != m_face.pixelSize())
+        setFont(m_face);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->updateGeometry();
+    UpdateHeight();
+    Relayout();
+    update();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->update();
+}
+
 void TRibbon::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -473,6 +503,15 @@ void TRibbon::resizeEvent(QResizeEvent* event)
 void TRibbon::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // A change of the application's style or style sheet resolves the fonts
+    // anew, from the window's face: the ribbon keeps its own, and with it
+    // every size of the look.
+    if (event->type() == QEvent::FontChange && !m_settingFace &&
+        (font().family() != m_face.family() || font().pixelSize() != m_face.pixelSize())) {
+        m_settingFace = true;
+        setFont(m_face);
+        m_settingFace = false;
+    }
     if (event->type() == QEvent::FontChange) {
         if (m_backstage)
             m_backstage->setFont(font());

@@ -3,6 +3,7 @@
 #include "app/ribbongroup.h"
 
 #include <QPointer>
+#include <QFont>
 #include <QWidget>
 
 class QAbstractButton;
@@ -42,6 +43,10 @@ public:
     // The ribbon takes a backstage without parent; it moves into the
     // ribbon's window, which then owns it, when it is first shown.
     void SetBackstage(TBackstage* backstage);
+    // After a change of look: the ribbon's own face again (a change of the
+    // application's style sheet resolves it anew from the window's) and every
+    // size that follows from it, then a repaint.
+    void ApplyLook();
     TBackstage* Backstage() const { return m_backstage; }
     void SetBackstageVisible(bool visible);
     bool IsBackstageVisible() const { return m_backstageVisible; }
@@ -78,4 +83,6 @@ private:
     QPointer<QWidget> m_backstageHost;
     bool m_backstageVisible = false;
     bool m_minimized = false;
+    QFont m_face;
+    bool m_settingFace = false;
 };

@@ -1,5 +1,7 @@
 #include "shell/noticecolors.h"
 
+#include "shell/contrast.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -22,11 +24,12 @@ TNoticeColors TNoticeColors::Current()
     const QColor text = palette.color(QPalette::WindowText);
     QColor muted = text;
     muted.setAlpha(170);
+    const QColor background = window.lighter(115);
     return {true,
-            window.lighter(115),
+            background,
             highlight,
             palette.color(QPalette::Mid),
-            highlight.lighter(140),
+            Contrast::Readable(highlight.lighter(140), background),
             text,
             muted,
             window.lighter(150),

@@ -2,6 +2,8 @@
 
 #include "themes/skinfile.h"
 
+#include "shell/contrast.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -102,6 +104,7 @@ QPalette LookPalette(const TLook& look)
     p.setColor(QPalette::HighlightedText, look.highlightedText);
     p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
     p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, Contrast::Mix(look.windowText, look.base, 0.4));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, look.disabledText);
     return p;
@@ -119,6 +122,39 @@ const QPalette& StartPalette()
 {
     static const QPalette palette = QApplication::palette();
     return palette;
+}
+
+// A colour with alpha as it shows over `background`.
+QColor Over(const QColor& color, const QColor& background)
+{
+    return color.alpha() == 255 ? color : Contrast::Mix(background, color, color.alphaF());
+}
+
+// Every text role readable on its background, in both active groups: the
+// designed colours wherever they read, a stronger shade where a look or a
+// user's skin falls short. Hint texts are grey of the text colour.
+void MakeReadable(QPalette& p)
+{
+    static const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::Text, QPalette::Base},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::Link, QPalette::Base},
+        {QPalette::LinkVisited, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},
+    };
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto& [text, background] : pairs) {
+            const QColor back = p.color(group, background);
+            const QColor shown = Over(p.color(group, text), back);
+            const QColor readable = Contrast::Readable(shown, back);
+            if (readable != p.color(group, text))
+                p.setColor(group, text, readable);
+        }
+    }
 }
 
 } // namespace
@@ -168,6 +204,31 @@ TTableLook TSkinController::TableLook() const
     return look;
 }
 
+QPalette TSkinController::TablePalette() const
+{
+    const TTableLook look = TableLook();
+    // Every role set, so that the table keeps none of a former look's colours
+    // by inheritance.
+    const QPalette application = Palette();
+    QPalette table;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            table.setColor(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                           application.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+    const auto setRole = [&table](QPalette::ColorRole role, const QColor& color) {
+        if (color.isValid())
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                table.setColor(group, role, color);
+    };
+    setRole(QPalette::Base, look.base);
+    setRole(QPalette::Text, look.text);
+    setRole(QPalette::AlternateBase, look.alternateBase);
+    setRole(QPalette::Highlight, look.highlight);
+    setRole(QPalette::HighlightedText, look.highlightedText);
+    MakeReadable(table);
+    return table;
+}
+
 QString TSkinController::StyleName() const
 {
     if (m_useSkins) {
@@ -182,6 +243,13 @@ QString TSkinController::StyleName() const
 }
 
 QPalette TSkinController::Palette() const
+{
+    QPalette p = ChosenPalette();
+    MakeReadable(p);
+    return p;
+}
+
+QPalette TSkinController::ChosenPalette() const
 {
     if (m_useSkins) {
         const TSkin& skin = CurrentSkin();

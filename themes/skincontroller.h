@@ -42,6 +42,9 @@ public:
     // What the current state gives the ribbon and the log table.
     TRibbonColors RibbonColors() const;
     TTableLook TableLook() const;
+    // The log table's palette: the application's, with the table look's roles.
+    QPalette TablePalette() const;
+    // Every text role readable (4.5:1) on its background role.
     QPalette Palette() const;
     QString StyleSheet() const;
     // The Qt style of the current state.
@@ -54,6 +57,10 @@ public:
     void Apply();
 
 private:
+    // The palette of the current state as designed, before every text is
+    // made readable on its background.
+    QPalette ChosenPalette() const;
+
     int m_kind = 3;
     bool m_nativeStyle = false;
     bool m_useSkins = true;

@@ -1,5 +1,7 @@
 #include "logcat/ui/customfilterform.h"
 
+#include "shell/contrast.h"
+
 #include "shell/localizer.h"
 #include "logcat/ui/filtercontrol.h"
 
@@ -42,7 +44,11 @@ TCustomFilterForm::TCustomFilterForm(LogField column, const QString& columnCapti
     layout->addWidget(rows);
     auto* caption = new QLabel(QLatin1Char('[') + columnCaption + QLatin1Char(']'), this);
     caption->setTextFormat(Qt::PlainText);
-    caption->setStyleSheet(QStringLiteral("font-weight: bold; color: #1a6e1a;"));
+    const QColor captionColor =
+        Contrast::Readable(Contrast::IsDark(palette().color(QPalette::Window)) ? QColor(0x8F, 0xD4, 0x8F)
+                                                                               : QColor(0x1A, 0x6E, 0x1A),
+                           palette().color(QPalette::Window));
+    caption->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(captionColor.name()));
     layout->addWidget(caption);
 
     auto* grid = new QGridLayout;

@@ -1,8 +1,11 @@
 #include "logcat/ui/filtercontrol.h"
 
+#include "shell/contrast.h"
+
 #include "shell/localizer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -45,29 +48,29 @@ QString ListPreview(const QStringList& values)
 }
 
 const char* StyleSheet = R"(
-#FilterContent { background: white; }
-#FilterGroupBody { border-left: 1px dotted #a9b8cc; }
-#FilterFooter { background: #f4f7fb; border-top: 1px solid #d5dfec; }
-#FilterFooter QLabel { color: #6b7a90; }
+#FilterContent { background: %background; }
+#FilterGroupBody { border-left: 1px dotted %border; }
+#FilterFooter { background: %footer; border-top: 1px solid %border; }
+#FilterFooter QLabel { color: %footerText; }
 QToolButton[filterRole] {
     border: 1px solid transparent; border-radius: 2px; padding: 1px 3px; background: transparent;
 }
-QToolButton[filterRole]:hover { background: #e3ecf8; border-color: #b8cbe6; }
-QToolButton[filterRole]:focus { border: 1px dotted #5b7fb0; }
-QToolButton[filterRole="join"] { color: #b00000; font-weight: bold; }
-QToolButton[filterRole="column"] { color: #1a6e1a; }
-QToolButton[filterRole="operator"] { color: #7a1fa2; }
-QToolButton[filterRole="list"] { color: #1f4fbf; }
+QToolButton[filterRole]:hover { background: %hover; border-color: %hoverBorder; }
+QToolButton[filterRole]:focus { border: 1px dotted %focus; }
+QToolButton[filterRole="join"] { color: %join; font-weight: bold; }
+QToolButton[filterRole="column"] { color: %column; }
+QToolButton[filterRole="operator"] { color: %op; }
+QToolButton[filterRole="list"] { color: %list; }
 QToolButton[filterRole="menu"], QToolButton[filterRole="remove"], QToolButton[filterRole="add"] {
-    color: #4a5a70;
+    color: %glyph;
 }
 QLineEdit[filterRole="value"] {
-    color: #1f4fbf; background: transparent; border: 1px solid transparent; padding: 0px 2px;
+    color: %value; background: transparent; border: 1px solid transparent; padding: 0px 2px;
 }
-QLineEdit[filterRole="value"]:hover { border-color: #b8cbe6; }
-QLineEdit[filterRole="value"]:focus { border-color: #5b8fd6; background: white; }
-QLabel[filterRole="root"] { font-weight: bold; color: #3e5f8a; }
-QLabel[filterRole="caption"] { color: #3e5f8a; }
+QLineEdit[filterRole="value"]:hover { border-color: %hoverBorder; }
+QLineEdit[filterRole="value"]:focus { border-color: %focus; background: %background; }
+QLabel[filterRole="root"] { font-weight: bold; color: %caption; }
+QLabel[filterRole="caption"] { color: %caption; }
 )";
 
 } // namespace
@@ -84,10 +87,76 @@ QString FilterValuePreview(const QString& value, int maxChars)
     return text;
 }
 
+TFilterControl::TColors TFilterControl::Colors(const QPalette& palette)
+{
+    TColors c;
+    c.background = palette.color(QPalette::Active, QPalette::Base);
+    c.footer = palette.color(QPalette::Active, QPalette::AlternateBase);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    c.hover = Contrast::Mix(c.background, highlight, 0.14);
+    c.hoverBorder = Contrast::Mix(c.background, highlight, 0.4);
+    c.border = Contrast::Mix(c.background, text, 0.3);
+    c.focus = Contrast::Mix(c.background, highlight, 0.8);
+    // The designed tokens on white; lighter tints of the same hues on a dark page.
+    const bool dark = Contrast::IsDark(c.background);
+    c.join = dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x00);
+    c.column = dark ? QColor(0x8F, 0xD4, 0x8F) : QColor(0x1A, 0x6E, 0x1A);
+    c.op = dark ? QColor(0xD7, 0xA2, 0xF0) : QColor(0x7A, 0x1F, 0xA2);
+    c.list = dark ? QColor(0x8F, 0xB8, 0xFF) : QColor(0x1F, 0x4F, 0xBF);
+    c.glyph = Contrast::Mix(text, c.background, 0.25);
+    c.value = c.list;
+    c.caption = dark ? QColor(0xA9, 0xC0, 0xE0) : QColor(0x3E, 0x5F, 0x8A);
+    c.footerText = Contrast::Mix(text, c.footer, 0.35);
+    // A skin's own page may sit between light and dark: every token reads on
+    // the page and on a hovered token, and the footer's text on the footer.
+    for (QColor* token : {&c.join, &c.column, &c.op, &c.list, &c.glyph, &c.value, &c.caption}) {
+        *token = Contrast::Readable(*token, c.background);
+        *token = Contrast::Readable(*token, c.hover);
+    }
+    c.footerText = Contrast::Readable(c.footerText, c.footer);
+    return c;
+}
+
+void TFilterControl::ApplyStyleSheet()
+{
+    const TColors c = Colors(palette());
+    QString sheet = QString::fromLatin1(StyleSheet);
+    const std::pair<const char*, QColor> names[] = {
+        {"%background", c.background},
+        {"%footerText", c.footerText},
+        {"%footer", c.footer},
+        {"%hoverBorder", c.hoverBorder},
+        {"%hover", c.hover},
+        {"%border", c.border},
+        {"%focus", c.focus},
+        {"%join", c.join},
+        {"%column", c.column},
+        {"%op", c.op},
+        {"%list", c.list},
+        {"%glyph", c.glyph},
+        {"%value", c.value},
+        {"%caption", c.caption},
+    };
+    for (const auto& [name, color] : names)
+        sheet.replace(QLatin1String(name), color.name());
+    // A style sheet of its own changes no palette of this widget, but the
+    // check keeps a repeated change from polishing the rows again.
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
+}
+
+void TFilterControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ApplyStyleSheet();
+}
+
 TFilterControl::TFilterControl(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cxFilterControl"));
-    setStyleSheet(QString::fromLatin1(StyleSheet));
+    ApplyStyleSheet();
     for (int i = 0; i < LogFieldCount; ++i)
         m_captions << QString::fromLatin1(LogFieldName(LogField(i)));
 

@@ -62,13 +62,29 @@ public:
     QLineEdit* ValueEditor(const TPath& item) const;
     QToolButton* GroupMenuButton(const TPath& group) const;
 
+    // The builder's colours on a palette: its own page in the text background,
+    // and its coloured tokens, each readable there and on a hovered token.
+    struct TColors
+    {
+        QColor background, footer, footerText, hover, hoverBorder, border, focus;
+        QColor join, column, op, list, glyph, value, caption;
+        // The token colours, for checks of their contrast.
+        QList<QColor> Tokens() const { return {join, column, op, list, glyph, value, caption}; }
+    };
+    static TColors Colors(const QPalette& palette);
+
 Q_SIGNALS:
     // The user changed the copy.
     void Changed();
     // Enter was pressed in a value.
     void ApplyRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void ApplyStyleSheet();
+
     struct TRow
     {
         QWidget* focus = nullptr; // first control of the row

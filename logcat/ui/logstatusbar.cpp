@@ -3,7 +3,9 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logtablemodel.h"
+#include "shell/contrast.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -84,7 +86,8 @@ void TLogStatusBar::UpdateNow()
     m_levels->setText(QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
     const qsizetype crashes = m_store->CrashStartCount();
     m_crashes->setText(QStringLiteral("크래시 %1").arg(Count(crashes)));
-    m_crashes->setStyleSheet(crashes > 0 ? QStringLiteral("color: rgb(220, 0, 0); font-weight: bold;") : QString());
+    m_crashAlarm = crashes > 0;
+    ColorCrashes();
 
     const QString device = m_capture->CaptureDevice();
     QString state;
@@ -95,6 +98,25 @@ void TLogStatusBar::UpdateNow()
     else
         state = QStringLiteral("중지됨");
     m_state->setText(device.isEmpty() ? state : device + QStringLiteral(" · ") + state);
+}
+
+QColor TLogStatusBar::CrashColor(const QPalette& palette)
+{
+    return Contrast::Readable(QColor(220, 0, 0), palette.color(QPalette::Active, QPalette::Window));
+}
+
+void TLogStatusBar::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ColorCrashes();
+}
+
+void TLogStatusBar::ColorCrashes()
+{
+    m_crashes->setStyleSheet(
+        m_crashAlarm ? QStringLiteral("color: %1; font-weight: bold;").arg(CrashColor(palette()).name())
+                     : QString());
 }
 
 QString TLogStatusBar::Text() const

@@ -36,8 +36,16 @@ public:
     // are cut instead.
     QSize minimumSizeHint() const override;
 
+    // The crash count's colour on a bar of this palette: the designed red,
+    // or a lighter one where that would not read.
+    static QColor CrashColor(const QPalette& palette);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Changed();
+    void ColorCrashes();
 
     TRecordStore* m_store;
     TLogTableModel* m_model;
@@ -49,4 +57,5 @@ private:
     QTimer* m_timer;
     QElapsedTimer m_sinceUpdate;
     int m_updates = 0;
+    bool m_crashAlarm = false;
 };

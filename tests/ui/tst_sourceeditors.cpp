@@ -9,6 +9,7 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtableview.h"
+#include "shell/contrast.h"
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
@@ -145,7 +146,18 @@ void TestSourceEditors::startUpAndCtrlN()
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->tabText(2), QStringLiteral(" 3 "));
     QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
-    Q_EMIT tabs->tabCloseRequested(2);
+    // Ctrl+W closes the page it is typed in; on the first page it does nothing.
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentIndex(), 1);
+    tabs->setCurrentIndex(0);
+    QTRY_VERIFY(editors->ActiveEditView()->hasFocus());
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(tabs->count(), 2);
+    // Outside the editors the keys are not theirs.
+    tabs->setCurrentIndex(1);
+    form->LogTable()->View()->setFocus();
+    QTest::keyClick(form->LogTable()->View(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(tabs->count(), 2);
 
     // The log table's paste reaches the editor that is active now.
@@ -267,7 +279,9 @@ void TestSourceEditors::colourSchemes()
         QCOMPARE(c.selection, QColor(0x53, 0x6D, 0xA5));
         QCOMPARE(c.selectionText, QColor(Qt::white));
         QCOMPARE(c.gutter, QColor(0xF4, 0xF4, 0xF4));
-        QCOMPARE(c.gutterText, QColor(0x99, 0x99, 0xCC));
+        // The designed lavender, dark enough to read on the gutter's grey.
+        QVERIFY(qAbs(c.gutterText.hue() - QColor(0x99, 0x99, 0xCC).hue()) <= 3);
+        QVERIFY(Contrast::Ratio(c.gutterText, c.gutter) >= Contrast::TextRatio);
         QCOMPARE(c.background, QGuiApplication::palette().color(QPalette::Base));
     } else {
         QCOMPARE(c.text, QColor(0x10, 0x20, 0x30));

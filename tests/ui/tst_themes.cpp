@@ -3,6 +3,9 @@
 
 #include "mainformfixture.h"
 
+#include "app/backstage.h"
+#include "app/ribbon.h"
+#include "app/ribbongroup.h"
 #include "app/ribbonlook.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
@@ -18,6 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
 
@@ -86,6 +91,7 @@ private Q_SLOTS:
     void damagedSkinFile();
     void skinThatFailsToLoadKeepsTheLook();
     void shippedSkinsAreReadable();
+    void ribbonSizesFollowEveryLook();
 
 private:
     QTemporaryDir m_tmp;
@@ -373,6 +379,41 @@ void TestThemes::shippedSkinsAreReadable()
         QVERIFY2(Contrast(skin.ribbon.text, skin.ribbon.pageBottom) >= 4.5, qPrintable(name));
     }
     QVERIFY(dark);
+}
+
+void TestThemes::ribbonSizesFollowEveryLook()
+{
+    SkinFile::SetLocation(ShippedSkinFile());
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TRibbon* ribbon = form->Ribbon();
+    auto* columns = ribbon->findChild<QComboBox*>(QStringLiteral("cxBarSelectColumn"));
+    QVERIFY(columns);
+    const auto widths = [ribbon] {
+        QList<int> result;
+        for (TRibbonGroup* group : ribbon->Groups(0))
+            result << group->sizeHint().width();
+        return result;
+    };
+    const QString face = columns->font().family();
+    // Through the looks with style sheets and styles of their own, and back:
+    // each look is laid out the same whichever look came before it.
+    QHash<QString, QList<int>> first;
+    for (const char* name : {"Standard", "Flat", "UltraFlat", "Midnight", "Office11", "Standard", "Native", "Sand",
+                             "Flat", "UltraFlat", "Office11"}) {
+        const QString caption = QString::fromLatin1(name);
+        QAction* button = Button(form->ThemeMenu(), caption);
+        QVERIFY(button);
+        button->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(columns->font().family() == face, name);
+        QVERIFY2(ribbon->findChild<QLabel*>()->font().family() == face, name);
+        if (!first.contains(caption))
+            first.insert(caption, widths());
+        else
+            QCOMPARE(widths(), first.value(caption));
+    }
 }
 
 QTEST_MAIN(TestThemes)

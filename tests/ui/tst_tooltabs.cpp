@@ -315,7 +315,7 @@ void TestToolTabs::jsonView()
     QCOMPARE(json->FullText(), QStringLiteral("{\r\n  \"k\":[\r\n    1,\r\n    2\r\n  ],\r\n  \"s\":\"a\"b\\c\",\r\n"
                                               "  \"t\":true\r\n}"));
     QCOMPARE(json->EditView->text(), json->FullText());
-    QCOMPARE(json->EditView->Language(), EditLanguage::Json);
+    QCOMPARE(json->EditView->Language(), EditLanguage::ReadableJson);
     QCOMPARE(Shown(json->TreeModel()),
              (QStringList{"k=(2)", "  Object=", "  Object=", "s=a\"b\\c", "t=True"}));
     // Every node is expanded.

@@ -127,7 +127,8 @@ TBrowserPane::TBrowserPane(IDataWindowHost* host, TSourceEditors* editors, QWidg
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setAutoFillBackground(true);
     m_placeholder->setBackgroundRole(QPalette::Base);
-    m_placeholder->setStyleSheet(QStringLiteral("color: #7a8699;"));
+    // The quiet grey of hint texts, which every look keeps readable on the page.
+    m_placeholder->setForegroundRole(QPalette::PlaceholderText);
     m_stack->addWidget(m_placeholder);
     layout->addWidget(body, 1);
 }

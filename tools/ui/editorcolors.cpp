@@ -1,5 +1,7 @@
 #include "tools/ui/editorcolors.h"
 
+#include "shell/contrast.h"
+
 #include <QGuiApplication>
 
 TEditorColors EditorColors(const QString& themeType, const QPalette& tableLook)
@@ -13,7 +15,9 @@ TEditorColors EditorColors(const QString& themeType, const QPalette& tableLook)
         colors.selection = QColor(0x53, 0x6D, 0xA5);
         colors.selectionText = Qt::white;
         colors.gutter = QColor(0xF4, 0xF4, 0xF4);
-        colors.gutterText = QColor(0x99, 0x99, 0xCC);
+        // The designed lavender of the line numbers reads at 2.5:1 on its
+        // grey: the same hue, just dark enough to read.
+        colors.gutterText = Contrast::Readable(QColor(0x99, 0x99, 0xCC), colors.gutter);
         return colors;
     }
     colors.text = tableLook.color(QPalette::Active, QPalette::Text);

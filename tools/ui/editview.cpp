@@ -1,8 +1,8 @@
 #include "tools/ui/editview.h"
 
 #include "shell/appfont.h"
+#include "tools/ui/jsonlexer.h"
 
-#include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerxml.h>
 
 #include <QAccessible>
@@ -23,6 +23,11 @@
 namespace {
 
 constexpr int LineNumberMargin = 0;
+// The styles a lexer may use; Scintilla's own (the default, line numbers and
+// the like) are 32 to 39.
+constexpr int LexerStyles = 128;
+constexpr int FirstPredefinedStyle = 32;
+constexpr int LastPredefinedStyle = 39;
 constexpr int SymbolMargin = 1;
 // How long typing pauses before the language is checked again.
 constexpr int FollowDelay = 300;
@@ -441,6 +446,10 @@ void TEditView::ShowDocument(const QsciDocument& document)
 void TEditView::ApplyLexer()
 {
     QsciLexer* shown = m_longLinesShown ? nullptr : m_lexer;
+    // Scintilla keeps the lexer with the document: a plain editor that shares
+    // a document (a tool's hidden reader) must leave the other view's alone.
+    if (!shown && !lexer())
+        return;
     setLexer(shown);
     // Without a lexer Scintilla falls back to the application's font.
     if (!shown)
@@ -478,17 +487,21 @@ void TEditView::SetLanguage(EditLanguage language)
         m_lexer = nullptr;
         break;
     case EditLanguage::Json:
-        m_lexer = new QsciLexerJSON(this);
+        m_lexer = new TJsonLexer(TJsonLexer::Dialect::Source, this);
         break;
-    case EditLanguage::Xml:
-        m_lexer = new QsciLexerXML(this);
+    case EditLanguage::ReadableJson:
+        m_lexer = new TJsonLexer(TJsonLexer::Dialect::Readable, this);
+        break;
+    case EditLanguage::Xml: {
+        auto* xml = new QsciLexerXML(this);
+        // A payload is data: a <script> or <?php in it is text like any other.
+        xml->setScriptsStyled(false);
+        m_lexer = xml;
         break;
     }
-    if (m_lexer) {
-        // The text view of a payload is read, not validated: no alarm colours.
+    }
+    if (m_lexer)
         m_lexer->setDefaultFont(m_font);
-        m_lexer->setFont(m_font, -1);
-    }
     ApplyLexer();
     delete old;
     ApplyLook();
@@ -545,10 +558,8 @@ void TEditView::CopyViewFrom(const TEditView& other)
     colors.gutterText = other.m_colors.gutterText;
     m_font = other.m_font;
     setFont(m_font);
-    if (m_lexer) {
+    if (m_lexer)
         m_lexer->setDefaultFont(m_font);
-        m_lexer->setFont(m_font, -1);
-    }
     m_gutter = other.m_gutter;
     m_gutterDigits = 0;
     SetWordWrap(other.WordWrap());
@@ -560,12 +571,30 @@ void TEditView::ApplyLook()
 {
     const TEditorColors& c = m_colors;
     if (QsciLexer* shown = lexer()) {
+        // Every style, named by the lexer or not, in the one font and on the
+        // editor's background: a payload is read, not validated, so no style
+        // has alarm colours or a size of its own.
         shown->setDefaultPaper(c.background);
         shown->setDefaultColor(c.text);
-        shown->setPaper(c.background, -1);
-        shown->setColor(c.text, 0);
-        for (int style = 0; style < 128; ++style)
-            shown->setEolFill(false, style);
+        shown->setDefaultFont(m_font);
+        QColor colors[LexerStyles];
+        for (int style = 0; style < LexerStyles; ++style) {
+            if (style >= FirstPredefinedStyle && style <= LastPredefinedStyle)
+                continue;
+            // Each change restyles the view: only what differs is set.
+            if (shown->font(style) != m_font)
+                shown->setFont(m_font, style);
+            if (shown->paper(style) != c.background)
+                shown->setPaper(c.background, style);
+            if (shown->eolFill(style))
+                shown->setEolFill(false, style);
+            colors[style] = c.text;
+        }
+        for (const TStyleColor& entry : LexerColors(m_language, c))
+            colors[entry.style] = entry.color;
+        for (int style = 0; style < LexerStyles; ++style)
+            if (colors[style].isValid() && shown->color(style) != colors[style])
+                shown->setColor(colors[style], style);
     } else {
         setPaper(c.background);
         setColor(c.text);

@@ -2,6 +2,7 @@
 
 #include "tools/longlines.h"
 #include "tools/ui/editorcolors.h"
+#include "tools/ui/lexerscheme.h"
 
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
@@ -16,13 +17,6 @@
 class QLabel;
 class QTimer;
 class QsciLexer;
-
-enum class EditLanguage
-{
-    Plain,
-    Json,
-    Xml,
-};
 
 // A text editor of the data window: UTF-8 document, line-number gutter, tab
 // width 4, current-line highlighting, auto-indent, scroll bars only when

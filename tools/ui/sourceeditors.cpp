@@ -96,6 +96,13 @@ void TSourceEditors::CreateActions()
     connect(actCopyTableViewToSourceEditor_SingleLine, &QAction::triggered, this,
             &TSourceEditors::actCopyTableViewToSourceEditor_SingleLineExecute);
 
+    m_closeEditor = CreateCommand(this, "CloseSourceEditor", QStringLiteral("에디터 닫기"),
+                                  QStringLiteral("현재 에디터 탭을 닫습니다."), nullptr,
+                                  QKeySequence(Qt::CTRL | Qt::Key_W));
+    // Only where the editors are: elsewhere in the window the keys are not theirs.
+    m_closeEditor->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_closeEditor, &QAction::triggered, this, [this] { ClosePage(m_pcSource->currentIndex()); });
+
     pmSourceEditor = new QMenu;
     pmSourceEditor->setObjectName(QStringLiteral("pmSourceEditor"));
     pmSourceEditor->addAction(actClearSource);
@@ -156,6 +163,7 @@ QWidget* TSourceEditors::BuildArea()
     list->setMenu(listMenu);
     connect(listMenu, &QMenu::aboutToShow, this, [this, listMenu] { FillTabList(listMenu); });
     m_pcSource->setCornerWidget(list, Qt::TopRightCorner);
+    area->addAction(m_closeEditor);
     connect(m_pcSource, &QTabWidget::currentChanged, this, &TSourceEditors::pcSourceChange);
     connect(m_pcSource, &QTabWidget::tabCloseRequested, this, &TSourceEditors::ClosePage);
     layout->addWidget(m_pcSource, 1);

@@ -42,6 +42,8 @@ public:
     QAction* actOpenInnerWeb = nullptr;
     QAction* actCopyTableViewToSourceEditor = nullptr;
     QAction* actCopyTableViewToSourceEditor_SingleLine = nullptr;
+    // Ctrl+W in the editor area: closes the current page, but never the first.
+    QAction* CloseEditorCommand() const { return m_closeEditor; }
     QCheckBox* chkWordWrap = nullptr;
     QMenu* pmSourceEditor = nullptr;
 
@@ -93,6 +95,7 @@ private:
 
     IDataWindowHost* m_host;
     QPointer<QWidget> m_widget;
+    QAction* m_closeEditor = nullptr;
     QTabWidget* m_pcSource = nullptr;
     TEditView* m_editView0 = nullptr;
     TEditView* FActiveEditView = nullptr;

@@ -198,7 +198,7 @@ QWidget* TTreeTool::BuildPage()
 
     EditView = new TEditView;
     EditView->setObjectName(QString::fromLatin1(names.view));
-    EditView->SetLanguage(m_kind == TreeKind::Json ? EditLanguage::Json : EditLanguage::Xml);
+    EditView->SetLanguage(m_kind == TreeKind::Json ? EditLanguage::ReadableJson : EditLanguage::Xml);
     EditView->ShowDocument(*EditDoc);
     pmEditor = new QMenu(EditView);
     pmEditor->setObjectName(QString::fromLatin1(names.menu));
