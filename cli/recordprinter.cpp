@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -188,11 +189,10 @@ char* EscapeJson(char* o, QByteArrayView value)
 }
 
 constexpr LogField PrintedFields[] = {LogField::Level, LogField::Time, LogField::Pid,
-                                       LogField::App,   LogField::Tag,  LogField::Text};
+                                      LogField::App,   LogField::Tag,  LogField::Text};
 constexpr size_t FieldCount = std::size(PrintedFields);
 
-void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format,
-                 TOutput& out)
+void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format, TOutput& out)
 {
     const bool json = format == RecordFormat::Json;
     size_t bytes = 0;
@@ -262,11 +262,17 @@ void TOutput::EndRecord()
 
 bool TOutput::Flush()
 {
-    if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+    const auto fail = [this] {
+        if (!m_failed)
+            m_readerGone = errno == EPIPE;
         m_failed = true;
+    };
+    errno = 0;
+    if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+        fail();
     m_used = 0;
     if (std::fflush(m_file) != 0)
-        m_failed = true;
+        fail();
     return !m_failed;
 }
 
