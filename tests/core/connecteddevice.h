@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Serial "127.0.0.1:PORT"; Log() is the device's log of every request.
@@ -25,8 +27,13 @@ public:
     }
     bool Start(const QStringList& fakeArgs)
     {
+        if (!m_dir.isValid())
+            return false;
         for (int port = 6600 + int(QCoreApplication::applicationPid() % 200) * 2; port < 7400; port += 2) {
-            m_fake.setProcessChannelMode(QProcess::SeparateChannels);
+            // Its log goes to a file, read whenever asked, whatever the test's thread does meanwhile.
+            m_logPath = m_dir.filePath(QStringLiteral("fake-%1.log").arg(port));
+            m_fake.setStandardErrorFile(m_logPath);
+            m_fake.setStandardOutputFile(QProcess::nullDevice());
             m_fake.start(QStringLiteral("python3"),
                          QStringList{TFakeDevice::File(QStringLiteral("fake_adbd.py")),
                                      QStringLiteral("--port"), QString::number(port)} +
@@ -36,15 +43,12 @@ public:
             // It says it listens, or dies because the port is taken.
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < 10000 && !m_log.contains("listening on") &&
-                   m_fake.state() == QProcess::Running) {
-                m_fake.waitForReadyRead(200);
-                m_log += m_fake.readAllStandardError();
-            }
-            if (!m_log.contains("listening on")) {
+            while (t.elapsed() < 10000 && !Log().contains("listening on") &&
+                   m_fake.state() == QProcess::Running)
+                QTest::qWait(100);
+            if (!Log().contains("listening on")) {
                 m_fake.kill();
                 m_fake.waitForFinished(5000);
-                m_log.clear();
                 continue;
             }
             m_serial = QStringLiteral("127.0.0.1:%1").arg(port);
@@ -65,14 +69,15 @@ public:
         return false;
     }
     QString Serial() const { return m_serial; }
-    QByteArray Log()
+    QByteArray Log() const
     {
-        m_log += m_fake.readAllStandardError();
-        return m_log;
+        QFile file(m_logPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_fake;
-    QByteArray m_log;
+    QString m_logPath;
     QString m_serial;
 };

@@ -348,8 +348,10 @@ void TstCli::controlBytes()
         args = QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), TFakeBridge::Folder()};
     }
 
+    // The fake bridge's logcat ends by itself, which a capture reports.
+    const int done = viaCapture ? 3 : 0;
     const Run asTsv = Start(args, {}, line + '\n', env);
-    QCOMPARE(asTsv.exitCode, 0);
+    QCOMPARE(asTsv.exitCode, done);
     QCOMPARE(asTsv.out, tsv);
     for (qsizetype i = 0; i < asTsv.out.size(); ++i) {
         const uchar c = uchar(asTsv.out[i]);
@@ -359,7 +361,7 @@ void TstCli::controlBytes()
     QCOMPARE(asTsv.out.count('\t'), 6);
 
     const Run asJson = Start(args << QStringLiteral("--json"), {}, line + '\n', env);
-    QCOMPARE(asJson.exitCode, 0);
+    QCOMPARE(asJson.exitCode, done);
     QCOMPARE(asJson.out, json);
     QJsonParseError error;
     QJsonDocument::fromJson(asJson.out, &error);

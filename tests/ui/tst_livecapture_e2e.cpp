@@ -53,7 +53,10 @@ public:
     void EnsureAutoScroll() override {}
     bool AutoReconnect() const override { return autoReconnect; }
     void SetAutoReconnect(bool on) override { autoReconnect = on; }
-    void ShowAlert(const QString& caption, const QString& text) override { alerts << caption + u": " + text; }
+    void ShowAlert(const QString& caption, const QString& text) override
+    {
+        alerts << caption + QStringLiteral(": ") + text;
+    }
 
 private:
     QWidget m_owner;
