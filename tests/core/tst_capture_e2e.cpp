@@ -449,10 +449,13 @@ void TestCaptureE2e::stopMidFloodKeepsWholeLines()
         const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
         TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
                              m_device.StatePath());
+        QSignalSpy finished(&thread, &QThread::finished);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(host.lines.size() >= stopAfter, 60000);
         thread.requestInterruption();
-        QVERIFY(thread.wait(15000));
+        // The last hand-overs need the event loop.
+        QVERIFY(finished.wait(15000) || thread.isFinished());
+        QVERIFY(thread.wait(5000));
         QCoreApplication::sendPostedEvents();
         for (const QByteArray& line : std::as_const(host.lines))
             QVERIFY2(whole.contains(line), qPrintable(QStringLiteral("seed %1, run %2: cut line '%3'")
