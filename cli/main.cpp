@@ -20,20 +20,19 @@
 
 namespace {
 
-const char* const Usage =
-    "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-    "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
-    "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
-    "                         [--sort COLUMN[:desc]] [--format NAME] IN OUT\n"
-    "       tessaview-cli devices [--adb-path DIR]\n"
-    "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
-    "                             [--reconnect]\n"
-    "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
-    "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
-    "       tessaview-cli join [--char C] [--no-encode]\n"
-    "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
-    "       tessaview-cli encipher-setting\n"
-    "       tessaview-cli --help\n";
+const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
+                          "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
+                          "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
+                          "                         [--sort COLUMN[:desc]] [--format NAME] IN OUT\n"
+                          "       tessaview-cli devices [--adb-path DIR]\n"
+                          "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
+                          "                             [--reconnect]\n"
+                          "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
+                          "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
+                          "       tessaview-cli join [--char C] [--no-encode]\n"
+                          "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
+                          "       tessaview-cli encipher-setting\n"
+                          "       tessaview-cli --help\n";
 
 const char* const ParseHelp =
     "parse: reads a logcat log (the output of `logcat -v` in any format, a saved\n"
@@ -177,7 +176,7 @@ int UsageError(const std::string& message)
 }
 
 OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                            std::string& value)
+                             std::string& value)
 {
     const std::string& a = args[i];
     if (a == name) {

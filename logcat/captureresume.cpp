@@ -66,8 +66,7 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
             break;
         }
         if (newest.size() < MaxTail)
-            newest.push_back(Key(store.FieldUtf8(record, LogField::Pid),
-                                 store.FieldUtf8(record, LogField::Tag),
+            newest.push_back(Key(store.FieldUtf8(record, LogField::Pid), store.FieldUtf8(record, LogField::Tag),
                                  store.FieldUtf8(record, LogField::Text)));
     }
     if (count > 0)
@@ -86,9 +85,8 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
 
 QByteArray TCaptureResume::SeparatorLine(const QDateTime& lost, const QDateTime& back)
 {
-    const QString line =
-        QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
-            .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
+    const QString line = QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
+                             .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
     return line.toUtf8();
 }
 

@@ -3,12 +3,12 @@
 #include "adb/adbcommand.h"
 #include "base/levelletter.h"
 #include "base/workerthreads.h"
-#include "logcat/recordstore.h"
-#include "logcat/ui/capturehost.h"
 #include "shell/command.h"
 #include "shell/infoboxform.h"
 #include "shell/trace.h"
 #include "shell/waitcursor.h"
+#include "logcat/recordstore.h"
+#include "logcat/ui/capturehost.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -35,7 +35,7 @@ struct LevelChoice
     const char* caption;
     const char* value;
 };
-constexpr LevelChoice LevelChoices[] = {{"Verbose", "V"}, {"Debug", "D"}, {"Info", "I"},  {"Warning", "W"},
+constexpr LevelChoice LevelChoices[] = {{"Verbose", "V"}, {"Debug", "D"}, {"Info", "I"}, {"Warning", "W"},
                                         {"Error", "E"},   {"Fatal", "F"}, {"Silent", "S"}};
 
 // Marks the main thread as inside a hand-over for the length of a scope.
@@ -54,17 +54,16 @@ private:
 TCapture::TCapture(ICaptureHost* host, QObject* parent)
     : QObject(parent), m_host(host), m_threads(new TWorkerThreads(this)), m_waitLimitMs(ReconnectWaitMs)
 {
-    actStart = CreateCommand(this, "actStart", QStringLiteral("시작"),
-                             QStringLiteral("LOGCAT 캡처를 시작합니다."), "start", QKeySequence(Qt::Key_F5));
+    actStart = CreateCommand(this, "actStart", QStringLiteral("시작"), QStringLiteral("LOGCAT 캡처를 시작합니다."),
+                             "start", QKeySequence(Qt::Key_F5));
     connect(actStart, &QAction::triggered, this, &TCapture::actStartExecute);
-    actStop = CreateCommand(this, "actStop", QStringLiteral("중지"),
-                            QStringLiteral("LOGCAT 캡처를 중지합니다."), "stop", QKeySequence(Qt::Key_F6));
+    actStop = CreateCommand(this, "actStop", QStringLiteral("중지"), QStringLiteral("LOGCAT 캡처를 중지합니다."),
+                            "stop", QKeySequence(Qt::Key_F6));
     connect(actStop, &QAction::triggered, this, &TCapture::actStopExecute);
 
-    m_autoReconnect =
-        CreateCommand(this, "AutoReconnect", QStringLiteral("자동 재연결"),
-                      QStringLiteral("기기 연결이 끊겼다가 다시 연결되면 캡처를 이어서 합니다."), "reconnect",
-                      QKeySequence(), true);
+    m_autoReconnect = CreateCommand(this, "AutoReconnect", QStringLiteral("자동 재연결"),
+                                    QStringLiteral("기기 연결이 끊겼다가 다시 연결되면 캡처를 이어서 합니다."),
+                                    "reconnect", QKeySequence(), true);
     m_autoReconnect->setChecked(m_host->AutoReconnect());
     connect(m_autoReconnect, &QAction::toggled, this, [this](bool on) {
         m_host->SetAutoReconnect(on);
@@ -112,8 +111,9 @@ QWidget* TCapture::CreateLevelChooser(QWidget* parent)
         grid->addWidget(radio, i % 4, i / 4);
         ++i;
     }
-    connect(group, &QButtonGroup::buttonClicked, this,
-            [this](QAbstractButton* b) { m_host->SetCaptureLevel(b->property("levelValue").toString()); });
+    connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+        m_host->SetCaptureLevel(b->property("levelValue").toString());
+    });
     return box;
 }
 

@@ -27,8 +27,7 @@ QLabel* NewSection(QWidget* parent)
 
 TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCapture* capture, QWidget* parent)
     : QFrame(parent), m_store(store), m_model(model), m_capture(capture), m_rows(NewSection(this)),
-      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)),
-      m_timer(new QTimer(this))
+      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LogStatusBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -81,14 +80,11 @@ void TLogStatusBar::UpdateNow()
     m_sinceUpdate.start();
     ++m_updates;
 
-    m_rows->setText(
-        QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
-    m_levels->setText(
-        QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
+    m_rows->setText(QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
+    m_levels->setText(QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
     const qsizetype crashes = m_store->CrashStartCount();
     m_crashes->setText(QStringLiteral("크래시 %1").arg(Count(crashes)));
-    m_crashes->setStyleSheet(crashes > 0 ? QStringLiteral("color: rgb(220, 0, 0); font-weight: bold;")
-                                         : QString());
+    m_crashes->setStyleSheet(crashes > 0 ? QStringLiteral("color: rgb(220, 0, 0); font-weight: bold;") : QString());
 
     const QString device = m_capture->CaptureDevice();
     QString state;

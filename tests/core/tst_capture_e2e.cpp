@@ -14,11 +14,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,8 +110,7 @@ void TestCaptureE2e::captureSampleThroughRealAdb()
     StoreHost host;
     host.store.CreateFieldList();
     const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
-    TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
-                         m_device.StatePath());
+    TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments, m_device.StatePath());
     QSignalSpy finished(&thread, &QThread::finished);
     thread.start();
 
@@ -366,8 +365,7 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
     const QByteArray fakeLog = fake.readAllStandardError();
     QVERIFY2(fakeLog.contains("'-T', '" + before.last().left(18) + "'"), fakeLog.constData());
     // It repeated the two stored records of that time: they were not printed again.
-    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"),
-             fakeLog.constData());
+    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"), fakeLog.constData());
 }
 
 namespace {

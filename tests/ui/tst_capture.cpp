@@ -5,16 +5,16 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
+#include "shell/alertmanager.h"
+#include "shell/alertwindow.h"
+#include "shell/infoboxform.h"
+#include "shell/trace.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
-#include "shell/alertmanager.h"
-#include "shell/alertwindow.h"
-#include "shell/infoboxform.h"
-#include "shell/trace.h"
 
 #include <QAction>
 #include <QDockWidget>
