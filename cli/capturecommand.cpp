@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/appnames.h"
+#include "logcat/capturerestart.h"
 #include "logcat/captureresume.h"
 #include "logcat/logcatthread.h"
 #include "logcat/recordstore.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,27 +75,36 @@ public:
     {
         if (m_out.Failed())
             return;
+        const TLogLines* fresh = &lines;
         if (m_resume.Replaying()) {
             m_fresh.Clear();
             m_resume.Filter(lines, m_fresh);
-            m_store.AppendLines(m_fresh);
-        } else {
-            m_store.AppendLines(lines);
+            fresh = &m_fresh;
         }
+        if (!m_restart.BroughtRecords() && TCaptureRestart::HoldsLogRecord(*fresh)) {
+            m_restart.RecordsArrived();
+            if (!m_separator.isEmpty())
+                m_store.AppendLogLine(std::exchange(m_separator, QByteArray()));
+        }
+        m_store.AppendLines(*fresh);
         PrintStored();
     }
 
-    // The device came back: the separator record, then the resumed lines.
-    void Resumed(const QDateTime& lost, const QDateTime& back)
+    // The device came back: the separator goes before its first new record.
+    void Resumed(const QDateTime& lost, const QDateTime& back) { m_separator = m_resume.Resumed(lost, back); }
+    // logcat starts again on a device that stayed: the replay is skipped, no gap.
+    void Restarted()
     {
-        m_store.AppendLogLine(m_resume.Resumed(lost, back));
-        PrintStored();
+        const QDateTime now = QDateTime::currentDateTime();
+        m_resume.Resumed(now, now);
     }
+    TCaptureRestart& Restart() { return m_restart; }
 
     QString LastTime() const { return m_resume.LastTime(); }
 
     bool Flush() { return m_out.Flush(); }
     bool Failed() const { return m_out.Failed(); }
+    bool ReaderGone() const { return m_out.ReaderGone(); }
 
 private:
     void PrintStored()
@@ -107,7 +118,9 @@ private:
     }
 
     TCaptureResume m_resume;
+    TCaptureRestart m_restart;
     TLogLines m_fresh;
+    QByteArray m_separator;
     TRecordStore& m_store;
     RecordFormat m_format;
     TOutput m_out;
@@ -132,31 +145,53 @@ void LoadFirstNames(TAppNames& names)
     loop.exec();
 }
 
+// Lets events run (a name listing's hand-over) for `ms`, in short steps so
+// that Ctrl+C is seen at once. False when stopped.
+template <typename TStop> bool Pause(qint64 ms, TStop stopRequested)
+{
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < ms && !stopRequested()) {
+        QEventLoop step;
+        QTimer::singleShot(InterruptPollMs, &step, &QEventLoop::quit);
+        step.exec();
+    }
+    return !stopRequested();
+}
+
+bool DeviceReady(const QString& adbPath, const QString& serial)
+{
+    return ReadyDevices(RunDeviceListing(adbPath).lines).contains(serial);
+}
+
+enum class WaitResult
+{
+    Back,
+    Stopped,
+    TimedOut,
+};
+
 // --reconnect: lists the devices every ReconnectListMs until `serial` is ready
-// again (true), or the wait is over or the capture is stopped (false).
+// again, the wait is over or the capture is stopped.
 template <typename TStop>
-bool WaitForDevice(const QString& adbPath, const QString& serial, TStop stopRequested)
+WaitResult WaitForDevice(const QString& adbPath, const QString& serial, TStop stopRequested)
 {
     QElapsedTimer waited;
     waited.start();
     while (!stopRequested()) {
-        if (ReadyDevices(RunDeviceListing(adbPath).lines).contains(serial))
-            return true;
-        if (waited.elapsed() >= ReconnectWaitMs) {
-            std::fprintf(stderr, "tessaview-cli: %s did not come back within 10 minutes\n", qPrintable(serial));
-            return false;
-        }
-        // Short steps, so Ctrl+C is seen at once; events (a name listing's
-        // hand-over) run meanwhile.
-        QElapsedTimer pause;
-        pause.start();
-        while (pause.elapsed() < ReconnectListMs && !stopRequested()) {
-            QEventLoop step;
-            QTimer::singleShot(InterruptPollMs, &step, &QEventLoop::quit);
-            step.exec();
-        }
+        if (DeviceReady(adbPath, serial))
+            return WaitResult::Back;
+        if (waited.elapsed() >= ReconnectWaitMs)
+            return WaitResult::TimedOut;
+        Pause(ReconnectListMs, stopRequested);
     }
-    return false;
+    return WaitResult::Stopped;
+}
+
+void Say(const QString& message)
+{
+    std::fprintf(stderr, "tessaview-cli: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -231,11 +266,12 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     const QString levelLetter = QString::fromLatin1(level.c_str());
     const auto stopRequested = [&host] { return InterruptRequested || host.Failed(); };
 
-    // One pass per connection: the first, and with --reconnect one more each
-    // time the device comes back.
+    // One pass per start of logcat: the first, and with --reconnect one more
+    // each time the device comes back or logcat is started again.
     QTimer watch;
     watch.start(InterruptPollMs);
     QString since;
+    status = CliExit::Done;
     for (;;) {
         const TAdbCommand command = AdbCommands::Logcat(adbPath, serial, levelLetter, since);
         TLogcatThread thread(&host, serial, levelLetter, command.program, command.arguments,
@@ -243,23 +279,61 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
         QEventLoop loop;
         QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         // Ctrl+C, a termination request or a closed output: the thread hands
-        // over what is pending, ends the child, and the loop ends with it.
+        // over the lines that are whole, ends the child, and the loop ends with it.
         const QMetaObject::Connection poll = QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
             if (stopRequested())
                 thread.requestInterruption();
         });
+        host.Restart().Started();
         thread.start();
         loop.exec();
         thread.wait();
         QObject::disconnect(poll);
         // The last hand-overs may still be queued behind the end of the loop.
         QCoreApplication::sendPostedEvents();
-        if (!reconnect || stopRequested())
+        if (stopRequested())
             break;
 
+        // logcat ended by itself.
         const QDateTime lost = QDateTime::currentDateTime();
-        if (!WaitForDevice(adbPath, serial, stopRequested))
+        const QString reason = TCaptureRestart::EndReason(thread.LastLine(), thread.ExitCode());
+        const bool mayGoOn = host.Restart().Ended();
+        bool ready = DeviceReady(adbPath, serial);
+        if (!reconnect) {
+            Say(ready ? QStringLiteral("logcat of %1 ended: %2").arg(serial, reason)
+                      : QStringLiteral("device %1 went away").arg(serial));
+            status = CliExit::CaptureEnded;
             break;
+        }
+        if (!mayGoOn) {
+            Say(QStringLiteral("logcat of %1 ended %2 times in a row without a new record: %3")
+                    .arg(serial)
+                    .arg(TCaptureRestart::MaxFruitlessStarts)
+                    .arg(reason));
+            status = CliExit::CaptureEnded;
+            break;
+        }
+        if (ready) {
+            // Still there: start logcat again after a pause, if it still is then.
+            if (!Pause(host.Restart().PauseMs(), stopRequested))
+                break;
+            ready = DeviceReady(adbPath, serial);
+            if (ready) {
+                host.Restarted();
+                since = host.LastTime();
+                continue;
+            }
+        }
+        Say(QStringLiteral("device %1 went away; waiting up to 10 minutes for it").arg(serial));
+        const WaitResult waited = WaitForDevice(adbPath, serial, stopRequested);
+        if (waited == WaitResult::Stopped)
+            break;
+        if (waited == WaitResult::TimedOut) {
+            Say(QStringLiteral("%1 did not come back within 10 minutes").arg(serial));
+            status = CliExit::CaptureEnded;
+            break;
+        }
+        Say(QStringLiteral("device %1 is back; the capture goes on").arg(serial));
         host.Resumed(lost, QDateTime::currentDateTime());
         since = host.LastTime();
     }
@@ -267,7 +341,8 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
     names.Shutdown();
     store.SetAppLookup(nullptr);
 
-    if (!host.Flush())
+    // A reader that went away (`| head`) ends the capture quietly.
+    if (!host.Flush() && !host.ReaderGone())
         return CliError("cannot write output", CliExit::Failure);
-    return CliExit::Done;
+    return status;
 }

@@ -16,8 +16,9 @@
 
 namespace CliExit {
 constexpr int Done = 0;
-constexpr int Failure = 1; // the bridge failed, or output could not be written
-constexpr int Usage = 2;   // usage error (or, for parse, unreadable input)
+constexpr int Failure = 1;      // the bridge failed, or output could not be written
+constexpr int Usage = 2;        // usage error (or, for parse, unreadable input)
+constexpr int CaptureEnded = 3; // a capture ended without being asked to (device gone, logcat ended)
 } // namespace CliExit
 
 // The process's own argc/argv, for commands that need a QCoreApplication.

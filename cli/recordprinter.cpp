@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -262,11 +263,17 @@ void TOutput::EndRecord()
 
 bool TOutput::Flush()
 {
-    if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+    const auto fail = [this] {
+        if (!m_failed)
+            m_readerGone = errno == EPIPE;
         m_failed = true;
+    };
+    errno = 0;
+    if (m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+        fail();
     m_used = 0;
     if (std::fflush(m_file) != 0)
-        m_failed = true;
+        fail();
     return !m_failed;
 }
 

@@ -28,12 +28,16 @@ public:
     // Writes the buffer out (and flushes the stream). False once a write failed.
     bool Flush();
     bool Failed() const { return m_failed; }
+    // The write failed because the reader went away (`| head`): not an error
+    // worth a word.
+    bool ReaderGone() const { return m_readerGone; }
 
 private:
     FILE* m_file;
     std::vector<char> m_buffer;
     size_t m_used = 0;
     bool m_failed = false;
+    bool m_readerGone = false;
     bool m_flushEachRecord = false;
 };
 

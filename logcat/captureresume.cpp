@@ -90,6 +90,13 @@ QByteArray TCaptureResume::SeparatorLine(const QDateTime& lost, const QDateTime&
     return line.toUtf8();
 }
 
+QByteArray TCaptureResume::WaitOverLine(const QDateTime& at)
+{
+    return QStringLiteral("--------- 재연결 대기 종료 %1")
+        .arg(at.toString(QStringLiteral("HH:mm:ss")))
+        .toUtf8();
+}
+
 QByteArray TCaptureResume::Resumed(const QDateTime& lost, const QDateTime& back)
 {
     m_pending = m_tail;

@@ -37,6 +37,9 @@ public:
     // the separator line "--------- 연결 끊김 HH:MM:SS, 다시 연결 HH:MM:SS".
     QByteArray Resumed(const QDateTime& lost, const QDateTime& back);
     static QByteArray SeparatorLine(const QDateTime& lost, const QDateTime& back);
+    // The record that ends a wait for the device that ran out:
+    // "--------- 재연결 대기 종료 HH:MM:SS".
+    static QByteArray WaitOverLine(const QDateTime& at);
 
     // Copies to `out` the lines of `in` that are new. While the replay lasts,
     // a line is dropped when it is a "--------- beginning of" line, has an

@@ -68,6 +68,27 @@ void TLogcatThread::EndBurst()
     }
 }
 
+void TLogcatThread::NoteLastLine()
+{
+    for (qsizetype i = FLogList.Count() - 1; i >= 0; --i) {
+        if (!FLogList.Line(i).isEmpty()) {
+            m_lastLine = FLogList.Line(i).toByteArray();
+            return;
+        }
+    }
+}
+
+void TLogcatThread::ReadRest(QProcess& process, QByteArray& buffer, TLineSplitter& splitter)
+{
+    // Bounded: only what the process object holds already, no further pipe read.
+    while (process.bytesAvailable() > 0) {
+        const qint64 n = process.read(buffer.data(), ReadLimit);
+        if (n <= 0)
+            break;
+        splitter.Feed(QByteArrayView(buffer.constData(), n), FLogList);
+    }
+}
+
 void TLogcatThread::ExecuteAndCapture()
 {
     QProcess process;
@@ -113,6 +134,7 @@ void TLogcatThread::ExecuteAndCapture()
             if (n > 0)
                 splitter.Feed(QByteArrayView(buffer.constData(), n), FLogList);
             if (!FLogList.IsEmpty()) {
+                NoteLastLine();
                 HandOverLines();
                 HandOver(&ILogcatHost::TableView_AutoScroll);
             }
@@ -128,12 +150,27 @@ void TLogcatThread::ExecuteAndCapture()
     }
 
     FLogList.Clear();
-    if (splitter.Finish(FLogList)) {
+    if (isInterruptionRequested() && process.state() != QProcess::NotRunning) {
+        // Stopped while the child still writes: a line it was in the middle of
+        // may be complete in what the pipe holds already, so take that in once
+        // more. A fragment still without its end is dropped: a record made of
+        // a cut line would carry garbage fields.
+        process.waitForReadyRead(0);
+        ReadRest(process, buffer, splitter);
+    } else {
+        // The child ended by itself: its last fragment is all the device sent.
+        ReadRest(process, buffer, splitter);
+        splitter.Finish(FLogList);
+    }
+    if (!FLogList.IsEmpty()) {
+        NoteLastLine();
         HandOverLines();
         HandOver(&ILogcatHost::TableView_AutoScroll);
     }
     EndBurst();
 
+    if (process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit)
+        m_exitCode = process.exitCode();
     process.kill();
     process.waitForFinished(KillWaitMs);
 }

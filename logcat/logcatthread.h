@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // What the capture thread calls on the main thread. Every call arrives through
 // a blocking hand-over (Qt::BlockingQueuedConnection): it runs on the main
 // thread while the capture thread waits, so `lines` may be read without a lock
@@ -34,8 +36,11 @@ public:
 // never after Detach().
 //
 // Stop: requestInterruption(); the loop sees it within one 20 ms poll plus the
-// hand-over in progress, hands over a pending last line, closes the update
-// bracket and the info box, then kills the child. The capture also ends when
+// hand-over in progress, reads once more what the pipe already holds and
+// hands over the lines that are complete in it; a line still cut off is
+// dropped. Then it closes the update bracket and the info box and kills the
+// child. A child that ended by itself has its last fragment handed over as a
+// line: that is all it sent. The capture also ends when
 // the child has ended and all of its output has been handed over, or at once
 // (without any hand-over) when the child cannot be started. finished() is
 // emitted from the capture thread after run() has returned; a receiver on the
@@ -63,6 +68,11 @@ public:
     // inside the UpdateLogList hand-over).
     const TLogLines& LogList() const { return FLogList; }
 
+    // After finished(): the last non-empty line the child printed (adb's error
+    // when it gave up), and its exit code when it ended by itself (else -1).
+    QByteArray LastLine() const { return m_lastLine; }
+    int ExitCode() const { return m_exitCode; }
+
     // Reads at most this many bytes from the child per pass; more output is
     // read in the following passes.
     static constexpr qsizetype ReadLimit = 2 * 1024 * 1024;
@@ -74,6 +84,9 @@ private:
     void ExecuteAndCapture();
     void HandOver(void (ILogcatHost::*call)());
     void HandOverLines();
+    void NoteLastLine();
+    // Feeds what `process` holds already to the splitter, into FLogList.
+    void ReadRest(QProcess& process, QByteArray& buffer, TLineSplitter& splitter);
     void OpenBracket();
     void CloseBracket();
     // Closes the bracket (then scrolls to the end) and the loading notice, each if open.
@@ -90,4 +103,6 @@ private:
     bool FBeginUpdate = false;
     QElapsedTimer m_burstTimer; // since the bracket was opened
     bool FShowInfobox = false;
+    QByteArray m_lastLine;
+    int m_exitCode = -1;
 };

@@ -27,6 +27,8 @@ constexpr qint64 ReconnectWaitMs = 10 * 60 * 1000;
 // Listings in a row that never answered (the bridge cannot run, its dialog is
 // up): the wait ends rather than ask again and again.
 constexpr int UnansweredListings = 5;
+constexpr int WaitClockMs = 1000;
+const char* const ReconnectCaption = "자동 재연결";
 
 struct LevelChoice
 {
@@ -50,7 +52,7 @@ private:
 } // namespace
 
 TCapture::TCapture(ICaptureHost* host, QObject* parent)
-    : QObject(parent), m_host(host), m_threads(new TWorkerThreads(this))
+    : QObject(parent), m_host(host), m_threads(new TWorkerThreads(this)), m_waitLimitMs(ReconnectWaitMs)
 {
     actStart = CreateCommand(this, "actStart", QStringLiteral("시작"), QStringLiteral("LOGCAT 캡처를 시작합니다."),
                              "start", QKeySequence(Qt::Key_F5));
@@ -72,6 +74,13 @@ TCapture::TCapture(ICaptureHost* host, QObject* parent)
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setInterval(ReconnectListMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, &TCapture::ReconnectTick);
+    m_restartTimer = new QTimer(this);
+    m_restartTimer->setSingleShot(true);
+    connect(m_restartTimer, &QTimer::timeout, this, &TCapture::RestartDue);
+    // The status bar shows how long the wait has lasted.
+    m_waitClock = new QTimer(this);
+    m_waitClock->setInterval(WaitClockMs);
+    connect(m_waitClock, &QTimer::timeout, this, &TCapture::StateChanged);
 }
 
 TCapture::~TCapture()
@@ -126,6 +135,8 @@ void TCapture::actStartExecute()
     CancelReconnect();
     m_stopRequested = false;
     m_resume.Reset();
+    m_restart.Reset();
+    m_separator.clear();
     m_host->Store()->CreateFieldList();
     const auto wait = TWaitCursor::Show();
     ProcessPendingMessages();
@@ -153,6 +164,7 @@ void TCapture::StartThread(const QString& since)
     auto* thread = new TLogcatThread(this, FExecuteDeviceName, level, cmd.program, cmd.arguments,
                                      AdbCommands::WorkingFolder());
     FLogCatThread = thread;
+    m_restart.Started();
     m_threads->Start(thread, [this] { OnLogcatThreadTerminate(); });
 
     actStart->setEnabled(false);
@@ -169,8 +181,24 @@ QString TCapture::CaptureDevice() const
 void TCapture::DevicesReady(const QStringList& serials)
 {
     m_unanswered = 0;
-    if (IsWaitingToReconnect() && !m_shutdown && serials.contains(m_reconnectSerial))
-        Resume();
+    if (!IsWaitingToReconnect() || m_shutdown)
+        return;
+    if (!serials.contains(m_reconnectSerial)) {
+        // Gone or offline: from now on this is a wait for the device to come
+        // back, of 10 minutes from here.
+        if (!m_deviceLeft) {
+            m_deviceLeft = true;
+            m_restartDue = false;
+            m_restartTimer->stop();
+            m_waiting.start();
+            Q_EMIT StateChanged();
+        }
+        return;
+    }
+    if (m_deviceLeft)
+        Resume(true);
+    else if (m_restartDue)
+        Resume(false);
 }
 
 void TCapture::DeviceChosen(const QString& serial)
@@ -184,39 +212,86 @@ void TCapture::CancelReconnect()
     if (!IsWaitingToReconnect())
         return;
     m_reconnectTimer->stop();
+    m_restartTimer->stop();
+    m_waitClock->stop();
+    m_restartDue = false;
     m_reconnectSerial.clear();
     if (!FLogCatThread)
         actStop->setEnabled(false);
     Q_EMIT StateChanged();
 }
 
+void TCapture::BeginWait(const QString& serial)
+{
+    m_reconnectSerial = serial;
+    m_unanswered = 0;
+    m_deviceLeft = false;
+    m_restartDue = false;
+    m_lostAt = QDateTime::currentDateTime();
+    m_waiting.start();
+    m_reconnectTimer->start();
+    m_waitClock->start();
+    // Until a listing shows the device gone, it is taken to be there: logcat
+    // starts again after the pause, never at once.
+    m_restartTimer->start(m_restart.PauseMs());
+    // Stop stays on: it ends the wait.
+    actStop->setEnabled(true);
+}
+
 void TCapture::ReconnectTick()
 {
     if (!IsWaitingToReconnect())
         return;
-    if (m_waiting.elapsed() >= ReconnectWaitMs || ++m_unanswered > UnansweredListings) {
+    if (m_deviceLeft && m_waiting.elapsed() >= m_waitLimitMs) {
+        WaitRanOut();
+        return;
+    }
+    if (++m_unanswered > UnansweredListings) {
         CancelReconnect();
         return;
     }
     m_host->RefreshDevices();
 }
 
-void TCapture::Resume()
+void TCapture::RestartDue()
+{
+    if (!IsWaitingToReconnect() || m_deviceLeft)
+        return;
+    // Only a listing that still shows the device ready starts logcat again.
+    m_restartDue = true;
+    m_host->RefreshDevices();
+}
+
+void TCapture::WaitRanOut()
+{
+    TRACE_SCOPE("WaitRanOut");
+    const QString serial = m_reconnectSerial;
+    CancelReconnect();
+    const QDateTime now = QDateTime::currentDateTime();
+    m_host->Store()->AppendLogLine(TCaptureResume::WaitOverLine(now));
+    m_host->ShowAlert(QString::fromUtf8(ReconnectCaption),
+                      QStringLiteral("%1 연결을 10분 동안 기다렸지만 다시 연결되지 않았습니다.").arg(serial));
+}
+
+void TCapture::Resume(bool afterGap)
 {
     TRACE_SCOPE("Resume");
-    const QString serial = std::exchange(m_reconnectSerial, QString());
-    m_reconnectTimer->stop();
+    const QString serial = m_reconnectSerial;
+    CancelReconnect();
     // A capture started meanwhile (Start) is the user's; it stays.
     if (FLogCatThread)
         return;
     TRecordStore* store = m_host->Store();
-    store->AppendLogLine(m_resume.Resumed(m_lostAt, QDateTime::currentDateTime()));
-    m_resume.NoteStored(*store);
-    // After a reboot a pid may be another process: names are listed afresh,
-    // and no earlier record waits for a name of the new processes.
-    for (const int pid : store->UnnamedPids())
-        store->FillAppNames(pid, QByteArrayView());
-    m_host->InitArrayAppList();
+    const QByteArray separator = m_resume.Resumed(m_lostAt, QDateTime::currentDateTime());
+    if (afterGap) {
+        // The gap is marked once the device really sends something new.
+        m_separator = separator;
+        // After a reboot a pid may be another process: names are listed
+        // afresh, and no earlier record waits for a name of the new processes.
+        for (const int pid : store->UnnamedPids())
+            store->FillAppNames(pid, QByteArrayView());
+        m_host->InitArrayAppList();
+    }
     FExecuteDeviceName = serial;
     StartThread(m_resume.LastTime());
 }
@@ -252,17 +327,18 @@ void TCapture::OnLogcatThreadTerminate()
 {
     TRACE_SCOPE("OnLogcatThreadTerminate");
     const QString serial = FLogCatThread ? FLogCatThread->DeviceName() : QString();
+    const QString reason =
+        FLogCatThread ? TCaptureRestart::EndReason(FLogCatThread->LastLine(), FLogCatThread->ExitCode())
+                      : QString();
     FLogCatThread = nullptr;
     actStart->setEnabled(true);
     actStop->setEnabled(false);
     if (!m_shutdown && !m_stopRequested && !serial.isEmpty() && m_autoReconnect->isChecked()) {
-        // Stop stays on: it ends the wait.
-        m_reconnectSerial = serial;
-        m_unanswered = 0;
-        m_lostAt = QDateTime::currentDateTime();
-        m_waiting.start();
-        m_reconnectTimer->start();
-        actStop->setEnabled(true);
+        if (m_restart.Ended())
+            BeginWait(serial);
+        else
+            m_host->ShowAlert(QString::fromUtf8(ReconnectCaption),
+                              QStringLiteral("로그 캡처가 반복해서 끝났습니다: %1").arg(reason));
     }
     Q_EMIT CaptureEnded();
     Q_EMIT StateChanged();
@@ -276,6 +352,8 @@ void TCapture::Shutdown()
         return;
     m_shutdown = true;
     m_reconnectTimer->stop();
+    m_restartTimer->stop();
+    m_waitClock->stop();
     m_reconnectSerial.clear();
     FExecuteDeviceName.clear();
     FLogCatThread = nullptr;
@@ -307,13 +385,18 @@ void TCapture::UpdateLogList(const TLogLines& lines)
     if (!FLogCatThread || lines.IsEmpty())
         return;
     TRecordStore* store = m_host->Store();
+    const TLogLines* fresh = &lines;
     if (m_resume.Replaying()) {
         m_fresh.Clear();
         m_resume.Filter(lines, m_fresh);
-        store->AppendLines(m_fresh);
-    } else {
-        store->AppendLines(lines);
+        fresh = &m_fresh;
     }
+    if (!m_restart.BroughtRecords() && TCaptureRestart::HoldsLogRecord(*fresh)) {
+        m_restart.RecordsArrived();
+        if (!m_separator.isEmpty())
+            store->AppendLogLine(std::exchange(m_separator, QByteArray()));
+    }
+    store->AppendLines(*fresh);
     m_resume.NoteStored(*store);
     ProcessPendingMessages();
 }

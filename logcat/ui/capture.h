@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logcat/capturerestart.h"
 #include "logcat/captureresume.h"
 #include "logcat/logcatthread.h"
 
@@ -20,14 +21,19 @@ class TWorkerThreads;
 // runs, and the main-thread side of every hand-over the thread makes.
 //
 // Reconnect: with the "자동 재연결" switch on, a capture that ends without
-// Stop waits up to 10 minutes for its serial to be listed ready again (the
+// Stop goes on by itself. When its device left the listing or went offline,
+// it waits up to 10 minutes for the serial to be listed ready again (the
 // host's listings: hot-plug, and one every 2 s while waiting; DevicesReady
-// hands them in). Then it goes on in the same store from the time of the last
-// stored record (`-T`), skips what the replay repeats and marks the gap with
-// one separator record; the pid-to-name table starts afresh (a reboot gives
-// pids to other processes). Stop, Start, or the user choosing another device
-// ends the wait. Main thread only. Owned by the main window, which must call Shutdown() before the
-// store, the table or the window go away.
+// hands them in), then goes on in the same store from the time of the last
+// stored record (`-T`), skips what the replay repeats, marks the gap with one
+// separator record once new records arrive, and starts the pid-to-name table
+// afresh (a reboot gives pids to other processes). When logcat ended while
+// the device stayed listed and ready, it is started again after the growing
+// pause of TCaptureRestart, without a separator; after too many starts in a
+// row that bring nothing new the capture ends with a notice. Stop, Start, or
+// the user choosing another device ends the wait. Main thread only. Owned by
+// the main window, which must call Shutdown() before the store, the table or
+// the window go away.
 class TCapture : public QObject, public ILogcatHost
 {
     Q_OBJECT
@@ -47,6 +53,11 @@ public:
     bool IsCapturing() const { return FLogCatThread != nullptr; }
     // Waiting for the device of a capture that ended without Stop.
     bool IsWaitingToReconnect() const { return !m_reconnectSerial.isEmpty(); }
+    // How long a wait for a device that went away lasts (10 minutes; tests
+    // shorten it).
+    void SetReconnectWaitLimit(qint64 ms) { m_waitLimitMs = ms; }
+    // How long the current wait has lasted (0 when not waiting).
+    qint64 WaitedMs() const { return IsWaitingToReconnect() ? m_waiting.elapsed() : 0; }
     // The serial of the running capture, or of the one waiting to reconnect.
     QString CaptureDevice() const;
     // The "자동 재연결" check button, bound to the settings' AutoReconnect.
@@ -97,7 +108,13 @@ private:
     // Starts the capture thread for FExecuteDeviceName from `since` (or all).
     void StartThread(const QString& since);
     void ReconnectTick();
-    void Resume();
+    // Starts logcat again; `afterGap`: the device had gone away.
+    void Resume(bool afterGap);
+    void RestartDue();
+    // The wait for the device ran out: a notice and a closing record.
+    void WaitRanOut();
+    // Starts waiting for `serial` after its logcat ended by itself.
+    void BeginWait(const QString& serial);
 
     ICaptureHost* m_host;
     TLogcatThread* FLogCatThread = nullptr;
@@ -109,10 +126,20 @@ private:
     QAction* m_autoReconnect = nullptr;
     bool m_stopRequested = false;
     TCaptureResume m_resume;
+    TCaptureRestart m_restart;
     TLogLines m_fresh;
+    // The gap's record, added before the first new record after it.
+    QByteArray m_separator;
     QString m_reconnectSerial;
+    // Since the capture ended, the device was seen gone or offline.
+    bool m_deviceLeft = false;
+    // The pause is over; the next listing decides whether logcat starts again.
+    bool m_restartDue = false;
     QDateTime m_lostAt;
     QElapsedTimer m_waiting;
+    qint64 m_waitLimitMs;
     QTimer* m_reconnectTimer = nullptr;
+    QTimer* m_restartTimer = nullptr;
+    QTimer* m_waitClock = nullptr;
     int m_unanswered = 0;
 };

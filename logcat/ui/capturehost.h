@@ -39,4 +39,6 @@ public:
     // its device to come back.
     virtual bool AutoReconnect() const = 0;
     virtual void SetAutoReconnect(bool on) = 0;
+    // A notice that needs no answer (an alert).
+    virtual void ShowAlert(const QString& caption, const QString& text) = 0;
 };

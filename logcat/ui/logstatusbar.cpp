@@ -91,9 +91,12 @@ void TLogStatusBar::UpdateNow()
 
     const QString device = m_capture->CaptureDevice();
     QString state;
-    if (m_capture->IsWaitingToReconnect())
-        state = QStringLiteral("재연결 대기 중");
-    else if (m_capture->IsCapturing())
+    if (m_capture->IsWaitingToReconnect()) {
+        const qint64 seconds = m_capture->WaitedMs() / 1000;
+        state = QStringLiteral("재연결 대기 중 %1:%2")
+                    .arg(seconds / 60)
+                    .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    } else if (m_capture->IsCapturing())
         state = QStringLiteral("캡처 중");
     else
         state = QStringLiteral("중지됨");

@@ -3,13 +3,18 @@
 // streams a log file and then holds the stream open).
 
 #include "adb/adbcommand.h"
+#include "connecteddevice.h"
 #include "fakedevicefixture.h"
 #include "logcat/logcatthread.h"
+#include "logcat/logparser.h"
 #include "logcat/recordstore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
@@ -63,6 +68,10 @@ private Q_SLOTS:
     void captureSampleThroughRealAdb();
     void mixedLineEndsThroughRealAdb();
     void captureGoesOnAfterReconnect();
+    void stopMidFloodKeepsWholeLines();
+    void cliStopMidFloodKeepsWholeLines();
+    void cliSaysDeviceWentAway();
+    void cliEndsLogcatStorm();
 
 private:
     TFakeDevice m_device;
@@ -220,7 +229,6 @@ void TestCaptureE2e::mixedLineEndsThroughRealAdb()
     QCOMPARE(last.text, QStringLiteral("lf five"));
 }
 
-
 namespace {
 
 // Lines of `seq` as the device prints them, 10 ms apart; with `lastTwoAlike`
@@ -327,6 +335,11 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
     cli.terminate();
     QVERIFY(cli.waitForFinished(15000));
     QCOMPARE(cli.exitCode(), 0);
+    // One line when the wait began, one when the device was back.
+    const QList<QByteArray> said = cli.readAllStandardError().trimmed().split('\n');
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].contains("went away; waiting") && said[1].contains("is back"),
+             said.join('\n').constData());
     const QList<QByteArray> all = texts();
 
     // Every line once, in order; one separator, between the two runs.
@@ -353,6 +366,191 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
     QVERIFY2(fakeLog.contains("'-T', '" + before.last().left(18) + "'"), fakeLog.constData());
     // It repeated the two stored records of that time: they were not printed again.
     QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"), fakeLog.constData());
+}
+
+namespace {
+
+// level, time, pid, tag and text of a `-v time` line, as the store keeps them.
+QByteArray RecordKey(QByteArrayView level, QByteArrayView time, QByteArrayView pid, QByteArrayView tag,
+                     QByteArrayView text)
+{
+    return level.toByteArray() + '|' + time.toByteArray() + '|' + pid.toByteArray() + '|' +
+           tag.toByteArray() + '|' + text.toByteArray();
+}
+
+QSet<QByteArray> SourceKeys(const QList<QByteArray>& lines)
+{
+    QSet<QByteArray> keys;
+    for (const QByteArray& line : lines) {
+        TParsedLine p;
+        if (ParseLogLine(line, p) && !p.separator)
+            keys.insert(RecordKey(p.level, p.time, p.pid, p.tag, p.text));
+    }
+    return keys;
+}
+
+QList<QByteArray> FileLines(const QString& path)
+{
+    QList<QByteArray> lines;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines << RightTrimmed(line);
+    return lines;
+}
+
+// A log big enough that a stop lands in the middle of the stream.
+QString MakeFlood(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("flood.log"));
+    return TFakeDevice::MakeTestData({QStringLiteral("log"), QStringLiteral("100000"), path}) ? path
+                                                                                              : QString();
+}
+
+QString CliPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli");
+}
+
+// How many times the device was asked for its log.
+int LogcatStarts(const QByteArray& fakeLog)
+{
+    int n = 0;
+    for (const QByteArray& line : fakeLog.split('\n'))
+        if (line.contains("OPEN service=") && line.contains("exec logcat"))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A flood stopped at 20 random points: whatever the pipe held when the stop
+// came, each line handed over is a whole line of the source, never a cut one.
+void TestCaptureE2e::stopMidFloodKeepsWholeLines()
+{
+    QTemporaryDir folder;
+    const QString flood = MakeFlood(folder);
+    QVERIFY(!flood.isEmpty());
+    const QList<QByteArray> source = FileLines(flood);
+    const QSet<QByteArray> whole(source.begin(), source.end());
+    QByteArray output;
+    QVERIFY2(m_device.Start({QStringLiteral("--logcat"), flood}, &output), output.constData());
+    const QString serial = m_device.Serial();
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int run = 0; run < 20; ++run) {
+        const int stopAfter = 1 + int(random.bounded(quint32(source.size() / 4)));
+        StoreHost host;
+        host.store.CreateFieldList();
+        const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
+        TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
+                             m_device.StatePath());
+        QSignalSpy finished(&thread, &QThread::finished);
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(host.lines.size() >= stopAfter, 60000);
+        thread.requestInterruption();
+        // The last hand-overs need the event loop.
+        QVERIFY(finished.wait(15000) || thread.isFinished());
+        QVERIFY(thread.wait(5000));
+        QCoreApplication::sendPostedEvents();
+        for (const QByteArray& line : std::as_const(host.lines))
+            QVERIFY2(whole.contains(line), qPrintable(QStringLiteral("seed %1, run %2: cut line '%3'")
+                                                          .arg(seed)
+                                                          .arg(run)
+                                                          .arg(QString::fromUtf8(line))));
+        // Nothing lost before the stop either: the lines are the source's head.
+        QCOMPARE(host.lines, source.mid(0, host.lines.size()));
+    }
+}
+
+// The same for the command line, stopped by SIGINT or SIGTERM.
+void TestCaptureE2e::cliStopMidFloodKeepsWholeLines()
+{
+    QTemporaryDir folder;
+    const QString flood = MakeFlood(folder);
+    QVERIFY(!flood.isEmpty());
+    const QSet<QByteArray> whole = SourceKeys(FileLines(flood));
+    QByteArray output;
+    QVERIFY2(m_device.Start({QStringLiteral("--logcat"), flood}, &output), output.constData());
+    const QString serial = m_device.Serial();
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int run = 0; run < 20; ++run) {
+        const int stopAfter = 1 + int(random.bounded(quint32(whole.size() / 4)));
+        QProcess cli;
+        cli.start(CliPath(), {QStringLiteral("capture"), QStringLiteral("-s"), serial});
+        QVERIFY(cli.waitForStarted(10000));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count('\n') >= stopAfter, 60000);
+        ::kill(pid_t(cli.processId()), run % 2 ? SIGTERM : SIGINT);
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+        out += cli.readAllStandardOutput();
+        QVERIFY(out.endsWith('\n'));
+        for (const QByteArray& line : out.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            // recid, level, time, pid, app, tag, text
+            const QList<QByteArray> f = line.split('\t');
+            QVERIFY2(f.size() == 7 && whole.contains(RecordKey(f[1], f[2], f[3], f[5], f[6])),
+                     qPrintable(QStringLiteral("seed %1, run %2: cut record '%3'")
+                                    .arg(seed)
+                                    .arg(run)
+                                    .arg(QString::fromUtf8(line))));
+        }
+    }
+}
+
+// Without --reconnect, a device that goes away ends the capture with a word
+// on standard error and exit status 3.
+void TestCaptureE2e::cliSaysDeviceWentAway()
+{
+    QByteArray output;
+    QVERIFY2(m_device.Start({QStringLiteral("--logcat"), m_sample}, &output), output.constData());
+    const QString serial = m_device.Serial();
+    QProcess cli;
+    cli.start(CliPath(), {QStringLiteral("capture"), QStringLiteral("-s"), serial});
+    QVERIFY(cli.waitForStarted(10000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count('\n') >= 40, 30000);
+
+    QFile pidFile(m_device.StatePath(QStringLiteral("fake.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 fakePid = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(fakePid > 0);
+    QCOMPARE(::kill(pid_t(fakePid), SIGKILL), 0);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 3);
+    QCOMPARE(cli.readAllStandardError(), "tessaview-cli: device " + serial.toUtf8() + " went away\n");
+}
+
+// logcat ends again and again on a device that stays connected: the capture
+// starts it again after growing pauses, and gives up after five starts that
+// brought nothing new, instead of starting it hundreds of times.
+void TestCaptureE2e::cliEndsLogcatStorm()
+{
+    QVERIFY(m_device.PrepareWithoutDevice());
+    TConnectedDevice device;
+    QVERIFY(device.Start(
+        {QStringLiteral("--logcat"), m_sample, QStringLiteral("--logcat-end"), QStringLiteral("exit")}));
+
+    QProcess cli;
+    cli.start(CliPath(), {QStringLiteral("capture"), QStringLiteral("-s"), device.Serial(),
+                          QStringLiteral("--reconnect")});
+    QVERIFY(cli.waitForStarted(10000));
+    QVERIFY(cli.waitForFinished(45000));
+    QCOMPARE(cli.exitCode(), 3);
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.contains("ended 5 times in a row without a new record"), err.constData());
+    // The sample once, and no record twice.
+    QCOMPARE(PrintedTexts(cli.readAllStandardOutput()).size(), 41);
+    const int starts = LogcatStarts(device.Log());
+    QVERIFY2(starts >= 2 && starts <= 6, qPrintable(QString::number(starts)));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureE2e)

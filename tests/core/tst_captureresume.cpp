@@ -1,6 +1,7 @@
 // Going on after a reconnect: the time to resume from, the replay that is
 // skipped, and the separator record.
 
+#include "logcat/capturerestart.h"
 #include "logcat/captureresume.h"
 #include "logcat/recordstore.h"
 
@@ -35,6 +36,9 @@ private Q_SLOTS:
     void replaySkipped();
     void lastTimeFollowsBatches();
     void separatorLine();
+    void restartPausesGrowAndGiveUp();
+    void endReason_data();
+    void endReason();
 };
 
 void TestCaptureResume::replaySkipped_data()
@@ -143,6 +147,64 @@ void TestCaptureResume::separatorLine()
     QVERIFY(store.AppendLogLine(line));
     QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QString::fromUtf8(line));
     QCOMPARE(store.Field(TRecordIndex{0}, LogField::Time), QString());
+}
+
+// Starts that bring nothing new: pauses of 1, 2, 4, 8, 16 s, and the fifth
+// such start in a row ends the capture. One with a new record starts over.
+void TestCaptureResume::restartPausesGrowAndGiveUp()
+{
+    TCaptureRestart restart;
+    restart.Started();
+    restart.RecordsArrived(); // the first capture brought the log
+    QVERIFY(restart.Ended());
+    QList<int> pauses{restart.PauseMs()};
+    for (int start = 1; start <= 4; ++start) {
+        restart.Started();
+        QVERIFY(restart.Ended());
+        pauses << restart.PauseMs();
+    }
+    QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000}));
+
+    // A start with a new record resets pause and count.
+    restart.Started();
+    restart.RecordsArrived();
+    QVERIFY(restart.Ended());
+    QCOMPARE(restart.PauseMs(), 1000);
+    QCOMPARE(restart.FruitlessStarts(), 0);
+    for (int start = 1; start < TCaptureRestart::MaxFruitlessStarts; ++start) {
+        restart.Started();
+        QVERIFY(restart.Ended());
+    }
+    restart.Started();
+    QVERIFY(!restart.Ended());
+
+    // Only log records count as new: adb's own messages do not.
+    TLogLines lines;
+    lines.Append(QByteArray("error: closed"));
+    lines.Append(QByteArray("--------- beginning of main"));
+    QVERIFY(!TCaptureRestart::HoldsLogRecord(lines));
+    lines.Append(QByteArray("01-02 10:00:00.000 I/Tag( 12): text"));
+    QVERIFY(TCaptureRestart::HoldsLogRecord(lines));
+}
+
+void TestCaptureResume::endReason_data()
+{
+    QTest::addColumn<QByteArray>("lastLine");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("adb's error") << QByteArray("error: device offline") << 1 << "error: device offline";
+    QTest::newRow("a record is no reason")
+        << QByteArray("01-02 10:00:00.000 I/Tag( 12): text") << 0 << "adb logcat exit 0";
+    QTest::newRow("nothing printed") << QByteArray() << 255 << "adb logcat exit 255";
+    QTest::newRow("killed, nothing printed") << QByteArray() << -1 << "adb logcat";
+}
+
+void TestCaptureResume::endReason()
+{
+    QFETCH(QByteArray, lastLine);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    QCOMPARE(TCaptureRestart::EndReason(lastLine, exitCode), reason);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureResume)

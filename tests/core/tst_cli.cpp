@@ -49,12 +49,15 @@ private Q_SLOTS:
     void convertErrors_data();
     void convertErrors();
     void help();
+    void commandHelp_data();
+    void commandHelp();
     void textTools_data();
     void textTools();
     void devices_data();
     void devices();
     void capture_data();
     void capture();
+    void captureIntoHeadEndsQuietly();
     void packages_data();
     void packages();
     void bridgeLeftAtTimeLimitEndsWithTool_data();
@@ -345,8 +348,10 @@ void TstCli::controlBytes()
         args = QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), TFakeBridge::Folder()};
     }
 
+    // The fake bridge's logcat ends by itself, which a capture reports.
+    const int done = viaCapture ? 3 : 0;
     const Run asTsv = Start(args, {}, line + '\n', env);
-    QCOMPARE(asTsv.exitCode, 0);
+    QCOMPARE(asTsv.exitCode, done);
     QCOMPARE(asTsv.out, tsv);
     for (qsizetype i = 0; i < asTsv.out.size(); ++i) {
         const uchar c = uchar(asTsv.out[i]);
@@ -356,7 +361,7 @@ void TstCli::controlBytes()
     QCOMPARE(asTsv.out.count('\t'), 6);
 
     const Run asJson = Start(args << QStringLiteral("--json"), {}, line + '\n', env);
-    QCOMPARE(asJson.exitCode, 0);
+    QCOMPARE(asJson.exitCode, done);
     QCOMPARE(asJson.out, json);
     QJsonParseError error;
     QJsonDocument::fromJson(asJson.out, &error);
@@ -867,6 +872,49 @@ void TstCli::help()
     QCOMPARE(run.err, QByteArray());
 }
 
+void TstCli::commandHelp_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("parse") << "parse" << QByteArray("parse: reads a logcat log");
+    QTest::newRow("convert") << "convert" << QByteArray("convert: loads the log file IN");
+    QTest::newRow("devices") << "devices" << QByteArray("devices: lists the connected devices");
+    QTest::newRow("capture") << "capture" << QByteArray("capture: captures a device's log live");
+    QTest::newRow("url-decode") << "url-decode" << QByteArray("url-decode: decodes %XX");
+    QTest::newRow("url-encode") << "url-encode" << QByteArray("url-encode: encodes each line");
+    QTest::newRow("split") << "split" << QByteArray("split: cuts each line");
+    QTest::newRow("join") << "join" << QByteArray("join: trims the lines");
+    QTest::newRow("json-format") << "json-format" << QByteArray("json-format: the JSON");
+    QTest::newRow("xml-format") << "xml-format" << QByteArray("xml-format: the XML");
+    QTest::newRow("packages") << "packages" << QByteArray("packages: lists the packages");
+    QTest::newRow("encipher-setting")
+        << "encipher-setting" << QByteArray("encipher-setting: reads one value");
+}
+
+// `COMMAND --help` (or -h, after other options too) prints that command's
+// usage and help, and no other command's.
+void TstCli::commandHelp()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, section);
+    static const QList<QByteArray> sections = {
+        "parse: reads",     "convert: loads",  "devices: lists",  "capture: captures",
+        "url-decode: dec",  "url-encode: enc", "split: cuts",     "join: trims",
+        "json-format: the", "xml-format: the", "packages: lists", "encipher-setting: reads"};
+    for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},
+                                    QStringList{command, QStringLiteral("--json"), QStringLiteral("-h")}}) {
+        const Run run = Start(args);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith("Usage: tessaview-cli " + command.toUtf8()), run.out.constData());
+        QCOMPARE(run.out.count("Usage: "), 1);
+        QVERIFY2(run.out.contains("\n" + section), run.out.constData());
+        for (const QByteArray& other : sections)
+            if (!other.startsWith(command.toUtf8() + ':'))
+                QVERIFY2(!run.out.contains("\n" + other), other.constData());
+    }
+}
+
 void TstCli::textTools_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1017,13 +1065,16 @@ void TstCli::capture_data()
     const QByteArray rows = "1\tI\t01-02 10:00:00.000\t4321\tcom.example.my_app\tMyApp\tstarted\n"
                             "2\tE\t01-02 10:00:00.001\t612\tsystem_server\tAM\tcrash\n"
                             "3\tD\t01-02 10:00:00.002\t777\t\tNew\tlast line, no line end\n";
+    // The bridge's logcat ends while the device stays listed: the capture
+    // ended without being asked to.
+    const QByteArray ended = "tessaview-cli: logcat of ";
     QTest::newRow("first listed device, names from ps")
-        << QStringList() << listing << 0 << rows << QByteArray()
+        << QStringList() << listing << 3 << rows << ended + "emulator-5554 ended: adb logcat exit 0\n"
         << QStringLiteral("[\"-s\",\"emulator-5554\",\"logcat\",\"-v\",\"time\",\"*:V\"]");
-    QTest::newRow("-s and --level")
-        << QStringList{QStringLiteral("-s"), QStringLiteral("R58M"), QStringLiteral("--level"), QStringLiteral("e")}
-        << listing << 0 << rows << QByteArray()
-        << QStringLiteral("[\"-s\",\"R58M\",\"logcat\",\"-v\",\"time\",\"*:E\"]");
+    QTest::newRow("-s and --level") << QStringList{QStringLiteral("-s"), QStringLiteral("R58M"),
+                                                   QStringLiteral("--level"), QStringLiteral("e")}
+                                    << listing << 3 << rows << ended + "R58M ended: adb logcat exit 0\n"
+                                    << QStringLiteral("[\"-s\",\"R58M\",\"logcat\",\"-v\",\"time\",\"*:E\"]");
     QTest::newRow("serial not listed") << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1
                                        << QByteArray()
                                        << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
@@ -1037,7 +1088,8 @@ void TstCli::capture_data()
 }
 
 // A capture through the fake bridge that ends by itself: every record is
-// printed with its application name, the pending last fragment included.
+// printed with its application name, the pending last fragment included, and
+// the end is reported.
 void TstCli::capture()
 {
     QFETCH(QStringList, args);
@@ -1161,13 +1213,47 @@ void TstCli::packages()
         QVERIFY2(calls.contains(listingArgs.toUtf8() + '\n'), calls.constData());
 }
 
+// `capture | head -5`: once head has its lines and goes, the capture ends
+// without a word and with status 0, and its logcat child is gone with it.
+void TstCli::captureIntoHeadEndsQuietly()
+{
+    QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
+    TFakeBridge bridge;
+    QVERIFY(bridge.IsValid());
+    QVERIFY(bridge.WriteScenario("[devices]\nout List of devices attached\\nemulator-5554\\tdevice\\n\\n\n"
+                                 "[shell ps]\nout USER PID PPID VSIZE RSS WCHAN PC NAME\\r\\n\n"
+                                 "[logcat]\npidfile " +
+                                 QFile::encodeName(bridge.PidPath()) +
+                                 "\ntick forever 5 01-02 10:00:00.000 I/Tag(    1): line {n}\\r\\n\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
+
+    QProcess cli;
+    QProcess head;
+    cli.setProcessEnvironment(env);
+    cli.setStandardOutputProcess(&head);
+    head.start(QStringLiteral("head"), {QStringLiteral("-5")});
+    cli.start(m_cli, {QStringLiteral("capture"), QStringLiteral("--adb-path"), TFakeBridge::Folder()});
+    QVERIFY(head.waitForFinished(30000));
+    QCOMPARE(head.readAllStandardOutput().count('\n'), 5);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    const qint64 pid = TFakeBridge::ReadPid(bridge.PidPath());
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(::kill(pid_t(pid), 0) == -1 && errno == ESRCH);
+}
+
 void TstCli::bridgeLeftAtTimeLimitEndsWithTool_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
-    QTest::newRow("devices") << QStringList{QStringLiteral("devices")} << QByteArray("emulator-5554\n");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("devices") << QStringList{QStringLiteral("devices")} << QByteArray("emulator-5554\n") << 0;
+    // Its logcat ends while the device is still listed.
     QTest::newRow("capture") << QStringList{QStringLiteral("capture")}
-                             << QByteArray("1\tI\t01-02 10:00:00.000\t1\t\tTag\ttext\n");
+                             << QByteArray("1\tI\t01-02 10:00:00.000\t1\t\tTag\ttext\n") << 3;
 }
 
 // `adb devices` prints a device, then never ends (a stuck server): after the
@@ -1177,6 +1263,7 @@ void TstCli::bridgeLeftAtTimeLimitEndsWithTool()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, out);
+    QFETCH(int, exitCode);
     QVERIFY2(TFakeBridge::Present(), TFakeBridge::Missing);
     TFakeBridge bridge;
     QVERIFY(bridge.IsValid());
@@ -1195,7 +1282,7 @@ void TstCli::bridgeLeftAtTimeLimitEndsWithTool()
         if (!gone())
             ::kill(pid_t(pid), SIGKILL);
     });
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     QTRY_VERIFY(gone());
 }

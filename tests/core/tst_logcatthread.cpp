@@ -266,8 +266,9 @@ void TestLogcatThread::stop_data()
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<QByteArray>("lastLine"); // empty: not checked
 
-    QTest::newRow("silent after a fragment")
-        << QByteArray("out a\\r\\npartial\nhang") << QByteArray("partial");
+    // A stop never makes a record of a line without its end.
+    QTest::newRow("silent after a fragment: it is dropped")
+        << QByteArray("out a\\r\\npartial\nhang") << QByteArray("a");
     QTest::newRow("endless paced stream")
         << QByteArray("tick forever 2 01-02 I/T( 1): {n}\\r\\n") << QByteArray();
     QTest::newRow("endless flood") << QByteArray("repeat forever 01-02 I/T( 1): flood {n}\\r\\n")

@@ -6,6 +6,8 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
+#include "shell/alertmanager.h"
+#include "shell/alertwindow.h"
 #include "shell/infoboxform.h"
 #include "shell/trace.h"
 #include "logcat/recordstore.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void reconnectGoesOnInTheSameTable();
     void reconnectWaitEnds_data();
     void reconnectWaitEnds();
+    void reconnectWaitRunsOut();
     void statusBarKeepsUpWithoutRedrawingEachRecord();
 
 private:
@@ -625,8 +628,12 @@ void TestCapture::reconnectGoesOnInTheSameTable()
     QVERIFY(form->Capture()->IsWaitingToReconnect());
     QVERIFY(form->Capture()->actStop->isEnabled());
     QTRY_VERIFY(!form->DeviceList()->IsRefreshing());
-    QTRY_COMPARE(StatusText(*form),
-                 QStringLiteral("표시 3 / 전체 3 | E 1   F 0 | 크래시 1 | emulator-5554 · 재연결 대기 중"));
+    // The bar tells how long the wait has lasted, and counts on.
+    const QRegularExpression waiting(QStringLiteral(
+        "^표시 3 / 전체 3 \\| E 1   F 0 \\| 크래시 1 \\| emulator-5554 · 재연결 대기 중 0:(\\d\\d)$"));
+    QTRY_VERIFY(waiting.match(StatusText(*form)).hasMatch());
+    const int firstSeconds = waiting.match(StatusText(*form)).captured(1).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(waiting.match(StatusText(*form)).captured(1).toInt() > firstSeconds, 5000);
 
     // Back: the next listing (every 2 s while waiting) resumes it.
     QVERIFY(m_bridge.SetScenario(OneDevice + ResumedRun));
@@ -733,6 +740,40 @@ void TestCapture::reconnectWaitEnds()
     if (how == QLatin1String("start"))
         form->Capture()->actStopExecute();
     QTRY_VERIFY(!form->Capture()->IsCapturing());
+}
+
+// The device never comes back: when the wait runs out the user is told, and
+// a closing row marks where the capture ended.
+void TestCapture::reconnectWaitRunsOut()
+{
+    QVERIFY(
+        m_bridge.SetScenario(OneDevice + "[logcat]\nout 01-02 10:00:00.000 I/A( 7): one\\r\\n\nexit 1\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(m_bridge.SetScenario(NoDevice));
+    form->Capture()->AutoReconnectAction()->setChecked(true);
+    form->Capture()->SetReconnectWaitLimit(3000);
+    form->Alerts()->SetDisplayTime(60000);
+    const int alertsBefore = int(form->Alerts()->Windows().size());
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    QVERIFY(StartCapture(*form));
+    QVERIFY(ended.wait(10000));
+    QVERIFY(form->Capture()->IsWaitingToReconnect());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Capture()->IsWaitingToReconnect(), 15000);
+    QVERIFY(!form->Capture()->actStop->isEnabled());
+    QTRY_COMPARE(form->Alerts()->Windows().size(), alertsBefore + 1);
+    const TAlertWindow* alert = form->Alerts()->Windows().constLast();
+    QCOMPARE(alert->Caption(), QStringLiteral("자동 재연결"));
+    QVERIFY2(alert->Text().contains(QStringLiteral("emulator-5554")), qPrintable(alert->Text()));
+    QCOMPARE(form->Store()->RecordCount(), 2);
+    const QString last = form->Store()->Field(TRecordIndex{1}, LogField::Text);
+    QVERIFY2(QRegularExpression(QStringLiteral("^--------- 재연결 대기 종료 \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(last)
+                 .hasMatch(),
+             qPrintable(last));
+    QTRY_VERIFY(StatusText(*form).startsWith(QStringLiteral("표시 2 / 전체 2 |")) &&
+                StatusText(*form).endsWith(QStringLiteral("중지됨")));
 }
 
 // A flood of single records: the bar redraws at most every 250 ms while it
