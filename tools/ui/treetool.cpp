@@ -10,6 +10,7 @@
 #include "tools/xmlview.h"
 #include "tools/ui/datawindowhost.h"
 #include "tools/ui/editview.h"
+#include "tools/ui/noticeline.h"
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/texttreemodel.h"
 #include "tools/ui/toolwidgets.h"
@@ -192,6 +193,9 @@ QWidget* TTreeTool::BuildPage()
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(edtFilterList, 1);
     layout->addLayout(filterRow);
+    ConversionNotice = new TNoticeLine(QStyle::SP_MessageBoxWarning, page);
+    ConversionNotice->setObjectName(QStringLiteral("ConversionNotice"));
+    layout->addWidget(ConversionNotice);
 
     pcView = new QTabWidget(page);
     pcView->setObjectName(m_kind == TreeKind::Json ? QStringLiteral("pcJson") : QStringLiteral("pcXml"));
@@ -293,7 +297,7 @@ void TTreeTool::actConvertExecute()
 void TTreeTool::ShowConversion(TConversion& result)
 {
     TRACE_SCOPE("ShowConversion");
-    bool takeTree = true;
+    QString notice;
     switch (result.status) {
     case ConversionStatus::NothingToConvert:
         m_host->ShowAlert(QStringLiteral("오류"), QString::fromUtf8(NothingToConvertText));
@@ -302,24 +306,29 @@ void TTreeTool::ShowConversion(TConversion& result)
         break;
     case ConversionStatus::ReaderError:
     case ConversionStatus::TooDeep:
+        // A refused text empties both views, and the line under the filter
+        // box says why for as long as they stay empty.
         if (m_kind == TreeKind::Xml) {
-            // The tree keeps what it showed; the text shows what the reader kept.
-            m_host->ShowAlert(QString::fromUtf8(XmlReaderErrorCaption), result.error);
-            takeTree = false;
+            notice = result.status == ConversionStatus::ReaderError ? XmlErrorNotice(result) : result.error;
+            m_host->ShowAlert(QString::fromUtf8(XmlReaderErrorCaption), notice);
         } else if (result.status == ConversionStatus::TooDeep) {
+            notice = result.error;
             m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(result.error));
+        } else {
+            notice = JsonErrorNotice(result);
         }
-        // Text that is not JSON empties both views without a word.
+        result.text.clear();
+        result.tree = TTextTree();
         break;
     }
 
+    ConversionNotice->SetNotice(notice);
     {
         TPaintFreeze freeze(EditView);
         ShowFullDocument(true);
         EditView->SetTextAndHome(result.text);
     }
-    if (takeTree)
-        m_model->SetTree(std::move(result.tree));
+    m_model->SetTree(std::move(result.tree));
     edtFilterListPropertiesChange();
 }
 

@@ -15,6 +15,7 @@ class QTabWidget;
 class QTreeView;
 class QWidget;
 class TEditView;
+class TNoticeLine;
 class TSourceEditors;
 class TTextTreeModel;
 class TWorkerThreads;
@@ -50,6 +51,8 @@ public:
     QAction* actEditorCopyAll = nullptr;
     QAction* actClearFilterEdit = nullptr;
     QLineEdit* edtFilterList = nullptr;
+    // Under the filter box: why the last conversion showed nothing.
+    TNoticeLine* ConversionNotice = nullptr;
     QTabWidget* pcView = nullptr;
     TEditView* EditView = nullptr;
     QTreeView* tlTree = nullptr;
