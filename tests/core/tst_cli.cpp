@@ -914,8 +914,8 @@ void TstCli::textTools_data()
         "\xec\x97\x86\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4.\n");
     row("json-format, not JSON", "json-format", "{\"a\":", 1, "",
         "tessaview-cli: JSON 오류: 1행 6열 syntax error while parsing value - unexpected end of input");
-    row("json-format, place counted in the input", "json-format", "id 7 resp=\r\n{\"가\":1,\r\n \"b\" 2}\n", 1, "",
-        "tessaview-cli: JSON 오류: 3행 6열 syntax error while parsing object separator");
+    row("json-format, place counted in the input", "json-format", "id 7 resp=\r\n{\"가\":1,\r\n \"b\" 2}\n",
+        1, "", "tessaview-cli: JSON 오류: 3행 6열 syntax error while parsing object separator");
     row("json-format, invalid UTF-8 and NUL", "json-format", QByteArray("[\"\xff\", 1]\0tail", 14), 0,
         "[\n  \"\xef\xbf\xbd\",\n  1\n]\n");
     row("json-format, too deep", "json-format", QByteArray(10000, '[') + QByteArray(10000, ']'), 1, "",
@@ -989,9 +989,12 @@ void TstCli::perValueRoundTrip_data()
         << "http://h/s?q=a%26b&h=%23tag" << QStringList{"http://h/s?", "q=a&b&", "h=#tag"}
         << "http://h/s?q=a%26b&h=%23tag" << QStringList{"q=a&b", "h=#tag"};
     QTest::newRow("nested redirect URL")
-        << "https://login.example.com/auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
-        << QStringList{"https://login.example.com/auth?", "redirect=https://app.example.com/cb?a=1&b=2&", "state=xyz"}
-        << "https://login.example.com/auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
+        << "https://login.example.com/"
+           "auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
+        << QStringList{"https://login.example.com/auth?", "redirect=https://app.example.com/cb?a=1&b=2&",
+                       "state=xyz"}
+        << "https://login.example.com/"
+           "auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
         << QStringList{"redirect=https://app.example.com/cb?a=1&b=2", "state=xyz"};
     QTest::newRow("nested URL not encoded")
         << "http://h/?next=http://x/?a=1&b=2" << QStringList{"http://h/?", "next=http://x/?a=1&", "b=2"}

@@ -159,7 +159,8 @@ void TstXmlView::large()
     const int count = 340000;
     for (int i = 0; i < count; ++i) {
         xml += QStringLiteral("<rec id=\"%1\" level=\"I\"><tag>T%1</tag><msg>a &lt; b &amp; 한글 "
-                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</msg></rec>\n")
+                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                              "x</msg></rec>\n")
                    .arg(i);
     }
     xml += QStringLiteral("</log>");
