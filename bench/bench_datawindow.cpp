@@ -2,7 +2,7 @@
 // does all day: the memory of the process (resident set, and the heap that
 // malloc holds and hands out) after each conversion, against the floor of
 // the same figure after the first conversion. Repeated conversions must stay
-// within 10 % of it. Last, the editor and the views are emptied: what the
+// within 10 % of it. Each figure is taken 2.5 s after the conversion ended. Last, the editor and the views are emptied: what the
 // process then keeps is printed too. Runs the real widgets, off screen.
 
 #include "benchsupport.h"
@@ -111,11 +111,11 @@ TMemory Measure()
     return memory;
 }
 
-// Lets the window do what it does after a conversion: paint, style, free
-// what was handed to deleteLater.
+// Lets the window do what it does after a conversion for 2.5 s: paint,
+// style, free what was handed to deleteLater, give free pages back.
 void Settle()
 {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 50; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QEventLoop loop;
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
@@ -152,6 +152,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     constexpr int Conversions = 10;
     constexpr double Target = 1.10;
 

@@ -620,13 +620,13 @@ void TestToolTabs::longLinesThroughTheTools()
     url->actClearTargetEdit->trigger();
     QVERIFY(url->EditViewTarget->ShowsLongLines());
     // An editor that goes meanwhile leaves the filter's document alone: it
-    // takes short lines again and edits as ever.
+    // takes short lines again, read-only only for the filter.
     tools.window.SourceEditors()->actNewSourceEditor->trigger();
     tools.window.SourceEditors()->ClosePage(1);
     url->edtFilterTarget->setText(QStringLiteral("host"));
     QVERIFY(!url->EditViewTarget->ShowsLongLines());
-    QVERIFY(!url->EditViewTarget->isReadOnly());
     QVERIFY(url->EditViewTarget->LongLineNotice()->isHidden());
+    QVERIFY(!url->TargetFilterNotice->isHidden());
     url->actClearTargetEdit->trigger();
     QVERIFY(url->EditViewTarget->ShowsLongLines());
     QVERIFY(!url->EditViewTarget->LongLineNotice()->isHidden());

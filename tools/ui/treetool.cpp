@@ -1,5 +1,6 @@
 #include "tools/ui/treetool.h"
 
+#include "base/largememory.h"
 #include "base/workerthreads.h"
 #include "shell/alertmanager.h"
 #include "shell/command.h"
@@ -28,6 +29,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -48,6 +50,8 @@ constexpr int RowPadding = 5;
 // Trees that show more nodes open only their first level: expanding millions
 // of rows would hold the window for many seconds.
 constexpr std::ptrdiff_t MaxExpandedNodes = 200000;
+// After a conversion the views paint and style the new text for a while.
+constexpr int TrimDelay = 1500;
 
 struct TNames
 {
@@ -141,6 +145,10 @@ TTreeTool::TTreeTool(TreeKind kind, IDataWindowHost* host, TSourceEditors* edito
 {
     m_threads = new TWorkerThreads(this);
     m_model = new TTextTreeModel(this);
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(TrimDelay);
+    connect(m_trimTimer, &QTimer::timeout, this, [] { ReleaseFreeHeap(); });
     CreateActions();
     m_widget = BuildPage();
 }
@@ -275,7 +283,7 @@ void TTreeTool::actConvertExecute()
     actConvert->setEnabled(false);
     auto result = std::make_shared<TConversion>();
     QThread* worker = QThread::create(
-        [result, text = editor->text(), kind = m_kind, point = SystemDecimalPoint()] {
+        [result, text = editor->text(), kind = m_kind, point = SystemDecimalPoint()]() mutable {
             try {
                 *result = kind == TreeKind::Json ? ConvertJson(text, point) : ConvertXml(text);
             } catch (const std::exception& error) {
@@ -284,12 +292,21 @@ void TTreeTool::actConvertExecute()
                 result->status = ConversionStatus::ReaderError;
                 result->error = QString::fromUtf8(error.what());
             }
+            // Not kept until the thread object goes.
+            text = QString();
         });
     worker->setObjectName(QStringLiteral("TextConversion"));
     m_threads->Start(worker, [this, result, wait] {
         m_converting = false;
         actConvert->setEnabled(true);
         ShowConversion(*result);
+        // The reader's document died on the worker, between the strings of
+        // the tree that lives on: without this, every conversion of a big
+        // document leaves the heap larger by its holes.
+        *result = TConversion();
+        ReleaseFreeHeap();
+        // Once more when the views have been painted and styled.
+        m_trimTimer->start();
         Q_EMIT ConversionFinished();
     });
 }

@@ -12,6 +12,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QTreeView;
 class QWidget;
 class TEditView;
@@ -93,6 +94,8 @@ private:
     QPointer<QWidget> m_widget;
     TTextTreeModel* m_model = nullptr;
     TWorkerThreads* m_threads = nullptr;
+    // Gives the heap's free pages back once the views have settled.
+    QTimer* m_trimTimer = nullptr;
     // Never shown: holds the full text while the view shows the filtered copy.
     TEditView* m_reader = nullptr;
     bool m_showsFilter = false;
