@@ -2,8 +2,8 @@
 // does all day: the memory of the process (resident set, and the heap that
 // malloc holds and hands out) after each conversion, against the floor of
 // the same figure after the first conversion. Repeated conversions must stay
-// within 10 % of it. Each figure is taken 2.5 s after the conversion ended. Last, the editor and the views are emptied: what the
-// process then keeps is printed too. Runs the real widgets, off screen.
+// within 10 % of it. Each figure is taken 2.5 s after the conversion ended. Last, the editor and the views
+// are emptied: what the process then keeps is printed too. Runs the real widgets, off screen.
 
 #include "benchsupport.h"
 

@@ -264,8 +264,9 @@ int RunJoinCommand(const std::vector<std::string>& args)
             return UsageError("unexpected argument '" + a + "'");
     }
     if (perValue && otherOption)
-        return UsageError("--per-value keeps the delimiters and encodes each name and value: it takes no other "
-                          "option");
+        return UsageError(
+            "--per-value keeps the delimiters and encodes each name and value: it takes no other "
+            "option");
     QString input;
     int status = CliExit::Done;
     if (!ReadInput(input, status))
@@ -329,7 +330,8 @@ int RunXmlFormatCommand(const std::vector<std::string>& args)
     return RunConversion(
         args, [](const QString& text) { return ConvertXml(text); },
         [](const TConversion& result) {
-            const QString message = result.status == ConversionStatus::ReaderError ? XmlErrorNotice(result) : result.error;
+            const QString message =
+                result.status == ConversionStatus::ReaderError ? XmlErrorNotice(result) : result.error;
             return QString::fromUtf8(XmlReaderErrorCaption) + u' ' + message;
         });
 }

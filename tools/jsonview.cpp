@@ -367,5 +367,8 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
 
 QString JsonErrorNotice(const TConversion& result)
 {
-    return QStringLiteral("JSON 오류: %1행 %2열 %3").arg(result.errorLine).arg(result.errorColumn).arg(result.error);
+    return QStringLiteral("JSON 오류: %1행 %2열 %3")
+        .arg(result.errorLine)
+        .arg(result.errorColumn)
+        .arg(result.error);
 }

@@ -161,7 +161,8 @@ QString EncodedPiece(QStringView line)
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 0)
         return FormEncode(FromOneLine(line));
-    return FormEncode(FromOneLine(line.first(equals))) + u'=' + FormEncode(FromOneLine(line.sliced(equals + 1)));
+    return FormEncode(FromOneLine(line.first(equals))) + u'=' +
+           FormEncode(FromOneLine(line.sliced(equals + 1)));
 }
 
 void SplitLinePerValue(QStringView line, QStringList& pieces)

@@ -793,9 +793,11 @@ void TstCli::errors_data()
     QTest::newRow("--filter without text") << QStringList{QStringLiteral("parse"), QStringLiteral("--filter")}
                                            << QByteArray("tessaview-cli: --filter needs a text\n") << true;
     QTest::newRow("split --per-value with another option")
-        << QStringList{"split", "--per-value", "--decode"} << QByteArray("tessaview-cli: --per-value ") << true;
+        << QStringList{"split", "--per-value", "--decode"} << QByteArray("tessaview-cli: --per-value ")
+        << true;
     QTest::newRow("join --per-value with another option")
-        << QStringList{"join", "--char=&", "--per-value"} << QByteArray("tessaview-cli: --per-value ") << true;
+        << QStringList{"join", "--char=&", "--per-value"} << QByteArray("tessaview-cli: --per-value ")
+        << true;
     QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
                                               QStringLiteral("b")}
                                << QByteArray("tessaview-cli: ") << true;
@@ -967,7 +969,8 @@ QStringList FormPairs(const QString& url)
     };
     for (const QString& piece : body.mid(question + 1).split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype equals = piece.indexOf(u'=');
-        pairs << (equals < 0 ? decode(piece) + u'|' : decode(piece.left(equals)) + u'=' + decode(piece.mid(equals + 1)));
+        pairs << (equals < 0 ? decode(piece) + u'|'
+                             : decode(piece.left(equals)) + u'=' + decode(piece.mid(equals + 1)));
     }
     return pairs;
 }
@@ -1002,11 +1005,11 @@ void TstCli::perValueRoundTrip_data()
     QTest::newRow("Korean, encoded and not")
         << "http://h/검색?q=%EA%B0%80+%EB%82%98&r=다" << QStringList{"http://h/검색?", "q=가 나&", "r=다"}
         << "http://h/검색?q=%EA%B0%80%20%EB%82%98&r=%EB%8B%A4" << QStringList{"q=가 나", "r=다"};
-    QTest::newRow("emoji")
-        << "http://h/?e=%F0%9F%98%80&t=😀" << QStringList{"http://h/?", "e=😀&", "t=😀"}
-        << "http://h/?e=%F0%9F%98%80&t=%F0%9F%98%80" << QStringList{"e=😀", "t=😀"};
+    QTest::newRow("emoji") << "http://h/?e=%F0%9F%98%80&t=😀" << QStringList{"http://h/?", "e=😀&", "t=😀"}
+                           << "http://h/?e=%F0%9F%98%80&t=%F0%9F%98%80" << QStringList{"e=😀", "t=😀"};
     QTest::newRow("%uXXXX, a surrogate pair too")
-        << "http://h/?n=%uD55C%uAE00&c=%u00e9&s=%uD83D%uDE00" << QStringList{"http://h/?", "n=한글&", "c=é&", "s=😀"}
+        << "http://h/?n=%uD55C%uAE00&c=%u00e9&s=%uD83D%uDE00"
+        << QStringList{"http://h/?", "n=한글&", "c=é&", "s=😀"}
         << "http://h/?n=%ED%95%9C%EA%B8%80&c=%C3%A9&s=%F0%9F%98%80" << QStringList{"n=한글", "c=é", "s=😀"};
     QTest::newRow("#fragment kept as it is")
         << "http://h/p?a=1&b=x%20y#sec?x=1&y" << QStringList{"http://h/p?", "a=1&", "b=x y", "#sec?x=1&y"}
@@ -1020,7 +1023,8 @@ void TstCli::perValueRoundTrip_data()
         << "http://h/?flag&e=&&=v" << QStringList{"http://h/?", "flag&", "e=&", "&", "=v"}
         << "http://h/?flag&e=&&=v" << QStringList{"flag|", "e=", "=v"};
     QTest::newRow("percent sign and = inside a value")
-        << "http://h/?p=100%25&t=YWJj%3D%3D&u=a=b" << QStringList{"http://h/?", "p=100%&", "t=YWJj==&", "u=a=b"}
+        << "http://h/?p=100%25&t=YWJj%3D%3D&u=a=b"
+        << QStringList{"http://h/?", "p=100%&", "t=YWJj==&", "u=a=b"}
         << "http://h/?p=100%25&t=YWJj%3D%3D&u=a%3Db" << QStringList{"p=100%", "t=YWJj==", "u=a=b"};
     QTest::newRow("line break inside a value")
         << "http://h/?m=a%0D%0Ab" << QStringList{"http://h/?", "m=a\u240D\u240Ab"} << "http://h/?m=a%0D%0Ab"
@@ -1038,7 +1042,8 @@ void TstCli::perValueRoundTrip()
     if (!url.contains(QLatin1String("%u")))
         QCOMPARE(FormPairs(url), pairs);
 
-    const Run split = Start({QStringLiteral("split"), QStringLiteral("--per-value")}, {}, url.toUtf8() + "\r\n");
+    const Run split =
+        Start({QStringLiteral("split"), QStringLiteral("--per-value")}, {}, url.toUtf8() + "\r\n");
     QCOMPARE(split.exitCode, 0);
     QCOMPARE(split.err, QByteArray());
     QCOMPARE(QString::fromUtf8(split.out), lines.join(u'\n') + u'\n');

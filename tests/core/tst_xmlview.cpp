@@ -82,20 +82,24 @@ void TstXmlView::readerErrors_data()
 
     QTest::newRow("empty") << "" << ConversionStatus::NothingToConvert << "" << 0;
     QTest::newRow("blank") << " \r\n\t" << ConversionStatus::NothingToConvert << "" << 0;
-    QTest::newRow("plain text") << "no markup here" << ConversionStatus::ReaderError << NoRootElementText << 0;
-    QTest::newRow("comment only") << "x <!-- c -->" << ConversionStatus::ReaderError << NoRootElementText << 0;
+    QTest::newRow("plain text") << "no markup here" << ConversionStatus::ReaderError << NoRootElementText
+                                << 0;
+    QTest::newRow("comment only") << "x <!-- c -->" << ConversionStatus::ReaderError << NoRootElementText
+                                  << 0;
     // The place is counted in the editor's text, before the cut.
     QTest::newRow("mismatched end tag") << "log line\n<a>\n<b></a>" << ConversionStatus::ReaderError
                                         << "XML 오류: 3행 Start-end tags mismatch" << 6;
     QTest::newRow("after Korean, CR LF") << "로그\r\n<가>값</나>" << ConversionStatus::ReaderError
                                          << "XML 오류: 2행 Start-end tags mismatch" << 7;
     // Where the text ends, after its last character.
-    QTest::newRow("truncated") << "<a>\n<b>x</b>\n" << ConversionStatus::ReaderError
-                               << "XML 오류: 2행 Start-end tags mismatch" << 9;
+    QTest::newRow("truncated") << "<a>\n<b>x</b>\n"
+                               << ConversionStatus::ReaderError << "XML 오류: 2행 Start-end tags mismatch"
+                               << 9;
     QTest::newRow("bad attribute") << "<a x=1/>" << ConversionStatus::ReaderError
                                    << "XML 오류: 1행 Error parsing element attribute" << 6;
     QTest::newRow("NUL inside") << QString(QStringLiteral("<a>x") + QChar(0) + QStringLiteral("y</a>"))
-                                << ConversionStatus::ReaderError << "XML 오류: 1행 Start-end tags mismatch" << 5;
+                                << ConversionStatus::ReaderError << "XML 오류: 1행 Start-end tags mismatch"
+                                << 5;
 }
 
 void TstXmlView::readerErrors()

@@ -37,13 +37,14 @@ void TNoticeLine::SetNotice(const QString& text)
 
 void TNoticeLine::Elide()
 {
-    m_label->setText(m_label->fontMetrics().elidedText(m_label->toolTip(), Qt::ElideRight, std::max(1, m_label->width())));
+    m_label->setText(
+        m_label->fontMetrics().elidedText(m_label->toolTip(), Qt::ElideRight, std::max(1, m_label->width())));
 }
 
 bool TNoticeLine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_label &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+    if (watched == m_label && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+                               event->type() == QEvent::StyleChange))
         Elide();
     return QWidget::eventFilter(watched, event);
 }
