@@ -112,7 +112,6 @@ QWidget* TUrlTool::BuildPage()
         "결합: 이름과 값을 하나씩 인코딩하고 구분자와 #조각은 그대로 둡니다.\n"
         "분리 후 결합해도 쿼리의 뜻이 바뀌지 않습니다."));
     connect(chkPerValue, &QCheckBox::toggled, this, &TUrlTool::chkPerValuePropertiesChange);
-    left->addWidget(chkPerValue);
     left->addStretch(1);
     columns->addLayout(left);
 
@@ -121,7 +120,13 @@ QWidget* TUrlTool::BuildPage()
     right->setSpacing(4);
     edtFilterTarget = ToolWidgets::FilterEdit(QStringLiteral("edtFilterTarget"), actClearTargetEdit, page);
     connect(edtFilterTarget, &QLineEdit::textChanged, this, &TUrlTool::edtFilterTargetPropertiesChange);
-    right->addWidget(edtFilterTarget);
+    // On the filter's row, so that the tab asks for no more height: it
+    // governs both split and join, and how the lines on the right read.
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(10);
+    filterRow->addWidget(edtFilterTarget, 1);
+    filterRow->addWidget(chkPerValue);
+    right->addLayout(filterRow);
     TargetFilterNotice = new TNoticeLine(QStyle::SP_MessageBoxInformation, page);
     TargetFilterNotice->setObjectName(QStringLiteral("TargetFilterNotice"));
     right->addWidget(TargetFilterNotice);
