@@ -25,9 +25,11 @@ test: configure
 	ninja -C $(BUILD) -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j1
 
+# The widgets are built too, for the benchmarks of the windows; only the
+# benchmarks and what they link are built.
 bench: deps
-	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAVIEW_BUILD_UI=OFF -DTESSAVIEW_BUILD_TESTS=OFF >/dev/null
-	ninja -C $(BUILD)-release -j$(JOBS)
+	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAVIEW_BUILD_UI=ON -DTESSAVIEW_BUILD_TESTS=OFF $(LAUNCHER) >/dev/null
+	ninja -C $(BUILD)-release -j$(JOBS) benchmarks
 	@for b in $$(find $(BUILD)-release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
 	  echo "== $$b"; $$b || exit 1; done
 

@@ -114,7 +114,7 @@ public:
     void SetTextAndHome(const QString& text) override
     {
         if (TEditView* editor = m_editors->ActiveEditView())
-            editor->SetTextAndHome(text);
+            editor->ReplaceText(text);
     }
 
 private:
@@ -875,6 +875,7 @@ TUrlToolInputs TMainForm::UrlToolInputs() const
     inputs.keepDelimiter = FConfig->Delimiter_Checked;
     inputs.urlDecode = FConfig->UrlDecode_Checked;
     inputs.urlEncode = FConfig->UrlEncode_Checked;
+    inputs.perValue = FConfig->PerValueEncoding_Checked;
     return inputs;
 }
 
@@ -886,6 +887,7 @@ void TMainForm::SetUrlToolInputs(const TUrlToolInputs& inputs)
     FConfig->Delimiter_Checked = inputs.keepDelimiter;
     FConfig->UrlDecode_Checked = inputs.urlDecode;
     FConfig->UrlEncode_Checked = inputs.urlEncode;
+    FConfig->PerValueEncoding_Checked = inputs.perValue;
 }
 
 bool TMainForm::WordWrapChecked() const

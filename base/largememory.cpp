@@ -7,6 +7,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -53,4 +56,11 @@ void FreeLarge(void* memory, size_t bytes) noexcept
     }
 #endif
     std::free(memory);
+}
+
+void ReleaseFreeHeap() noexcept
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -14,6 +14,14 @@ void* AllocateLarge(size_t bytes);
 // `bytes` as given to AllocateLarge.
 void FreeLarge(void* memory, size_t bytes) noexcept;
 
+// Gives the pages that the heap holds free back to the system, in every
+// arena (glibc's malloc_trim). Freed memory stays mapped otherwise: a big
+// piece of work on a worker thread leaves its arena full of holes between
+// what survives it, and the next one grows the arena again. Costs a walk over
+// the free chunks; main thread or any. Nothing on other systems, whose heaps
+// give pages back on their own.
+void ReleaseFreeHeap() noexcept;
+
 // An allocator for std::vector that takes its memory from AllocateLarge.
 template <class T> struct TLargeAllocator
 {

@@ -7,8 +7,8 @@
 //   tessaview-cli devices [--adb-path DIR]
 //   tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json] [--reconnect]
 //   tessaview-cli url-decode | url-encode | json-format | xml-format
-//   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]
-//   tessaview-cli join [--char C] [--no-encode]
+//   tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value
+//   tessaview-cli join [--char C] [--no-encode] | join --per-value
 //   tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]
 //   tessaview-cli encipher-setting
 
@@ -28,8 +28,8 @@ const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [
                           "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
                           "                             [--reconnect]\n"
                           "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
-                          "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n"
-                          "       tessaview-cli join [--char C] [--no-encode]\n"
+                          "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value\n"
+                          "       tessaview-cli join [--char C] [--no-encode] | join --per-value\n"
                           "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
                           "       tessaview-cli encipher-setting\n"
                           "       tessaview-cli --help\n";
@@ -121,13 +121,24 @@ const char* const SplitHelp = "split: cuts each line at two delimiter characters
                               "  --d1 C      the first delimiter (default ?); an empty or blank C is none\n"
                               "  --d2 C      the second delimiter (default &)\n"
                               "  --no-keep   leave the delimiters out of the pieces\n"
-                              "  --decode    URL-decode each piece\n";
+                              "  --decode    URL-decode each piece\n"
+                              "  --per-value alone: the base up to and including \"?\" on the first line, then\n"
+                              "              one line per name=value piece of the query with its \"&\", name\n"
+                              "              and value decoded as a form (\"+\" is a space, %2B a plus), and the\n"
+                              "              #fragment as it is on a line of its own. Line breaks in a value\n"
+                              "              are shown as U+240D and U+240A.\n";
 
 const char* const JoinHelp = "join: trims the lines, skips blank ones and joins the rest into one line,\n"
                              "then URL-encodes it.\n"
                              "\n"
                              "  --char C    put C after every line that does not end with it already\n"
-                             "  --no-encode do not URL-encode the joined text\n";
+                             "  --no-encode do not URL-encode the joined text\n"
+                             "  --per-value alone: lines as split --per-value writes them; the first line\n"
+                             "              and a last line that starts with \"#\" are kept as they are, and\n"
+                             "              each name and value is encoded on its own (every byte but\n"
+                             "              A-Z a-z 0-9 - . _ ~ as %XX, a space as %20); lines are not\n"
+                             "              trimmed. The query keeps its meaning: %2B, %26 and %23 stay\n"
+                             "              escaped, and nothing is encoded twice.\n";
 
 const char* const JsonFormatHelp = "json-format: the JSON from the first { or [ on, written readable.\n";
 
@@ -221,9 +232,9 @@ const std::vector<TCommandHelp>& CommandHelps()
         {"url-decode", "Usage: tessaview-cli url-decode\n", {UrlDecodeHelp, TextToolsHelp}},
         {"url-encode", "Usage: tessaview-cli url-encode\n", {UrlEncodeHelp, TextToolsHelp}},
         {"split",
-         "Usage: tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode]\n",
+         "Usage: tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value\n",
          {SplitHelp, TextToolsHelp}},
-        {"join", "Usage: tessaview-cli join [--char C] [--no-encode]\n", {JoinHelp, TextToolsHelp}},
+        {"join", "Usage: tessaview-cli join [--char C] [--no-encode] | join --per-value\n", {JoinHelp, TextToolsHelp}},
         {"json-format", "Usage: tessaview-cli json-format\n", {JsonFormatHelp, TextToolsHelp}},
         {"xml-format", "Usage: tessaview-cli xml-format\n", {XmlFormatHelp, TextToolsHelp}},
         {"packages",

@@ -187,6 +187,8 @@ int RunSplitCommand(const std::vector<std::string>& args)
     options.delimiter2 = defaults.DelimiterText_2;
     options.keepDelimiter = defaults.Delimiter_Checked;
     options.urlDecode = defaults.UrlDecode_Checked;
+    bool perValue = false;
+    bool otherOption = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string problem;
@@ -201,17 +203,22 @@ int RunSplitCommand(const std::vector<std::string>& args)
                 break;
             }
         }
+        otherOption = otherOption || taken || a == "--no-keep" || a == "--decode";
         if (taken)
             continue;
         if (a == "--no-keep")
             options.keepDelimiter = false;
         else if (a == "--decode")
             options.urlDecode = true;
+        else if (a == "--per-value")
+            perValue = true;
         else if (a.size() > 1 && a[0] == '-')
             return UsageError("unknown option '" + a + "'");
         else
             return UsageError("unexpected argument '" + a + "'");
     }
+    if (perValue && otherOption)
+        return UsageError("--per-value cuts at ?, & and # and decodes as a form: it takes no other option");
     QString input;
     int status = CliExit::Done;
     if (!ReadInput(input, status))
@@ -220,7 +227,10 @@ int RunSplitCommand(const std::vector<std::string>& args)
     QStringList pieces;
     for (const QStringView line : InputLines(input)) {
         pieces.clear();
-        SplitLine(line, options, pieces);
+        if (perValue)
+            pieces = SplitTextPerValue(line);
+        else
+            SplitLine(line, options, pieces);
         for (const QString& piece : pieces)
             AppendLine(out, piece);
     }
@@ -233,25 +243,39 @@ int RunJoinCommand(const std::vector<std::string>& args)
     TJoinOptions options;
     options.joinText = defaults.Join_Text;
     options.urlEncode = defaults.UrlEncode_Checked;
+    bool perValue = false;
+    bool otherOption = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::string problem;
         const OptionTaken result = TakeCharacterOption(args, i, "--char", options.joinText, problem);
         if (result == OptionTaken::MissingValue)
             return UsageError(problem);
+        otherOption = otherOption || result == OptionTaken::Taken || a == "--no-encode";
         if (result == OptionTaken::Taken)
             continue;
         if (a == "--no-encode")
             options.urlEncode = false;
+        else if (a == "--per-value")
+            perValue = true;
         else if (a.size() > 1 && a[0] == '-')
             return UsageError("unknown option '" + a + "'");
         else
             return UsageError("unexpected argument '" + a + "'");
     }
+    if (perValue && otherOption)
+        return UsageError(
+            "--per-value keeps the delimiters and encodes each name and value: it takes no other "
+            "option");
     QString input;
     int status = CliExit::Done;
     if (!ReadInput(input, status))
         return status;
+    if (perValue) {
+        QByteArray out;
+        AppendLine(out, JoinTextPerValue(input));
+        return WriteOutput(out);
+    }
     const TUrlEncoded joined = JoinText(input, options);
     if (!joined.Ok())
         return ToolError(QString::fromUtf8(ErrorIntro) + u' ' + joined.error);
@@ -263,9 +287,9 @@ int RunJoinCommand(const std::vector<std::string>& args)
 namespace {
 
 // Reads standard input, converts it and writes the readable text ending in one
-// LF; a reader's error is shown after `readerErrorIntro` (when not empty).
-template <typename Convert>
-int RunConversion(const std::vector<std::string>& args, Convert convert, const QString& readerErrorIntro)
+// LF; a reader's error is shown as `notice` writes it.
+template <typename Convert, typename Notice>
+int RunConversion(const std::vector<std::string>& args, Convert convert, Notice notice)
 {
     if (const int status = NoArguments(args))
         return status;
@@ -279,7 +303,7 @@ int RunConversion(const std::vector<std::string>& args, Convert convert, const Q
         return ToolError(QString::fromUtf8(NothingToConvertText));
     case ConversionStatus::ReaderError:
     case ConversionStatus::TooDeep:
-        return ToolError(readerErrorIntro.isEmpty() ? result.error : readerErrorIntro + u' ' + result.error);
+        return ToolError(notice(result));
     case ConversionStatus::Converted:
         break;
     }
@@ -294,11 +318,20 @@ int RunConversion(const std::vector<std::string>& args, Convert convert, const Q
 
 int RunJsonFormatCommand(const std::vector<std::string>& args)
 {
-    return RunConversion(args, [](const QString& text) { return ConvertJson(text); }, QString());
+    return RunConversion(
+        args, [](const QString& text) { return ConvertJson(text); },
+        [](const TConversion& result) {
+            return result.status == ConversionStatus::ReaderError ? JsonErrorNotice(result) : result.error;
+        });
 }
 
 int RunXmlFormatCommand(const std::vector<std::string>& args)
 {
-    return RunConversion(args, [](const QString& text) { return ConvertXml(text); },
-                         QString::fromUtf8(XmlReaderErrorCaption));
+    return RunConversion(
+        args, [](const QString& text) { return ConvertXml(text); },
+        [](const TConversion& result) {
+            const QString message =
+                result.status == ConversionStatus::ReaderError ? XmlErrorNotice(result) : result.error;
+            return QString::fromUtf8(XmlReaderErrorCaption) + u' ' + message;
+        });
 }

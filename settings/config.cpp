@@ -101,4 +101,7 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(TextProperty("UpdateConfigURL", UpdateConfigURL));
     t.push_back(TextProperty("UpdateDownloadPath", UpdateDownloadPath));
     t.push_back(BoolProperty("AutoReconnect", AutoReconnect));
+    // Last: a stored record from before it was added loads whole, and this
+    // one value keeps its default.
+    t.push_back(BoolProperty("PerValueEncoding_Checked", PerValueEncoding_Checked));
 }

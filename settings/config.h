@@ -39,6 +39,7 @@ public:
     bool Delimiter_Checked = true;
     bool UrlDecode_Checked = false;
     bool UrlEncode_Checked = true;
+    bool PerValueEncoding_Checked = false; // "값 단위 인코딩": split and join value by value
     bool WordWrap_Checked = false;
     QString ThemeName = QStringLiteral("4");
     QString ThemeType = QStringLiteral("Office11");

@@ -21,6 +21,10 @@ struct TConversion
     QString text;    // the readable text, lines ending in CR LF
     TTextTree tree;  // empty unless Converted
     QString error;   // the reader's message for ReaderError and TooDeep
+    // For ReaderError, where the reader stopped in the editor's text (see
+    // TTextPlace); 0 when the reader names no place.
+    qsizetype errorLine = 0;
+    qsizetype errorColumn = 0;
 };
 
 // Deeper documents are refused rather than shown: every level indents its

@@ -3,6 +3,7 @@
 #include "base/text.h"
 
 #include "tools/stringinterner.h"
+#include "tools/textlines.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,15 +55,32 @@ public:
     bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex)
     {
         m_error = ex.what();
-        // "[json.exception.parse_error.101] parse error at ..." without its tag.
+        // "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error ..."
+        // without its tag and its place: the place is counted anew in the editor's text.
         const size_t tagEnd = m_error.find("] ");
         if (m_error.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos)
             m_error.erase(0, tagEnd + 2);
+        if (m_error.rfind("parse error", 0) == 0) {
+            const size_t colon = m_error.find(": ");
+            if (colon != std::string::npos)
+                m_error.erase(0, colon + 2);
+        }
+        // The last token read can be a whole unterminated string.
+        if (m_error.size() > MaxErrorLength) {
+            size_t cut = MaxErrorLength;
+            while (cut > 0 && (static_cast<unsigned char>(m_error[cut]) & 0xC0) == 0x80)
+                --cut;
+            m_error.resize(cut);
+            m_error += "\u2026";
+        }
+        m_position = position;
         return m_dom.parse_error(position, lastToken, ex);
     }
 
     bool TooDeep() const { return m_tooDeep; }
     const std::string& Error() const { return m_error; }
+    // How many bytes the reader had read when it stopped, the offending one included.
+    std::size_t Position() const { return m_position; }
 
 private:
     bool Enter()
@@ -73,10 +91,13 @@ private:
         return false;
     }
 
+    static constexpr size_t MaxErrorLength = 300;
+
     nlohmann::detail::json_sax_dom_parser<TJson> m_dom;
     int m_depth = 0;
     bool m_tooDeep = false;
     std::string m_error;
+    std::size_t m_position = 0;
 };
 
 void AppendGeneral(std::string& out, double value, char decimalPoint)
@@ -315,7 +336,8 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
         result.status = ConversionStatus::NothingToConvert;
         return result;
     }
-    const QByteArray utf8 = FromFirstBracket(trimmed).toUtf8();
+    const QStringView json = FromFirstBracket(trimmed);
+    const QByteArray utf8 = json.toUtf8();
     TJson root;
     TBoundedDomReader reader(root);
     // Not strict: text after the first complete value is ignored.
@@ -326,6 +348,13 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
         result.error = reader.TooDeep()
                            ? QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth)
                            : QString::fromStdString(reader.Error());
+        if (!reader.TooDeep()) {
+            const qsizetype lastByte = reader.Position() > 0 ? qsizetype(reader.Position()) - 1 : 0;
+            const qsizetype offset = (json.data() - editorText.data()) + Utf16OffsetOf(utf8, lastByte);
+            const TTextPlace place = PlaceOf(editorText, offset);
+            result.errorLine = place.line;
+            result.errorColumn = place.column;
+        }
         return result;
     }
     result.status = ConversionStatus::Converted;
@@ -334,4 +363,12 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
     result.text = QString::fromStdString(ReadableText(root, size_t(utf8.size()) * 2 + 64, elements));
     BuildTree(root, decimalPoint, elements, result.tree);
     return result;
+}
+
+QString JsonErrorNotice(const TConversion& result)
+{
+    return QStringLiteral("JSON 오류: %1행 %2열 %3")
+        .arg(result.errorLine)
+        .arg(result.errorColumn)
+        .arg(result.error);
 }

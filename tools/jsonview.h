@@ -13,8 +13,10 @@
 // - trimmed of codes <= 32; nothing left gives NothingToConvert;
 // - cut to start at the first "{" or "[" (text with neither is used whole);
 //   what follows the first complete value is ignored;
-// - a text that is not JSON gives ReaderError with the reader's message and
-//   empty text and tree (the window shows no message and empties both views);
+// - a text that is not JSON gives ReaderError with the reader's message
+//   (without its own place, which counts bytes from the first bracket) and
+//   the place where it stopped, counted in `editorText`, and empty text and
+//   tree (the window empties both views and shows JsonErrorNotice);
 // - nesting deeper than MaxNestingDepth gives TooDeep, likewise empty.
 // Converted: `text` is the readable form (members in document order, 2
 // spaces per level, CR LF, no line end after the last line; strings written
@@ -32,3 +34,7 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint = u'.');
 // view writes it: 1, 1.5, 0.0001, 1E-5, 123456789012345, 1E21,
 // 1.23456789012346E18.
 QString GeneralNumberText(double value, QChar decimalPoint = u'.');
+
+// The one-line notice for a ReaderError: "JSON 오류: <line>행 <column>열"
+// and the reader's message.
+QString JsonErrorNotice(const TConversion& result);

@@ -125,3 +125,114 @@ TUrlEncoded JoinText(QStringView text, const TJoinOptions& options)
         return URLEncode(joined);
     return {joined, QString()};
 }
+
+namespace {
+
+constexpr char16_t ShownCarriageReturn = u'\u240D';
+constexpr char16_t ShownLineFeed = u'\u240A';
+
+QString ShownOnOneLine(QString text)
+{
+    text.replace(u'\r', QChar(ShownCarriageReturn));
+    text.replace(u'\n', QChar(ShownLineFeed));
+    return text;
+}
+
+QString FromOneLine(QStringView shown)
+{
+    QString text = shown.toString();
+    text.replace(QChar(ShownCarriageReturn), u'\r');
+    text.replace(QChar(ShownLineFeed), u'\n');
+    return text;
+}
+
+// One piece of a query, without its delimiter, as a line.
+QString DecodedPiece(QStringView piece)
+{
+    const qsizetype equals = piece.indexOf(u'=');
+    if (equals < 0)
+        return ShownOnOneLine(FormDecode(piece));
+    return ShownOnOneLine(FormDecode(piece.first(equals))) + u'=' +
+           ShownOnOneLine(FormDecode(piece.sliced(equals + 1)));
+}
+
+QString EncodedPiece(QStringView line)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return FormEncode(FromOneLine(line));
+    return FormEncode(FromOneLine(line.first(equals))) + u'=' +
+           FormEncode(FromOneLine(line.sliced(equals + 1)));
+}
+
+void SplitLinePerValue(QStringView line, QStringList& pieces)
+{
+    if (IsBlank(line)) {
+        pieces.append(QString());
+        return;
+    }
+    const qsizetype hash = line.indexOf(u'#');
+    const QStringView body = hash >= 0 ? line.first(hash) : line;
+    const qsizetype question = body.indexOf(u'?');
+    if (question < 0) {
+        pieces.append(body.toString());
+    } else {
+        pieces.append(body.first(question + 1).toString());
+        const QStringView query = body.sliced(question + 1);
+        qsizetype from = 0;
+        while (from < query.size()) {
+            const qsizetype amp = query.indexOf(u'&', from);
+            if (amp >= 0) {
+                pieces.append(DecodedPiece(query.sliced(from, amp - from)) + u'&');
+                from = amp + 1;
+                continue;
+            }
+            QString last = DecodedPiece(query.sliced(from));
+            // Its own "&" at the end would read as a delimiter.
+            if (last.endsWith(u'&'))
+                last.append(u'&');
+            pieces.append(last);
+            break;
+        }
+    }
+    if (hash >= 0)
+        pieces.append(line.sliced(hash).toString());
+}
+
+} // namespace
+
+QStringList SplitTextPerValue(QStringView text)
+{
+    QStringList pieces;
+    for (const QStringView line : DocumentLines(text))
+        SplitLinePerValue(line, pieces);
+    return pieces;
+}
+
+QString JoinTextPerValue(QStringView text)
+{
+    QList<QStringView> lines;
+    for (const QStringView line : DocumentLines(text)) {
+        if (!IsBlank(line))
+            lines.append(line);
+    }
+    if (lines.isEmpty())
+        return QString();
+    QString url = lines.first().toString();
+    QStringView fragment;
+    if (lines.size() > 1 && lines.last().startsWith(u'#')) {
+        fragment = lines.last();
+        lines.removeLast();
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringView line = lines[i];
+        const bool delimited = line.endsWith(u'&');
+        if (delimited)
+            line.chop(1);
+        url += EncodedPiece(line);
+        if (delimited)
+            url += u'&';
+    }
+    url += fragment;
+    return url;
+}

@@ -48,3 +48,27 @@ struct TJoinOptions
 // result is URLEncode's, including its error; the caller then leaves its
 // editor unchanged. O(length of the text).
 TUrlEncoded JoinText(QStringView text, const TJoinOptions& options);
+
+// Split and join value by value, so that a URL's query survives the round
+// trip: the query of join's URL, parsed as a form, equals the one split read.
+//
+// Split cuts every line of `text` (see DocumentLines) into:
+// - the base, everything up to and including the first "?" (the whole line
+//   when there is no query), copied as it is;
+// - one line per "name=value" piece of the query, cut at "&" and ending with
+//   it, its name and value read as a form reads them (FormDecode); the name
+//   ends at the first "=";
+// - the fragment, from the first "#" on, as it is.
+// A blank line gives one empty line. Line breaks decoded from a value are
+// shown as U+240D and U+240A, so that a value stays on its line. A last piece
+// whose line would end with "&" gets one "&" more, so that join does not take
+// the value's own "&" for the delimiter. O(length of the text).
+QStringList SplitTextPerValue(QStringView text);
+
+// Joins lines in the form SplitTextPerValue writes them: blank lines are
+// skipped; the first line is the base and the last one, when it starts with
+// "#", the fragment, both copied as they are; every other line is a piece
+// whose name and value (cut at the first "=", and before a last "&", its
+// delimiter) are written with FormEncode, the "=" and the delimiters as they
+// are. Lines are not trimmed. O(length of the text).
+QString JoinTextPerValue(QStringView text);

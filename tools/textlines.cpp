@@ -18,3 +18,28 @@ QList<QStringView> DocumentLines(QStringView text)
     lines.append(text.sliced(start));
     return lines;
 }
+
+TTextPlace PlaceOf(QStringView text, qsizetype offset)
+{
+    offset = qBound<qsizetype>(0, offset, text.size());
+    TTextPlace place{1, 1};
+    for (qsizetype i = 0; i < offset; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+            ++place.line;
+            place.column = 1;
+        } else if (c != u'\r' && !(c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) {
+            ++place.column;
+        }
+    }
+    return place;
+}
+
+qsizetype Utf16OffsetOf(const QByteArray& bytes, qsizetype byteOffset)
+{
+    byteOffset = qBound<qsizetype>(0, byteOffset, bytes.size());
+    // Back to the first byte of the character.
+    while (byteOffset > 0 && byteOffset < bytes.size() && (uchar(bytes[byteOffset]) & 0xC0) == 0x80)
+        --byteOffset;
+    return QString::fromUtf8(bytes.constData(), byteOffset).size();
+}

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace {
 
 int HexValue(char16_t c)
@@ -76,7 +78,9 @@ bool ReadUnicodeEscape(QStringView text, qsizetype at, uint& unit, qsizetype& en
 
 } // namespace
 
-QString URLDecode(QStringView text)
+namespace {
+
+QString Decode(QStringView text, bool plusIsSpace)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -87,7 +91,10 @@ QString URLDecode(QStringView text)
             percent = text.size();
         if (percent > i) {
             // Kept whole, so Korean and other non-ASCII text survives.
+            const qsizetype start = bytes.size();
             bytes.append(text.sliced(i, percent - i).toUtf8());
+            if (plusIsSpace)
+                std::replace(bytes.begin() + start, bytes.end(), '+', ' ');
             i = percent;
             continue;
         }
@@ -122,6 +129,18 @@ QString URLDecode(QStringView text)
         i = end;
     }
     return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+QString URLDecode(QStringView text)
+{
+    return Decode(text, false);
+}
+
+QString FormDecode(QStringView text)
+{
+    return Decode(text, true);
 }
 
 namespace {
@@ -170,6 +189,17 @@ void AppendEncoded(QString& out, QStringView text, bool (*escaped)(char32_t))
             out.append(QLatin1Char(Hex[uchar(b) & 0xF]));
         }
     }
+}
+
+bool IsUnreserved(char32_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'.' || c == u'_' || c == u'~';
+}
+
+bool IsEscapedInForm(char32_t c)
+{
+    return !IsUnreserved(c);
 }
 
 bool IsSlash(QChar c)
@@ -275,4 +305,12 @@ TUrlEncoded URLEncode(QStringView input)
         AppendEncoded(url, query, IsEscapedInQuery);
     }
     return {url, QString()};
+}
+
+QString FormEncode(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() * 3 / 2);
+    AppendEncoded(out, text, IsEscapedInForm);
+    return out;
 }

@@ -20,6 +20,17 @@
 //   U+FFFD, as do malformed UTF-8 sequences.
 QString URLDecode(QStringView text);
 
+// URLDecode as an HTML form reads a name or a value
+// (application/x-www-form-urlencoded): the same, except that a "+" outside
+// an escape is a space ("%2B" is still a plus).
+QString FormDecode(QStringView text);
+
+// Encodes a form name or value: every character but the unreserved ones
+// (A-Z a-z 0-9 - . _ ~) as its UTF-8 bytes, "%" and two upper-case hex
+// digits each, so a space is "%20", "+" is "%2B" and "%" is "%25". A lone
+// surrogate is written as U+FFFD.
+QString FormEncode(QStringView text);
+
 // The outcome of URLEncode: the encoded URL, or the reason it could not be
 // encoded ("Protocol field is empty", "Host field is empty").
 struct [[nodiscard]] TUrlEncoded

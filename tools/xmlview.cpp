@@ -1,6 +1,7 @@
 #include "tools/xmlview.h"
 
 #include "tools/stringinterner.h"
+#include "tools/textlines.h"
 
 #include <pugixml.hpp>
 
@@ -175,23 +176,6 @@ QByteArray WithCrLf(QByteArrayView text)
     return out;
 }
 
-// Where a byte offset into the reader's input lies in the editor's text.
-QString Place(QStringView editorText, qsizetype cut, const QByteArray& utf8, ptrdiff_t offset)
-{
-    const qsizetype byteOffset = qBound<qsizetype>(0, qsizetype(offset), utf8.size());
-    const qsizetype at = cut + QString::fromUtf8(utf8.constData(), byteOffset).size();
-    qsizetype line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < at && i < editorText.size(); ++i) {
-        const QChar c = editorText[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= editorText.size() || editorText[i + 1] != u'\n'))) {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return QStringLiteral(" at line %1, column %2").arg(line).arg(at - lineStart + 1);
-}
-
 bool IsBlank(QStringView text)
 {
     for (const QChar c : text) {
@@ -324,21 +308,34 @@ TConversion ConvertXml(QStringView editorText)
         document.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_full, pugi::encoding_utf8);
     if (NestingDepth(document) > MaxNestingDepth)
         return TooDeepResult();
-    if (parsed) {
-        result.status = ConversionStatus::Converted;
-        BuildTree(document.document_element(), result.tree);
-    } else {
+    if (!parsed) {
+        // Nothing of a rejected document is shown: what the reader kept of
+        // it would be a silently repaired copy.
         result.status = ConversionStatus::ReaderError;
-        result.error = parsed.status == pugi::status_no_document_element
-                           ? QString::fromLatin1(NoRootElementText)
-                           : QString::fromUtf8(parsed.description()) + Place(editorText, cut, utf8, parsed.offset);
+        if (parsed.status == pugi::status_no_document_element) {
+            result.error = QString::fromLatin1(NoRootElementText);
+        } else {
+            result.error = QString::fromUtf8(parsed.description());
+            const TTextPlace place = PlaceOf(editorText, cut + Utf16OffsetOf(utf8, qsizetype(parsed.offset)));
+            result.errorLine = place.line;
+            result.errorColumn = place.column;
+        }
+        return result;
     }
+    result.status = ConversionStatus::Converted;
+    BuildTree(document.document_element(), result.tree);
 
-    // The text view shows whatever the reader holds, also after an error.
     std::string written;
     written.reserve(size_t(utf8.size()) * 2);
     TStringWriter writer(written);
     document.save(writer, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
     result.text = QString::fromUtf8(WithCrLf(ResolveXmlReferences(written)));
     return result;
+}
+
+QString XmlErrorNotice(const TConversion& result)
+{
+    if (result.errorLine <= 0)
+        return result.error;
+    return QStringLiteral("XML 오류: %1행 %2").arg(result.errorLine).arg(result.error);
 }

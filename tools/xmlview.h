@@ -22,8 +22,8 @@ inline const char* const NoRootElementText = "No root element found in xml";
 // - the untrimmed text is cut to start at its first "<" and read as UTF-8
 //   (a declared encoding is not looked at);
 // - a text the reader rejects gives ReaderError with its message
-//   (NoRootElementText when there is no element) and an empty tree; `text`
-//   still holds what the reader kept, as the window shows it;
+//   (NoRootElementText when there is no element) and the place where it
+//   stopped, counted in `editorText`; text and tree are empty;
 // - nesting deeper than MaxNestingDepth gives TooDeep, text and tree empty.
 // Converted: `tree` starts at the root element: one node per element (name,
 // text value with references resolved), with a first child "속성" holding
@@ -36,6 +36,10 @@ inline const char* const NoRootElementText = "No root element found in xml";
 // no longer be well-formed). The reader's memory is about ten times the
 // text; the tree's about a hundred bytes a node.
 TConversion ConvertXml(QStringView editorText);
+
+// The message for a ReaderError: "XML 오류: <line>행" and the reader's
+// message, or the message alone when it names no place (NoRootElementText).
+QString XmlErrorNotice(const TConversion& result);
 
 // Resolves every reference in `text` once: &amp; &lt; &gt; &apos; &quot; and
 // &#N; / &#xH; below 65535 become their characters (UTF-8); anything else

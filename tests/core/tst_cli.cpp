@@ -53,6 +53,8 @@ private Q_SLOTS:
     void commandHelp();
     void textTools_data();
     void textTools();
+    void perValueRoundTrip_data();
+    void perValueRoundTrip();
     void devices_data();
     void devices();
     void capture_data();
@@ -795,6 +797,12 @@ void TstCli::errors_data()
                                     << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("--filter without text") << QStringList{QStringLiteral("parse"), QStringLiteral("--filter")}
                                            << QByteArray("tessaview-cli: --filter needs a text\n") << true;
+    QTest::newRow("split --per-value with another option")
+        << QStringList{"split", "--per-value", "--decode"} << QByteArray("tessaview-cli: --per-value ")
+        << true;
+    QTest::newRow("join --per-value with another option")
+        << QStringList{"join", "--char=&", "--per-value"} << QByteArray("tessaview-cli: --per-value ")
+        << true;
     QTest::newRow("two files") << QStringList{QStringLiteral("parse"), QStringLiteral("a"),
                                               QStringLiteral("b")}
                                << QByteArray("tessaview-cli: ") << true;
@@ -946,19 +954,26 @@ void TstCli::textTools_data()
     row("join --char & --no-encode", "join|--char|&|--no-encode", "http://host/app?\r\na=1&\r\n\r\nb=x y\r\n", 0,
         "http://host/app?&a=1&b=x y&\n");
     row("join refuses", "join", "a=1\nb=2\n", 1, "", "Protocol field is empty\n");
+    row("join --per-value, blank lines skipped, lines not trimmed", "join|--per-value",
+        "http://h/?\n\n  \nq= a b &\nr=+\n", 0, "http://h/?q=%20a%20b%20&r=%2B\n");
     row("json-format", "json-format", "resp=[1,[2,true],[],null]\n", 0,
         "[\n  1,\n  [\n    2,\n    true\n  ],\n  [],\n  null\n]\n");
     row("json-format, strings", "json-format", R"({"s":"a\"b\\c\n\u00e9"})", 0, "{\n  \"s\":\"a\"b\\c\\n\xc3\xa9\"\n}\n");
     row("json-format, nothing", "json-format", " \n", 1, "",
         "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xed\x95\xa0 \xeb\xac\xb8\xec\x9e\x90\xec\x97\xb4\xec\x9d\xb4 "
         "\xec\x97\x86\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4.\n");
-    row("json-format, not JSON", "json-format", "{\"a\":", 1, "", "tessaview-cli: parse error at line 1, column 6");
+    row("json-format, not JSON", "json-format", "{\"a\":", 1, "",
+        "tessaview-cli: JSON 오류: 1행 6열 syntax error while parsing value - unexpected end of input");
+    row("json-format, place counted in the input", "json-format", "id 7 resp=\r\n{\"가\":1,\r\n \"b\" 2}\n",
+        1, "", "tessaview-cli: JSON 오류: 3행 6열 syntax error while parsing object separator");
     row("json-format, invalid UTF-8 and NUL", "json-format", QByteArray("[\"\xff\", 1]\0tail", 14), 0,
         "[\n  \"\xef\xbf\xbd\",\n  1\n]\n");
     row("json-format, too deep", "json-format", QByteArray(10000, '[') + QByteArray(10000, ']'), 1, "",
         "tessaview-cli: Nesting deeper than 1000 levels\n");
     row("xml-format", "xml-format", "log: <a x='1'><b>t &amp;lt; u</b><c/></a>\r\n", 0,
         "<a x=\"1\">\n  <b>t &lt; u</b>\n  <c />\n</a>\n");
+    row("xml-format, mismatched tags", "xml-format", "log\n<a>\n  <b>x</c>\n</a>\n", 1, "",
+        "tessaview-cli: 변환중 오류가 발행하였습니다. XML 오류: 3행 Start-end tags mismatch\n");
     row("xml-format, no element", "xml-format", "plain text\n", 1, "",
         "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xec\xa4\x91 \xec\x98\xa4\xeb\xa5\x98\xea\xb0\x80 "
         "\xeb\xb0\x9c\xed\x96\x89\xed\x95\x98\xec\x98\x80\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4. "
@@ -982,6 +997,117 @@ void TstCli::textTools()
     else
         QVERIFY2(run.err.contains(err), run.err.constData());
     QVERIFY(run.err.count('\n') <= 1);
+}
+
+namespace {
+
+// A query as an HTML form reads it: pieces cut at "&" (empty ones skipped),
+// the name at the first "=", "+" a space, %XX bytes of UTF-8.
+QStringList FormPairs(const QString& url)
+{
+    const qsizetype hash = url.indexOf(u'#');
+    const QString body = hash >= 0 ? url.left(hash) : url;
+    const qsizetype question = body.indexOf(u'?');
+    QStringList pairs;
+    if (question < 0)
+        return pairs;
+    const auto decode = [](QString text) {
+        text.replace(u'+', u' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    };
+    for (const QString& piece : body.mid(question + 1).split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(u'=');
+        pairs << (equals < 0 ? decode(piece) + u'|'
+                             : decode(piece.left(equals)) + u'=' + decode(piece.mid(equals + 1)));
+    }
+    return pairs;
+}
+
+} // namespace
+
+void TstCli::perValueRoundTrip_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("joined");
+    // Name and value of each piece as a form reads them ("name|" for a piece without "=").
+    QTest::addColumn<QStringList>("pairs");
+
+    QTest::newRow("plus is a space, %2B a plus")
+        << "http://h/s?q=a+b%2Bc&x=1" << QStringList{"http://h/s?", "q=a b+c&", "x=1"}
+        << "http://h/s?q=a%20b%2Bc&x=1" << QStringList{"q=a b+c", "x=1"};
+    QTest::newRow("%26 and %23 inside values")
+        << "http://h/s?q=a%26b&h=%23tag" << QStringList{"http://h/s?", "q=a&b&", "h=#tag"}
+        << "http://h/s?q=a%26b&h=%23tag" << QStringList{"q=a&b", "h=#tag"};
+    QTest::newRow("nested redirect URL")
+        << "https://login.example.com/"
+           "auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
+        << QStringList{"https://login.example.com/auth?", "redirect=https://app.example.com/cb?a=1&b=2&",
+                       "state=xyz"}
+        << "https://login.example.com/"
+           "auth?redirect=https%3A%2F%2Fapp.example.com%2Fcb%3Fa%3D1%26b%3D2&state=xyz"
+        << QStringList{"redirect=https://app.example.com/cb?a=1&b=2", "state=xyz"};
+    QTest::newRow("nested URL not encoded")
+        << "http://h/?next=http://x/?a=1&b=2" << QStringList{"http://h/?", "next=http://x/?a=1&", "b=2"}
+        << "http://h/?next=http%3A%2F%2Fx%2F%3Fa%3D1&b=2" << QStringList{"next=http://x/?a=1", "b=2"};
+    QTest::newRow("Korean, encoded and not")
+        << "http://h/검색?q=%EA%B0%80+%EB%82%98&r=다" << QStringList{"http://h/검색?", "q=가 나&", "r=다"}
+        << "http://h/검색?q=%EA%B0%80%20%EB%82%98&r=%EB%8B%A4" << QStringList{"q=가 나", "r=다"};
+    QTest::newRow("emoji") << "http://h/?e=%F0%9F%98%80&t=😀" << QStringList{"http://h/?", "e=😀&", "t=😀"}
+                           << "http://h/?e=%F0%9F%98%80&t=%F0%9F%98%80" << QStringList{"e=😀", "t=😀"};
+    QTest::newRow("%uXXXX, a surrogate pair too")
+        << "http://h/?n=%uD55C%uAE00&c=%u00e9&s=%uD83D%uDE00"
+        << QStringList{"http://h/?", "n=한글&", "c=é&", "s=😀"}
+        << "http://h/?n=%ED%95%9C%EA%B8%80&c=%C3%A9&s=%F0%9F%98%80" << QStringList{"n=한글", "c=é", "s=😀"};
+    QTest::newRow("#fragment kept as it is")
+        << "http://h/p?a=1&b=x%20y#sec?x=1&y" << QStringList{"http://h/p?", "a=1&", "b=x y", "#sec?x=1&y"}
+        << "http://h/p?a=1&b=x%20y#sec?x=1&y" << QStringList{"a=1", "b=x y"};
+    QTest::newRow("fragment without a query")
+        << "http://h/p#top" << QStringList{"http://h/p", "#top"} << "http://h/p#top" << QStringList{};
+    QTest::newRow("a last value that ends with &")
+        << "http://h/?a=1&b=x%26" << QStringList{"http://h/?", "a=1&", "b=x&&"} << "http://h/?a=1&b=x%26&"
+        << QStringList{"a=1", "b=x&"};
+    QTest::newRow("no =, empty value, empty name, empty piece")
+        << "http://h/?flag&e=&&=v" << QStringList{"http://h/?", "flag&", "e=&", "&", "=v"}
+        << "http://h/?flag&e=&&=v" << QStringList{"flag|", "e=", "=v"};
+    QTest::newRow("percent sign and = inside a value")
+        << "http://h/?p=100%25&t=YWJj%3D%3D&u=a=b"
+        << QStringList{"http://h/?", "p=100%&", "t=YWJj==&", "u=a=b"}
+        << "http://h/?p=100%25&t=YWJj%3D%3D&u=a%3Db" << QStringList{"p=100%", "t=YWJj==", "u=a=b"};
+    QTest::newRow("line break inside a value")
+        << "http://h/?m=a%0D%0Ab" << QStringList{"http://h/?", "m=a\u240D\u240Ab"} << "http://h/?m=a%0D%0Ab"
+        << QStringList{"m=a\r\nb"};
+}
+
+// split --per-value then join --per-value keeps every name and value of the
+// query, and the base and fragment as they were.
+void TstCli::perValueRoundTrip()
+{
+    QFETCH(QString, url);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, joined);
+    QFETCH(QStringList, pairs);
+    if (!url.contains(QLatin1String("%u")))
+        QCOMPARE(FormPairs(url), pairs);
+
+    const Run split =
+        Start({QStringLiteral("split"), QStringLiteral("--per-value")}, {}, url.toUtf8() + "\r\n");
+    QCOMPARE(split.exitCode, 0);
+    QCOMPARE(split.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(split.out), lines.join(u'\n') + u'\n');
+
+    const Run join = Start({QStringLiteral("join"), QStringLiteral("--per-value")}, {}, split.out);
+    QCOMPARE(join.exitCode, 0);
+    QCOMPARE(join.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(join.out), joined + u'\n');
+    QCOMPARE(FormPairs(joined), pairs);
+    if (url.contains(u'#'))
+        QCOMPARE(joined.mid(joined.indexOf(u'#')), url.mid(url.indexOf(u'#')));
+
+    // Joined again, the URL does not change: nothing is encoded twice.
+    const Run again = Start({QStringLiteral("split"), QStringLiteral("--per-value")}, {}, join.out);
+    const Run rejoined = Start({QStringLiteral("join"), QStringLiteral("--per-value")}, {}, again.out);
+    QCOMPARE(QString::fromUtf8(rejoined.out), joined + u'\n');
 }
 
 void TstCli::devices_data()

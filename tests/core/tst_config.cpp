@@ -31,7 +31,7 @@ void FillAll(TConfig& c)
     c.WindowState = FormState::wsMaximized;
     c.AutoScroll = c.CellAutoHeight = c.ShowDataWindow = c.ShowBrowser = c.ShowFilterControl = true;
     c.ColumnAutoWidth = c.Delimiter_Checked = c.UrlEncode_Checked = c.ExcludeSystemPackage = false;
-    c.UrlDecode_Checked = c.WordWrap_Checked = true;
+    c.UrlDecode_Checked = c.WordWrap_Checked = c.PerValueEncoding_Checked = true;
     c.DelimiterText_1 = QStringLiteral("=");
     c.DelimiterText_2 = QStringLiteral(",");
     c.Join_Text = QStringLiteral("@; \"따옴표\" 한글 ");
@@ -116,7 +116,8 @@ void TestConfig::defaults()
     QVERIFY(c.ColumnAutoWidth && c.Delimiter_Checked && c.UrlEncode_Checked && c.ExcludeSystemPackage &&
             c.AutoReconnect);
     QVERIFY(!c.AutoScroll && !c.CellAutoHeight && !c.ShowDataWindow && !c.ShowBrowser &&
-            !c.ShowFilterControl && !c.UrlDecode_Checked && !c.WordWrap_Checked);
+            !c.ShowFilterControl && !c.UrlDecode_Checked && !c.WordWrap_Checked &&
+            !c.PerValueEncoding_Checked);
     QCOMPARE(c.DelimiterText_1, QStringLiteral("?"));
     QCOMPARE(c.DelimiterText_2, QStringLiteral("&"));
     QVERIFY(c.Join_Text.isEmpty() && c.SelectColumn.isEmpty() && c.ColumnWidth.isEmpty() &&
@@ -144,7 +145,7 @@ void TestConfig::propertyTableOrderAndKinds()
         "WordWrap_Checked", "ThemeName", "ThemeType", "DockSite_Width", "FilterControl_Width",
         "SourceEditor_Height", "FilterString", "SelectColumn", "ColumnWidth", "AdbPath", "FilteringLogOutput",
         "ExcludeSystemPackage", "LastUpdateCheckDateTime", "UpdateHost", "UpdatePort", "UpdateUserName",
-        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath", "AutoReconnect"};
+        "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath", "AutoReconnect", "PerValueEncoding_Checked"};
     QStringList names;
     for (const auto& p : table)
         names << p.name;

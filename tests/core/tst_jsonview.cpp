@@ -16,6 +16,8 @@ private Q_SLOTS:
     void numbers();
     void refused_data();
     void refused();
+    void errorPlace_data();
+    void errorPlace();
     void nestingBound();
     void large();
     void filterTree_data();
@@ -157,6 +159,48 @@ void TstJsonView::refused()
     QVERIFY(result.text.isEmpty());
     QCOMPARE(result.tree.Count(), 0);
     QCOMPARE(result.error.isEmpty(), status == ConversionStatus::NothingToConvert);
+}
+
+void TstJsonView::errorPlace_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("end of input")
+        << R"({"a":1,)"
+        << "JSON 오류: 1행 8열 syntax error while parsing object key - unexpected end "
+           "of input; expected string literal";
+    // Counted in the editor's text: the prefix and the line breaks before the
+    // first bracket, CR LF as one line end, Korean as one column each.
+    QTest::newRow("after a prefix, CR LF")
+        << "resp=\r\n\r\n{\"이름\":1,\r\n  \"b\" 2}"
+        << "JSON 오류: 4행 7열 syntax error while parsing object separator - unexpected number literal; "
+           "expected ':'";
+    QTest::newRow("lone CR and LF")
+        << "[1,\r2,\n3 4]"
+        << "JSON 오류: 3행 3열 syntax error while parsing array - unexpected number "
+           "literal; expected ']'";
+    QTest::newRow("emoji is one column")
+        << "[\"😀\" x]"
+        << "JSON 오류: 1행 6열 syntax error while parsing array - invalid literal; "
+           "last read: '\"😀\" x'; expected ']'";
+}
+
+// Where the reader stopped, as the notice under the filter box tells it.
+void TstJsonView::errorPlace()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, notice);
+    const TConversion result = ConvertJson(json);
+    QCOMPARE(result.status, ConversionStatus::ReaderError);
+    QCOMPARE(JsonErrorNotice(result), notice);
+
+    // An unterminated string of a megabyte gives a short message all the same.
+    const TConversion open = ConvertJson(QStringLiteral("{\"a\":\"") + QString(1 << 20, u'x'));
+    QCOMPARE(open.status, ConversionStatus::ReaderError);
+    QVERIFY2(open.error.size() < 400, qPrintable(open.error.left(400)));
+    QCOMPARE(open.errorLine, 1);
+    QCOMPARE(open.errorColumn, (1 << 20) + 7);
 }
 
 void TstJsonView::nestingBound()

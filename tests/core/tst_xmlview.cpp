@@ -76,37 +76,46 @@ void TstXmlView::readerErrors_data()
 {
     QTest::addColumn<QString>("xml");
     QTest::addColumn<ConversionStatus>("status");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<QString>("text");
+    // As the window shows it (XmlErrorNotice), and the column of the place.
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("column");
 
-    QTest::newRow("empty") << "" << ConversionStatus::NothingToConvert << "" << "";
-    QTest::newRow("blank") << " \r\n\t" << ConversionStatus::NothingToConvert << "" << "";
-    QTest::newRow("plain text") << "no markup here" << ConversionStatus::ReaderError << NoRootElementText << "";
+    QTest::newRow("empty") << "" << ConversionStatus::NothingToConvert << "" << 0;
+    QTest::newRow("blank") << " \r\n\t" << ConversionStatus::NothingToConvert << "" << 0;
+    QTest::newRow("plain text") << "no markup here" << ConversionStatus::ReaderError << NoRootElementText
+                                << 0;
     QTest::newRow("comment only") << "x <!-- c -->" << ConversionStatus::ReaderError << NoRootElementText
-                                  << Lines({"<!-- c -->"});
+                                  << 0;
     // The place is counted in the editor's text, before the cut.
     QTest::newRow("mismatched end tag") << "log line\n<a>\n<b></a>" << ConversionStatus::ReaderError
-                                        << "Start-end tags mismatch at line 3, column 6"
-                                        << Lines({"<a>", "  <b />", "</a>"});
+                                        << "XML 오류: 3행 Start-end tags mismatch" << 6;
+    QTest::newRow("after Korean, CR LF") << "로그\r\n<가>값</나>" << ConversionStatus::ReaderError
+                                         << "XML 오류: 2행 Start-end tags mismatch" << 7;
+    // Where the text ends, after its last character.
+    QTest::newRow("truncated") << "<a>\n<b>x</b>\n"
+                               << ConversionStatus::ReaderError << "XML 오류: 2행 Start-end tags mismatch"
+                               << 9;
     QTest::newRow("bad attribute") << "<a x=1/>" << ConversionStatus::ReaderError
-                                   << "Error parsing element attribute at line 1, column 6" << Lines({"<a x=\"\" />"});
+                                   << "XML 오류: 1행 Error parsing element attribute" << 6;
     QTest::newRow("NUL inside") << QString(QStringLiteral("<a>x") + QChar(0) + QStringLiteral("y</a>"))
-                                << ConversionStatus::ReaderError << "Start-end tags mismatch at line 1, column 5"
-                                << Lines({"<a>x</a>"});
+                                << ConversionStatus::ReaderError << "XML 오류: 1행 Start-end tags mismatch"
+                                << 5;
 }
 
 void TstXmlView::readerErrors()
 {
     QFETCH(QString, xml);
     QFETCH(ConversionStatus, status);
-    QFETCH(QString, error);
-    QFETCH(QString, text);
+    QFETCH(QString, notice);
+    QFETCH(int, column);
     const TConversion result = ConvertXml(xml);
     QCOMPARE(result.status, status);
-    QCOMPARE(result.error, error);
+    if (status == ConversionStatus::ReaderError)
+        QCOMPARE(XmlErrorNotice(result), notice);
+    QCOMPARE(result.errorColumn, column);
+    // Nothing of a rejected text is shown: no repaired copy, no tree.
     QCOMPARE(result.tree.Count(), 0);
-    // The text view shows what the reader kept.
-    QCOMPARE(result.text, text);
+    QCOMPARE(result.text, QString());
 }
 
 void TstXmlView::nestingBound()
@@ -154,7 +163,8 @@ void TstXmlView::large()
     const int count = 340000;
     for (int i = 0; i < count; ++i) {
         xml += QStringLiteral("<rec id=\"%1\" level=\"I\"><tag>T%1</tag><msg>a &lt; b &amp; 한글 "
-                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</msg></rec>\n")
+                              "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                              "x</msg></rec>\n")
                    .arg(i);
     }
     xml += QStringLiteral("</log>");

@@ -142,12 +142,20 @@ void TestBrowserPane::browseAndTakeTheText()
     pane->actWebBrowserGoForward->trigger();
     QCOMPARE(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"));
 
-    // The page's text, without markup, replaces the active editor's text.
+    // The page's text, without markup, replaces the active editor's text, as
+    // one step that Ctrl+Z takes back.
     QTRY_VERIFY_WITH_TIMEOUT(!pane->WebBrowser()->page()->isLoading(), 30000);
+    editors->ActiveEditView()->SetTextAndHome(QStringLiteral("before"));
     pane->actPasteSourceEditor->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(editors->ActiveEditView()->text().contains(QStringLiteral("Second page")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(editors->ActiveEditView()->text().contains(QStringLiteral("Second page")),
+                             30000);
     QVERIFY(editors->ActiveEditView()->text().contains(QStringLiteral("line two")));
     QVERIFY(!editors->ActiveEditView()->text().contains(QStringLiteral("<h1>")));
+    const QString page = editors->ActiveEditView()->text();
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editors->ActiveEditView()->text(), QStringLiteral("before"));
+    QTest::keyClick(editors->ActiveEditView(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(editors->ActiveEditView()->text(), page);
 
     // A server's error page is a page; a port where nothing listens is an error.
     const int alertsBefore = form->Alerts()->Windows().size();

@@ -194,6 +194,7 @@ void TestSettings::everyValueRoundTrips()
     url->chkDelimiter->setChecked(false);
     url->chkUrlDecode->setChecked(true);
     url->chkUrlEncode->setChecked(false);
+    url->chkPerValue->setChecked(true);
     form->DataWindow()->SourceEditors()->chkWordWrap->setChecked(true);
     QRadioButton* warning = LevelRadio(*form, QStringLiteral("W"));
     QVERIFY(warning);
@@ -225,6 +226,7 @@ void TestSettings::everyValueRoundTrips()
     QCOMPARE(stored.DelimiterText_2, QStringLiteral(";"));
     QCOMPARE(stored.Join_Text, QStringLiteral("한"));
     QVERIFY(!stored.Delimiter_Checked && stored.UrlDecode_Checked && !stored.UrlEncode_Checked);
+    QVERIFY(stored.PerValueEncoding_Checked);
     QVERIFY(stored.WordWrap_Checked);
     QCOMPARE(stored.DockSite_Width, 500);
     QCOMPARE(stored.FilterControl_Width, filterWidth);
@@ -256,6 +258,7 @@ void TestSettings::everyValueRoundTrips()
     QCOMPARE(url->edtDelimiter2->text(), QStringLiteral(";"));
     QCOMPARE(url->edtJoin->text(), QStringLiteral("한"));
     QVERIFY(!url->chkDelimiter->isChecked() && url->chkUrlDecode->isChecked() && !url->chkUrlEncode->isChecked());
+    QVERIFY(url->chkPerValue->isChecked());
     QVERIFY(form->DataWindow()->SourceEditors()->chkWordWrap->isChecked());
     QVERIFY(LevelRadio(*form, QStringLiteral("W"))->isChecked());
     QCOMPARE(form->CaptureLevel(), QStringLiteral("W"));

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void tableToEditor();
     void longLineShownBroken();
     void longLinePastedAndTypedOver();
+    void wholeTextReplacementsUndo();
     void longTextNotWrapped();
 
 private:
@@ -483,6 +484,9 @@ void TestSourceEditors::tableToEditor()
     QCOMPARE(editor->lines(), 1);
     QCOMPARE(editor->text(), TSourceEditors::SingleLine(rows));
     QCOMPARE(editor->text().count(u'\t'), rows.count(u'\t'));
+    // Each paste is one step for undo.
+    editor->undo();
+    QCOMPARE(editor->text(), rows);
 
     // Nothing selected: the editor keeps its text instead of taking an old clipboard.
     table->View()->clearSelection();
@@ -655,6 +659,73 @@ void TestSourceEditors::longLinePastedAndTypedOver()
     // Closing the page lets its document go without harm.
     editors.ClosePage(1);
     QVERIFY(!other->ShowsLongLines());
+}
+
+// Every command that replaces the whole text is one step for Ctrl+Z and
+// Ctrl+Y, a text shown broken too, and typing before it stays undoable.
+void TestSourceEditors::wholeTextReplacementsUndo()
+{
+    TFakeDataWindowHost host;
+    TSourceEditors editors(&host);
+    OpenPages(editors, 1);
+    TEditView* editor = editors.ActiveEditView();
+    const auto undo = [editor] { QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redo = [editor] { QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier); };
+
+    editor->SetTextAndHome(QStringLiteral("a"));
+    editor->setCursorPosition(0, 1);
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted\r\nlines"));
+    editors.actSourceEditorDeleteAndPaste->trigger();
+    QCOMPARE(editor->text(), QStringLiteral("pasted\r\nlines"));
+    undo();
+    QCOMPARE(editor->text(), QStringLiteral("ab"));
+    undo();
+    QCOMPARE(editor->text(), QStringLiteral("a"));
+    redo();
+    redo();
+    QCOMPARE(editor->text(), QStringLiteral("pasted\r\nlines"));
+    editors.actClearSource->trigger();
+    QVERIFY(editor->text().isEmpty());
+    undo();
+    QCOMPARE(editor->text(), QStringLiteral("pasted\r\nlines"));
+
+    // A paste too long to lay out, undone and redone.
+    const QString line = OneLongLine(TEditView::LongLineLimit * 3);
+    editor->SetTextAndHome(QStringLiteral("ab\r\ncd"));
+    editor->setCursorPosition(1, 1);
+    QGuiApplication::clipboard()->setText(line);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(editor->ShowsLongLines());
+    undo();
+    QVERIFY(!editor->ShowsLongLines());
+    QVERIFY(!editor->isReadOnly());
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\ncd"));
+    undo();
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\ncd"));
+    redo();
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\nc") + line + u'd');
+
+    // Cut all of a broken display: undo brings back the text as it was given,
+    // not the display's pieces.
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(editor->text().isEmpty());
+    undo();
+    QVERIFY(editor->ShowsLongLines());
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\nc") + line + u'd');
+
+    // A new edit after an undo leaves nothing to redo.
+    undo();
+    QCOMPARE(editor->text(), QStringLiteral("ab\r\ncd"));
+    editor->setCursorPosition(0, 0);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    redo();
+    QCOMPARE(editor->text(), QStringLiteral("xab\r\ncd"));
+    // Setting a text starts anew.
+    editor->SetTextAndHome(QStringLiteral("fresh"));
+    QVERIFY(!editor->CanUndo());
 }
 
 // Word wrap lays out a whole text at once: a text past the limit, set or

@@ -8,6 +8,7 @@
 #include "shell/alertmanager.h"
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
+#include "tools/ui/noticeline.h"
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/texttreemodel.h"
 #include "tools/ui/treetool.h"
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void split_data();
     void split();
     void targetFilterAndJoin();
+    void filteredTargetIsReadOnly();
+    void perValue();
     void joinThatCannotEncode();
     void enablingRules();
     void targetCopyCommands();
@@ -92,7 +95,7 @@ private Q_SLOTS:
     void jsonRefusals();
     void jsonFilter();
     void xmlView();
-    void xmlRefusalKeepsTheTree();
+    void xmlRefusalEmptiesBothViews();
     void viewCopyCommands_data();
     void viewCopyCommands();
     void conversionRunsInTheBackground();
@@ -171,8 +174,14 @@ void TestToolTabs::targetFilterAndJoin()
     QCOMPARE(url->EditViewTarget->text(), QStringLiteral("a=1&"));
     QCOMPARE(Lines(url->TargetText()), all);
 
-    // Join takes every line of the output, whatever the filter shows.
+    // Join takes every line of the output, whatever the filter shows, and is
+    // one step that Ctrl+Z takes back.
+    tools.Editor()->SetTextAndHome(QStringLiteral("before join"));
     url->actJoin->trigger();
+    QCOMPARE(tools.Editor()->text(), QStringLiteral("http://host/app?a=1&b=x%20y"));
+    QTest::keyClick(tools.Editor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tools.Editor()->text(), QStringLiteral("before join"));
+    QTest::keyClick(tools.Editor(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(tools.Editor()->text(), QStringLiteral("http://host/app?a=1&b=x%20y"));
     url->chkUrlEncode->setChecked(false);
     url->actJoin->trigger();
@@ -197,6 +206,78 @@ void TestToolTabs::targetFilterAndJoin()
     QVERIFY(url->edtFilterTarget->text().isEmpty());
     QVERIFY(!url->ShowsFilteredTarget());
     QCOMPARE(Lines(url->EditViewTarget->text()), (QStringList{"zzz?", "yyy&", "zzz2"}));
+}
+
+// An edit in the filtered lines would be lost to join, which reads every
+// line: while the box filters, the lines shown are read-only, and a line
+// under the box says so.
+void TestToolTabs::filteredTargetIsReadOnly()
+{
+    TTools tools;
+    TUrlTool* url = tools.Url();
+    tools.Editor()->SetTextAndHome(Example);
+    url->actSplit->trigger();
+    QVERIFY(!url->EditViewTarget->isReadOnly());
+    QVERIFY(url->TargetFilterNotice->isHidden());
+
+    url->edtFilterTarget->setText(QStringLiteral("a=1"));
+    QVERIFY(url->EditViewTarget->isReadOnly());
+    QVERIFY(!url->TargetFilterNotice->isHidden());
+    QCOMPARE(url->TargetFilterNotice->Notice(),
+             QStringLiteral("검색 결과는 편집할 수 없습니다. 편집하려면 검색 문자열을 지우세요."));
+    url->EditViewTarget->setCursorPosition(0, 4);
+    QTest::keyClicks(url->EditViewTarget, QStringLiteral("23"));
+    QCOMPARE(url->EditViewTarget->text(), QStringLiteral("a=1&"));
+    // Another filter, or a new split under it, keeps it read-only.
+    url->edtFilterTarget->setText(QStringLiteral("b="));
+    QVERIFY(url->EditViewTarget->isReadOnly());
+    url->actSplit->trigger();
+    QVERIFY(url->EditViewTarget->isReadOnly());
+
+    // Without the filter the whole output edits, and join takes the edit.
+    url->actClearTargetEdit->trigger();
+    QVERIFY(!url->EditViewTarget->isReadOnly());
+    QVERIFY(url->TargetFilterNotice->isHidden());
+    url->EditViewTarget->setCursorPosition(1, 3);
+    QTest::keyClicks(url->EditViewTarget, QStringLiteral("23"));
+    url->chkUrlEncode->setChecked(false);
+    url->actJoin->trigger();
+    QCOMPARE(tools.Editor()->text(), QStringLiteral("http://host/app?a=123&b=x%20y"));
+    url->edtFilterTarget->setText(QStringLiteral("b="));
+    url->edtFilterTarget->clear();
+    QVERIFY(!url->EditViewTarget->isReadOnly());
+}
+
+// "값 단위 인코딩": split and join value by value, the other inputs set aside.
+void TestToolTabs::perValue()
+{
+    TTools tools;
+    TUrlTool* url = tools.Url();
+    QVERIFY(!url->chkPerValue->isChecked());
+    QCOMPARE(url->chkPerValue->text(), QStringLiteral("값 단위 인코딩"));
+    url->chkPerValue->setChecked(true);
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{url->edtDelimiter1, url->edtDelimiter2, url->chkDelimiter,
+                                         url->chkUrlDecode, url->edtJoin, url->chkUrlEncode})
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+
+    const QString address =
+        QStringLiteral("http://h/s?q=a+b%2Bc&next=http%3A%2F%2Fx%2F%3Fa%3D1%26b%3D2&k=%EA%B0%80#top");
+    tools.Editor()->SetTextAndHome(address);
+    url->actSplit->trigger();
+    QCOMPARE(Lines(url->TargetText()),
+             (QStringList{"http://h/s?", "q=a b+c&", "next=http://x/?a=1&b=2&", "k=가", "#top"}));
+    // A plus typed into a value is a plus in the URL.
+    url->EditViewTarget->setCursorPosition(3, 0);
+    QTest::keyClick(url->EditViewTarget, Qt::Key_End);
+    QTest::keyClicks(url->EditViewTarget, QStringLiteral("+z"));
+    url->actJoin->trigger();
+    QCOMPARE(
+        tools.Editor()->text(),
+        QStringLiteral("http://h/s?q=a%20b%2Bc&next=http%3A%2F%2Fx%2F%3Fa%3D1%26b%3D2&k=%EA%B0%80%2Bz#top"));
+
+    url->chkPerValue->setChecked(false);
+    QVERIFY(url->edtDelimiter1->isEnabled() && url->chkUrlEncode->isEnabled());
 }
 
 void TestToolTabs::joinThatCannotEncode()
@@ -279,7 +360,8 @@ void TestToolTabs::targetCopyCommands()
 void TestToolTabs::urlInputsFromAndToTheSettings()
 {
     TFakeDataWindowHost host;
-    host.urlInputs = {QStringLiteral("#"), QStringLiteral(";"), QStringLiteral(" "), false, true, false};
+    host.urlInputs = {
+        QStringLiteral("#"), QStringLiteral(";"), QStringLiteral(" "), false, true, false, true};
     TDataWindow window(&host);
     window.LoadSettings();
     TUrlTool* url = window.UrlTool();
@@ -289,6 +371,8 @@ void TestToolTabs::urlInputsFromAndToTheSettings()
     QVERIFY(!url->chkDelimiter->isChecked());
     QVERIFY(url->chkUrlDecode->isChecked());
     QVERIFY(!url->chkUrlEncode->isChecked());
+    QVERIFY(url->chkPerValue->isChecked());
+    QVERIFY(!url->edtJoin->isEnabled());
     // One character each.
     QCOMPARE(url->edtDelimiter1->maxLength(), 1);
     QCOMPARE(url->edtJoin->maxLength(), 1);
@@ -297,6 +381,7 @@ void TestToolTabs::urlInputsFromAndToTheSettings()
     url->edtJoin->clear();
     url->chkDelimiter->setChecked(true);
     url->chkUrlEncode->setChecked(true);
+    url->chkPerValue->setChecked(false);
     window.SaveSettings();
     QCOMPARE(host.urlInputs.delimiter1, QStringLiteral("?"));
     QCOMPARE(host.urlInputs.delimiter2, QStringLiteral(";"));
@@ -304,6 +389,7 @@ void TestToolTabs::urlInputsFromAndToTheSettings()
     QVERIFY(host.urlInputs.keepDelimiter);
     QVERIFY(host.urlInputs.urlDecode);
     QVERIFY(host.urlInputs.urlEncode);
+    QVERIFY(!host.urlInputs.perValue);
 }
 
 void TestToolTabs::jsonView()
@@ -339,12 +425,28 @@ void TestToolTabs::jsonRefusals()
     QCOMPARE(tools.host.alerts, QStringList{QStringLiteral("오류|변환할 문자열이 없습니다.")});
     QCOMPARE(Shown(json->TreeModel()), QStringList{"a=1"});
 
-    // Text that is not JSON empties both views without a word.
+    // Text that is not JSON empties both views, and the line under the
+    // filter box says where the reader stopped in the editor's own text.
     tools.host.alerts.clear();
-    QVERIFY(Convert(json, tools.Editor(), QStringLiteral("{\"a\":1,")));
+    QVERIFY(json->ConversionNotice->isHidden());
+    const QString broken = QStringLiteral("resp:\r\n{\"a\":1,\r\n \"b\" 2}");
+    QVERIFY(Convert(json, tools.Editor(), broken));
     QVERIFY(tools.host.alerts.isEmpty());
     QVERIFY(json->FullText().isEmpty());
     QCOMPARE(json->TreeModel()->rowCount(), 0);
+    QVERIFY(!json->ConversionNotice->isHidden());
+    QCOMPARE(
+        json->ConversionNotice->Notice(),
+        QStringLiteral("JSON 오류: 3행 6열 syntax error while parsing object separator - unexpected number "
+                       "literal; expected ':'"));
+    QCOMPARE(tools.Editor()->text(), broken);
+    // Nothing to convert keeps the views, and the notice with them; a good
+    // conversion takes the notice away.
+    QVERIFY(Convert(json, tools.Editor(), QStringLiteral(" ")));
+    QVERIFY(!json->ConversionNotice->isHidden());
+    tools.host.alerts.clear();
+    QVERIFY(Convert(json, tools.Editor(), QStringLiteral("[1]")));
+    QVERIFY(json->ConversionNotice->isHidden());
 
     // Nesting 10,000 deep is refused with a notice; nothing overflows.
     QVERIFY(Convert(json, tools.Editor(), QString(10000, u'[') + QString(10000, u']')));
@@ -404,15 +506,31 @@ void TestToolTabs::xmlView()
     QCOMPARE(Lines(xml->EditView->text()), QStringList{"<a x=\"1\">"});
 }
 
-void TestToolTabs::xmlRefusalKeepsTheTree()
+// A rejected document leaves no stale tree and no silently repaired text:
+// both views empty, and the notice names the line.
+void TestToolTabs::xmlRefusalEmptiesBothViews()
 {
     TTools tools;
     TTreeTool* xml = tools.Xml();
     QVERIFY(Convert(xml, tools.Editor(), QStringLiteral("<r>v</r>")));
-    const QStringList before = Shown(xml->TreeModel());
+    QVERIFY(xml->TreeModel()->rowCount() > 0);
+    const QString mismatched = QStringLiteral("<list>\r\n  <item>a</itm>\r\n</list>");
+    QVERIFY(Convert(xml, tools.Editor(), mismatched));
+    const QString notice = QStringLiteral("XML 오류: 2행 Start-end tags mismatch");
+    QCOMPARE(tools.host.alerts, QStringList{QStringLiteral("변환중 오류가 발행하였습니다.|") + notice});
+    QCOMPARE(xml->TreeModel()->rowCount(), 0);
+    QVERIFY(xml->FullText().isEmpty());
+    QVERIFY(xml->EditView->text().isEmpty());
+    QCOMPARE(xml->ConversionNotice->Notice(), notice);
+    QCOMPARE(tools.Editor()->text(), mismatched);
+
+    tools.host.alerts.clear();
+    QVERIFY(Convert(xml, tools.Editor(), QStringLiteral("<r>v</r>")));
+    QVERIFY(xml->ConversionNotice->isHidden());
     QVERIFY(Convert(xml, tools.Editor(), QStringLiteral("plain text, no element")));
-    QCOMPARE(tools.host.alerts, QStringList{QStringLiteral("변환중 오류가 발행하였습니다.|No root element found in xml")});
-    QCOMPARE(Shown(xml->TreeModel()), before);
+    QCOMPARE(tools.host.alerts,
+             QStringList{QStringLiteral("변환중 오류가 발행하였습니다.|No root element found in xml")});
+    QCOMPARE(xml->TreeModel()->rowCount(), 0);
 
     tools.host.alerts.clear();
     QVERIFY(Convert(xml, tools.Editor(), QStringLiteral("   ")));
@@ -502,13 +620,13 @@ void TestToolTabs::longLinesThroughTheTools()
     url->actClearTargetEdit->trigger();
     QVERIFY(url->EditViewTarget->ShowsLongLines());
     // An editor that goes meanwhile leaves the filter's document alone: it
-    // takes short lines again and edits as ever.
+    // takes short lines again, read-only only for the filter.
     tools.window.SourceEditors()->actNewSourceEditor->trigger();
     tools.window.SourceEditors()->ClosePage(1);
     url->edtFilterTarget->setText(QStringLiteral("host"));
     QVERIFY(!url->EditViewTarget->ShowsLongLines());
-    QVERIFY(!url->EditViewTarget->isReadOnly());
     QVERIFY(url->EditViewTarget->LongLineNotice()->isHidden());
+    QVERIFY(!url->TargetFilterNotice->isHidden());
     url->actClearTargetEdit->trigger();
     QVERIFY(url->EditViewTarget->ShowsLongLines());
     QVERIFY(!url->EditViewTarget->LongLineNotice()->isHidden());

@@ -363,6 +363,6 @@ void TBrowserPane::actPasteSourceEditorExecute()
                                       // A page's text can be megabytes: a second's work.
                                       const auto wait = TWaitCursor::Show();
                                       if (target)
-                                          target->SetTextAndHome(result.toString());
+                                          target->ReplaceText(result.toString());
                                   });
 }

@@ -12,6 +12,7 @@ struct TUrlToolInputs
     bool keepDelimiter = true;
     bool urlDecode = false;
     bool urlEncode = true;
+    bool perValue = false; // "값 단위 인코딩"
 };
 
 // What the data window and the browser pane need from the main window.

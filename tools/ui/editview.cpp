@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <mutex>
@@ -125,6 +126,11 @@ TEditView::TEditView(QWidget* parent) : QsciScintilla(parent)
     connect(this, &QsciScintilla::linesChanged, this, &TEditView::FitGutter);
     // Typing or deleting may take the text across the wrapping limit.
     connect(this, &QsciScintilla::textChanged, this, [this] { ApplyWrap(); });
+    // A new edit after an undo leaves nothing to redo.
+    connect(this, &QsciScintilla::textChanged, this, [this] {
+        if (!m_keepHistory)
+            m_redoTexts.clear();
+    });
     ApplyLook();
     LiveViews().append(this);
 }
@@ -204,9 +210,12 @@ void TEditView::PutText(const QString& text)
 
 void TEditView::clear()
 {
-    ForgetBrokenLines();
+    // Scintilla's undo would bring back the broken display as plain text.
+    if (m_longLinesShown) {
+        ReplaceText(QString());
+        return;
+    }
     QsciScintilla::clear();
-    FollowBrokenLines();
 }
 
 void TEditView::ForgetBrokenLines()
@@ -338,7 +347,7 @@ bool TEditView::TakeLongPaste(const QString& pasted)
     if (m_longLinesShown) {
         // The broken display takes no edit; a paste over all of it is new text.
         if (SelectsAll() && !pasted.isEmpty())
-            SetTextAndHome(pasted);
+            ReplaceText(pasted);
         return true;
     }
     const long from = SendScintilla(SCI_GETSELECTIONSTART);
@@ -351,12 +360,25 @@ bool TEditView::TakeLongPaste(const QString& pasted)
         return false;
     }
     // A line too long to lay out: the whole text is set anew, and shown broken.
-    SetTextAndHome(TextRange(0, from) + pasted + TextRange(to, total));
+    ReplaceText(TextRange(0, from) + pasted + TextRange(to, total));
     return true;
 }
 
 void TEditView::keyPressEvent(QKeyEvent* event)
 {
+    // Scintilla undoes on its own keys, past the whole texts kept here.
+    const QKeyCombination key = event->keyCombination();
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo) || key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+        redo();
+        event->accept();
+        return;
+    }
     // Scintilla pastes on its own keys, past the check for long lines.
     if (event->matches(QKeySequence::Paste)) {
         paste();
@@ -393,6 +415,93 @@ QMimeData* TEditView::toMimeData(const QByteArray& text, bool rectangular) const
 
 void TEditView::SetTextAndHome(const QString& text)
 {
+    m_undoTexts.clear();
+    m_redoTexts.clear();
+    SetTextKeepingHistory(text);
+}
+
+void TEditView::ReplaceText(const QString& text)
+{
+    if (m_longLinesShown || LongestLineLength(text) > LongLineLimit) {
+        KeepText(m_undoTexts, this->text());
+        m_redoTexts.clear();
+        SetTextKeepingHistory(text);
+        return;
+    }
+    TPaintFreeze freeze(this);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    const QByteArray bytes = text.toUtf8();
+    const bool readOnly = isReadOnly();
+    setReadOnly(false);
+    ApplyWrap(bytes.size());
+    m_redoTexts.clear();
+    {
+        const QScopedValueRollback keep(m_keepHistory, true);
+        beginUndoAction();
+        SendScintilla(SCI_CLEARALL);
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        endUndoAction();
+    }
+    setReadOnly(readOnly);
+    setCursorPosition(0, 0);
+    SendScintilla(SCI_SCROLLCARET);
+    if (m_followTimer) {
+        m_followTimer->stop();
+        FollowText();
+    }
+}
+
+bool TEditView::CanUndo() const
+{
+    return isUndoAvailable() || !m_undoTexts.empty();
+}
+
+void TEditView::undo()
+{
+    if (isUndoAvailable()) {
+        const QScopedValueRollback keep(m_keepHistory, true);
+        QsciScintilla::undo();
+        return;
+    }
+    if (m_undoTexts.empty())
+        return;
+    QString previous = std::move(m_undoTexts.back());
+    m_undoTexts.pop_back();
+    KeepText(m_redoTexts, text());
+    SetTextKeepingHistory(previous);
+}
+
+void TEditView::redo()
+{
+    if (isRedoAvailable()) {
+        const QScopedValueRollback keep(m_keepHistory, true);
+        QsciScintilla::redo();
+        return;
+    }
+    if (m_redoTexts.empty())
+        return;
+    QString next = std::move(m_redoTexts.back());
+    m_redoTexts.pop_back();
+    KeepText(m_undoTexts, text());
+    SetTextKeepingHistory(next);
+}
+
+void TEditView::KeepText(std::vector<QString>& texts, QString text)
+{
+    texts.push_back(std::move(text));
+    // The newest text always stays; older ones go past the limit.
+    qsizetype total = 0;
+    for (const QString& kept : texts)
+        total += kept.size() * qsizetype(sizeof(QChar));
+    while (texts.size() > 1 && total > UndoTextLimit) {
+        total -= texts.front().size() * qsizetype(sizeof(QChar));
+        texts.erase(texts.begin());
+    }
+}
+
+void TEditView::SetTextKeepingHistory(const QString& text)
+{
+    const QScopedValueRollback keep(m_keepHistory, true);
     TPaintFreeze freeze(this);
     // The horizontal scroll bar measures the new text from scratch.
     SendScintilla(SCI_SETSCROLLWIDTH, 1);

@@ -44,8 +44,18 @@ public:
     // Past this many bytes the text is not word-wrapped, under a notice.
     static constexpr qsizetype WrapLimit = qsizetype(512) << 10;
 
-    // Replaces the whole text in one step and puts the caret at the start.
+    // Replaces the whole text and puts the caret at the start, as a new
+    // document: nothing to undo.
     void SetTextAndHome(const QString& text);
+    // Replaces the whole text as one step that undo() takes back, and puts the
+    // caret at the start. A text shown broken (see above), or one that was,
+    // is kept whole for undo and redo, the newest ones up to UndoTextLimit.
+    void ReplaceText(const QString& text);
+    void undo() override;
+    void redo() override;
+    // Whether undo() has something to take back.
+    bool CanUndo() const;
+    static constexpr qsizetype UndoTextLimit = qsizetype(64) << 20;
     // The whole text as it was given, also while long lines are shown broken.
     // Hides QsciScintilla::text() so that every reader of an editor gets it.
     using QsciScintilla::text;
@@ -104,6 +114,9 @@ protected:
 private:
     // The whole text into the document, NULs and all, with no undo step.
     void PutText(const QString& text);
+    // SetTextAndHome that keeps the whole texts kept for undo and redo.
+    void SetTextKeepingHistory(const QString& text);
+    static void KeepText(std::vector<QString>& texts, QString text);
     // The text of the document between two byte positions, as shown.
     QString TextRange(long from, long to) const;
     void* DocumentPointer() const;
@@ -142,6 +155,12 @@ private:
     int m_gutterDigits = 0;
     bool m_wordWrap = false;
     bool m_longLinesShown = false;
+    // Whole texts before (and, after an undo, after) a replacement that
+    // Scintilla's own history cannot hold, newest last. Scintilla's history
+    // is always newer than they are: a replacement kept here empties it.
+    std::vector<QString> m_undoTexts;
+    std::vector<QString> m_redoTexts;
+    bool m_keepHistory = false;
 };
 
 // Frees documents of a tool while the editors that showed them live: a

@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QRegularExpression>
@@ -308,7 +310,7 @@ void TSourceEditors::actClearSourceExecute()
 {
     TRACE_SCOPE("actClearSourceExecute");
     if (TEditView* editor = FActiveEditView)
-        editor->SetTextAndHome(QString());
+        editor->ReplaceText(QString());
 }
 
 void TSourceEditors::actSourceEditorPasteExecute()
@@ -325,13 +327,9 @@ void TSourceEditors::actSourceEditorDeleteAndPasteExecute()
 {
     TRACE_SCOPE("actSourceEditorDeleteAndPasteExecute");
     const auto wait = TWaitCursor::Show();
-    if (TEditView* editor = FActiveEditView) {
-        TPaintFreeze freeze(editor);
-        editor->clear();
-        editor->setCursorPosition(0, 0);
-        editor->paste();
-        editor->setCursorPosition(0, 0);
-    }
+    // One step for undo: the text goes and the clipboard's comes in its place.
+    if (TEditView* editor = FActiveEditView)
+        editor->ReplaceText(QGuiApplication::clipboard()->text());
 }
 
 QString TSourceEditors::WebAddress(const QString& editorText)
@@ -403,7 +401,7 @@ void TSourceEditors::PasteTableSelection(bool singleLine)
     if (text.isEmpty())
         return;
     if (TEditView* editor = FActiveEditView)
-        editor->SetTextAndHome(singleLine ? SingleLine(text) : text);
+        editor->ReplaceText(singleLine ? SingleLine(text) : text);
 }
 
 void TSourceEditors::chkWordWrapPropertiesChange()

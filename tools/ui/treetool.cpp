@@ -1,5 +1,6 @@
 #include "tools/ui/treetool.h"
 
+#include "base/largememory.h"
 #include "base/workerthreads.h"
 #include "shell/alertmanager.h"
 #include "shell/command.h"
@@ -10,6 +11,7 @@
 #include "tools/xmlview.h"
 #include "tools/ui/datawindowhost.h"
 #include "tools/ui/editview.h"
+#include "tools/ui/noticeline.h"
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/texttreemodel.h"
 #include "tools/ui/toolwidgets.h"
@@ -27,6 +29,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -47,6 +50,8 @@ constexpr int RowPadding = 5;
 // Trees that show more nodes open only their first level: expanding millions
 // of rows would hold the window for many seconds.
 constexpr std::ptrdiff_t MaxExpandedNodes = 200000;
+// After a conversion the views paint and style the new text for a while.
+constexpr int TrimDelay = 1500;
 
 struct TNames
 {
@@ -140,6 +145,10 @@ TTreeTool::TTreeTool(TreeKind kind, IDataWindowHost* host, TSourceEditors* edito
 {
     m_threads = new TWorkerThreads(this);
     m_model = new TTextTreeModel(this);
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(TrimDelay);
+    connect(m_trimTimer, &QTimer::timeout, this, [] { ReleaseFreeHeap(); });
     CreateActions();
     m_widget = BuildPage();
 }
@@ -192,6 +201,9 @@ QWidget* TTreeTool::BuildPage()
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(edtFilterList, 1);
     layout->addLayout(filterRow);
+    ConversionNotice = new TNoticeLine(QStyle::SP_MessageBoxWarning, page);
+    ConversionNotice->setObjectName(QStringLiteral("ConversionNotice"));
+    layout->addWidget(ConversionNotice);
 
     pcView = new QTabWidget(page);
     pcView->setObjectName(m_kind == TreeKind::Json ? QStringLiteral("pcJson") : QStringLiteral("pcXml"));
@@ -271,7 +283,7 @@ void TTreeTool::actConvertExecute()
     actConvert->setEnabled(false);
     auto result = std::make_shared<TConversion>();
     QThread* worker = QThread::create(
-        [result, text = editor->text(), kind = m_kind, point = SystemDecimalPoint()] {
+        [result, text = editor->text(), kind = m_kind, point = SystemDecimalPoint()]() mutable {
             try {
                 *result = kind == TreeKind::Json ? ConvertJson(text, point) : ConvertXml(text);
             } catch (const std::exception& error) {
@@ -280,12 +292,21 @@ void TTreeTool::actConvertExecute()
                 result->status = ConversionStatus::ReaderError;
                 result->error = QString::fromUtf8(error.what());
             }
+            // Not kept until the thread object goes.
+            text = QString();
         });
     worker->setObjectName(QStringLiteral("TextConversion"));
     m_threads->Start(worker, [this, result, wait] {
         m_converting = false;
         actConvert->setEnabled(true);
         ShowConversion(*result);
+        // The reader's document died on the worker, between the strings of
+        // the tree that lives on: without this, every conversion of a big
+        // document leaves the heap larger by its holes.
+        *result = TConversion();
+        ReleaseFreeHeap();
+        // Once more when the views have been painted and styled.
+        m_trimTimer->start();
         Q_EMIT ConversionFinished();
     });
 }
@@ -293,7 +314,7 @@ void TTreeTool::actConvertExecute()
 void TTreeTool::ShowConversion(TConversion& result)
 {
     TRACE_SCOPE("ShowConversion");
-    bool takeTree = true;
+    QString notice;
     switch (result.status) {
     case ConversionStatus::NothingToConvert:
         m_host->ShowAlert(QStringLiteral("오류"), QString::fromUtf8(NothingToConvertText));
@@ -302,24 +323,29 @@ void TTreeTool::ShowConversion(TConversion& result)
         break;
     case ConversionStatus::ReaderError:
     case ConversionStatus::TooDeep:
+        // A refused text empties both views, and the line under the filter
+        // box says why for as long as they stay empty.
         if (m_kind == TreeKind::Xml) {
-            // The tree keeps what it showed; the text shows what the reader kept.
-            m_host->ShowAlert(QString::fromUtf8(XmlReaderErrorCaption), result.error);
-            takeTree = false;
+            notice = result.status == ConversionStatus::ReaderError ? XmlErrorNotice(result) : result.error;
+            m_host->ShowAlert(QString::fromUtf8(XmlReaderErrorCaption), notice);
         } else if (result.status == ConversionStatus::TooDeep) {
+            notice = result.error;
             m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(result.error));
+        } else {
+            notice = JsonErrorNotice(result);
         }
-        // Text that is not JSON empties both views without a word.
+        result.text.clear();
+        result.tree = TTextTree();
         break;
     }
 
+    ConversionNotice->SetNotice(notice);
     {
         TPaintFreeze freeze(EditView);
         ShowFullDocument(true);
         EditView->SetTextAndHome(result.text);
     }
-    if (takeTree)
-        m_model->SetTree(std::move(result.tree));
+    m_model->SetTree(std::move(result.tree));
     edtFilterListPropertiesChange();
 }
 

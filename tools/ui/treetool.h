@@ -12,9 +12,11 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QTreeView;
 class QWidget;
 class TEditView;
+class TNoticeLine;
 class TSourceEditors;
 class TTextTreeModel;
 class TWorkerThreads;
@@ -50,6 +52,8 @@ public:
     QAction* actEditorCopyAll = nullptr;
     QAction* actClearFilterEdit = nullptr;
     QLineEdit* edtFilterList = nullptr;
+    // Under the filter box: why the last conversion showed nothing.
+    TNoticeLine* ConversionNotice = nullptr;
     QTabWidget* pcView = nullptr;
     TEditView* EditView = nullptr;
     QTreeView* tlTree = nullptr;
@@ -90,6 +94,8 @@ private:
     QPointer<QWidget> m_widget;
     TTextTreeModel* m_model = nullptr;
     TWorkerThreads* m_threads = nullptr;
+    // Gives the heap's free pages back once the views have settled.
+    QTimer* m_trimTimer = nullptr;
     // Never shown: holds the full text while the view shows the filtered copy.
     TEditView* m_reader = nullptr;
     bool m_showsFilter = false;

@@ -8,6 +8,7 @@
 #include "tools/textfilter.h"
 #include "tools/ui/datawindowhost.h"
 #include "tools/ui/editview.h"
+#include "tools/ui/noticeline.h"
 #include "tools/ui/sourceeditors.h"
 #include "tools/ui/toolwidgets.h"
 
@@ -104,6 +105,13 @@ QWidget* TUrlTool::BuildPage()
     chkUrlEncode->setObjectName(QStringLiteral("chkUrlEncode"));
     joinForm->addRow(chkUrlEncode);
     left->addWidget(join);
+    chkPerValue = new QCheckBox(QStringLiteral("값 단위 인코딩"), page);
+    chkPerValue->setObjectName(QStringLiteral("chkPerValue"));
+    chkPerValue->setToolTip(QStringLiteral(
+        "분리: 주소와 이름=값 줄로 나누고 이름과 값을 폼 규칙으로 디코드합니다 (+는 공백, %2B는 +).\n"
+        "결합: 이름과 값을 하나씩 인코딩하고 구분자와 #조각은 그대로 둡니다.\n"
+        "분리 후 결합해도 쿼리의 뜻이 바뀌지 않습니다."));
+    connect(chkPerValue, &QCheckBox::toggled, this, &TUrlTool::chkPerValuePropertiesChange);
     left->addStretch(1);
     columns->addLayout(left);
 
@@ -112,7 +120,16 @@ QWidget* TUrlTool::BuildPage()
     right->setSpacing(4);
     edtFilterTarget = ToolWidgets::FilterEdit(QStringLiteral("edtFilterTarget"), actClearTargetEdit, page);
     connect(edtFilterTarget, &QLineEdit::textChanged, this, &TUrlTool::edtFilterTargetPropertiesChange);
-    right->addWidget(edtFilterTarget);
+    // On the filter's row, so that the tab asks for no more height: it
+    // governs both split and join, and how the lines on the right read.
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(10);
+    filterRow->addWidget(edtFilterTarget, 1);
+    filterRow->addWidget(chkPerValue);
+    right->addLayout(filterRow);
+    TargetFilterNotice = new TNoticeLine(QStyle::SP_MessageBoxInformation, page);
+    TargetFilterNotice->setObjectName(QStringLiteral("TargetFilterNotice"));
+    right->addWidget(TargetFilterNotice);
 
     EditViewTarget = new TEditView(page);
     EditViewTarget->setObjectName(QStringLiteral("EditViewTarget"));
@@ -176,7 +193,9 @@ void TUrlTool::actSplitExecute()
     options.delimiter2 = edtDelimiter2->text();
     options.keepDelimiter = chkDelimiter->isChecked();
     options.urlDecode = chkUrlDecode->isChecked();
-    const QString output = SplitText(editor->text(), options).join(LineBreak);
+    const QString output =
+        (chkPerValue->isChecked() ? SplitTextPerValue(editor->text()) : SplitText(editor->text(), options))
+            .join(LineBreak);
 
     {
         TPaintFreeze freeze(EditViewTarget);
@@ -198,12 +217,14 @@ void TUrlTool::actJoinExecute()
     TJoinOptions options;
     options.joinText = edtJoin->text();
     options.urlEncode = chkUrlEncode->isChecked();
-    const TUrlEncoded joined = JoinText(TargetText(), options);
+    const TUrlEncoded joined = chkPerValue->isChecked()
+                                   ? TUrlEncoded{JoinTextPerValue(TargetText()), QString()}
+                                   : JoinText(TargetText(), options);
     TEditView* editor = m_editors ? m_editors->ActiveEditView() : nullptr;
     if (!joined.Ok())
         m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(joined.error));
     else if (editor)
-        editor->SetTextAndHome(joined.url);
+        editor->ReplaceText(joined.url);
     if (editor)
         editor->setFocus();
 }
@@ -215,11 +236,33 @@ void TUrlTool::edtFilterTargetPropertiesChange()
     TPaintFreeze freeze(EditViewTarget);
     if (key.isEmpty()) {
         ShowTargetDocument(false);
+        FollowTargetFilter();
         return;
     }
     const QString lines = FilterLines(TargetText(), key, LineBreak);
     ShowTargetDocument(true);
     EditViewTarget->SetTextAndHome(lines);
+    FollowTargetFilter();
+}
+
+void TUrlTool::FollowTargetFilter()
+{
+    // The broken display of long lines is read-only on its own.
+    EditViewTarget->setReadOnly(m_showsFilter || EditViewTarget->ShowsLongLines());
+    TargetFilterNotice->SetNotice(
+        m_showsFilter ? QStringLiteral("검색 결과는 편집할 수 없습니다. 편집하려면 검색 문자열을 지우세요.")
+                      : QString());
+}
+
+void TUrlTool::chkPerValuePropertiesChange()
+{
+    TRACE_SCOPE("chkPerValuePropertiesChange");
+    // Value by value, split cuts at "?", "&" and "#" and always decodes, and
+    // join always encodes: the other inputs do not apply.
+    const bool on = chkPerValue->isChecked();
+    for (QWidget* input : std::initializer_list<QWidget*>{edtDelimiter1, edtDelimiter2, chkDelimiter,
+                                                          chkUrlDecode, edtJoin, chkUrlEncode})
+        input->setEnabled(!on);
 }
 
 void TUrlTool::actClearTargetEditExecute()
@@ -228,6 +271,7 @@ void TUrlTool::actClearTargetEditExecute()
     edtFilterTarget->clear();
     TPaintFreeze freeze(EditViewTarget);
     ShowTargetDocument(false);
+    FollowTargetFilter();
 }
 
 void TUrlTool::actTargetEditorCopyExecute()
@@ -264,6 +308,7 @@ void TUrlTool::LoadSettings()
     chkDelimiter->setChecked(inputs.keepDelimiter);
     chkUrlDecode->setChecked(inputs.urlDecode);
     chkUrlEncode->setChecked(inputs.urlEncode);
+    chkPerValue->setChecked(inputs.perValue);
 }
 
 void TUrlTool::SaveSettings()
@@ -275,5 +320,6 @@ void TUrlTool::SaveSettings()
     inputs.keepDelimiter = chkDelimiter->isChecked();
     inputs.urlDecode = chkUrlDecode->isChecked();
     inputs.urlEncode = chkUrlEncode->isChecked();
+    inputs.perValue = chkPerValue->isChecked();
     m_host->SetUrlToolInputs(inputs);
 }

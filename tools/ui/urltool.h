@@ -15,6 +15,7 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TEditView;
+class TNoticeLine;
 class TSourceEditors;
 
 // The tool tab "URL 변환": split the active editor's lines into the target
@@ -43,7 +44,11 @@ public:
     QCheckBox* chkDelimiter = nullptr;
     QCheckBox* chkUrlDecode = nullptr;
     QCheckBox* chkUrlEncode = nullptr;
+    // "값 단위 인코딩": split and join value by value (see SplitTextPerValue).
+    QCheckBox* chkPerValue = nullptr;
     QLineEdit* edtFilterTarget = nullptr;
+    // Under the filter box while it filters: the lines shown cannot be edited.
+    TNoticeLine* TargetFilterNotice = nullptr;
     TEditView* EditViewTarget = nullptr;
     QMenu* pmTargetEditor = nullptr;
 
@@ -74,6 +79,10 @@ private:
     void CreateActions();
     QWidget* BuildPage();
     void ShowTargetDocument(bool filtered);
+    // The filtered copy is read-only, so that no edit is made where join
+    // does not read it.
+    void FollowTargetFilter();
+    void chkPerValuePropertiesChange();
 
     IDataWindowHost* m_host;
     QPointer<TSourceEditors> m_editors;
