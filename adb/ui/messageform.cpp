@@ -62,6 +62,9 @@ void TMessageForm::SetOutcome(const QString& text, bool failed)
     m_outcome->setStyleSheet(failed ? QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;")
                                     : QStringLiteral("font-weight: bold;"));
     m_outcome->show();
+    // The line under the output takes room of its own rather than squeeze the window's bottom.
+    if (layout() && height() < layout()->sizeHint().height())
+        resize(width(), layout()->sizeHint().height());
 }
 
 QString TMessageForm::Outcome() const

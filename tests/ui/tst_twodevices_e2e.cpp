@@ -309,7 +309,9 @@ void TestTwoDevicesE2e::connectedDeviceComesAndGoesLive()
              qPrintable(AlertTexts(*m_form).join('|')));
     QVERIFY(!chooser->Items().contains(serialC));
     QCOMPARE(Opens(m_device.ConnectedLog(), "uninstall"), 0);
-    QVERIFY(m_form->SelectedDevice() == m_serialA || m_form->SelectedDevice() == m_serialB);
+    // Another listed device is selected in its place (the machine may list more than ours).
+    QVERIFY(!m_form->SelectedDevice().isEmpty());
+    QVERIFY(m_form->SelectedDevice() != serialC);
 }
 
 // `tessaview -s SERIAL` selects that device, not the first one listed.
