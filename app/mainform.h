@@ -118,6 +118,8 @@ public:
     // ILogFilesHost; DialogParent and ShowAlert are IDeviceListHost's
     void StopCaptureForLoad() override;
     void DropAppList() override;
+    QSize FileDialogSize() const override;
+    void SetFileDialogSize(QSize size) override;
     // Loads the log file named on the command line, once the window shows.
     void OpenFileAtStart(const QString& path);
     // ICaptureHost

@@ -11,7 +11,8 @@
 
 class ICaptureHost;
 class QAction;
-class QButtonGroup;
+class QComboBox;
+class QWidgetAction;
 class QTimer;
 class QWidget;
 class TWorkerThreads;
@@ -38,13 +39,17 @@ public:
     QAction* actStart = nullptr;
     QAction* actStop = nullptr;
 
-    // The minimum-level chooser (`cxBarEditFiltering`): seven radio choices in
-    // two columns, bound to the settings' FilteringLogOutput.
-    QWidget* CreateLevelChooser(QWidget* parent);
+    // The minimum-level chooser (`cxBarEditFiltering`) as a ribbon row: the
+    // caption "레벨" and a drop-down of V, D, I, W, E, F, S with their hints,
+    // bound to the settings' FilteringLogOutput. A change applies at the next
+    // Start. Made at the first call; the row is owned by the action.
+    QWidgetAction* LevelChooserAction();
     // Checks the chooser's choice for `level` (the stored level, at start).
     void SetLevelChooserValue(const QString& level);
 
     bool IsCapturing() const { return FLogCatThread != nullptr; }
+    // The minimum level of the running capture; empty when none runs.
+    QString RunningLevel() const { return FLogCatThread ? FLogCatThread->Filtering() : QString(); }
     // Waiting for the device of a capture that ended without Stop.
     bool IsWaitingToReconnect() const { return !m_reconnectSerial.isEmpty(); }
     // The serial of the running capture, or of the one waiting to reconnect.
@@ -105,7 +110,8 @@ private:
     TWorkerThreads* m_threads;
     bool m_shutdown = false;
     int m_handOverDepth = 0;
-    QPointer<QButtonGroup> m_levelGroup;
+    QWidgetAction* m_levelAction = nullptr;
+    QPointer<QComboBox> m_levelBox;
     QAction* m_autoReconnect = nullptr;
     bool m_stopRequested = false;
     TCaptureResume m_resume;

@@ -2,6 +2,7 @@
 
 #include "logcat/logfile.h"
 #include "logcat/recordstore.h"
+#include "logcat/ui/filedialogfit.h"
 #include "logcat/ui/loadprogressform.h"
 #include "logcat/ui/logfileshost.h"
 #include "logcat/ui/logtable.h"
@@ -97,7 +98,11 @@ QString TLogFiles::ChooseFile(bool forSaving)
         dlgSaveText->setDirectory(QFileInfo(m_lastFile).absolutePath());
         dlgSaveText->selectFile(m_lastFile);
     }
+    FileDialogFit::Prepare(*dlgSaveText, m_host->FileDialogSize());
     const QString chosen = m_runDialog(*dlgSaveText);
+    m_host->SetFileDialogSize(FileDialogFit::Finish(*dlgSaveText));
+    // The keys go back to the table, not to what the dialog left behind.
+    m_table->View()->setFocus(Qt::OtherFocusReason);
     if (chosen.isEmpty())
         return QString();
     m_lastFile = chosen;
@@ -188,6 +193,8 @@ void TLogFiles::StartLoad(const QString& path)
         return;
     }
     SetCommandEnabled(actSaveTableView, false);
+    // The rows come in when the load ends: until then the table says why it is empty.
+    m_table->View()->SetBusyText(QStringLiteral("불러오는 중…"));
     CloseProgress();
     m_progress = new TLoadProgressForm(m_host->DialogParent(), LoadCaption, Shown(path));
     connect(m_progress, &TLoadProgressForm::CancelClicked, m_loader, &TLogFileLoader::Cancel);
@@ -219,6 +226,7 @@ void TLogFiles::LoaderFinished(LoadOutcome outcome, const QString& error)
 
 void TLogFiles::EndLoadBracket()
 {
+    m_table->View()->SetBusyText(QString());
     m_table->TableView_EndUpdate();
     m_table->FocusLastRow();
 }
