@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     }
     std::printf("store: %lld records; load average %s\n", qlonglong(lineCount), LoadAverage().c_str());
 
-    std::vector<quint64> prefixes(size_t(lineCount));
+    std::vector<quint64> prefixes(static_cast<size_t>(lineCount));
     const TTime floor = Best(
         [&] {
             for (qsizetype r = 0; r < lineCount; ++r)

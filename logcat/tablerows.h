@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/largememory.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/logrecord.h"
 
@@ -146,7 +147,7 @@ private:
     quint64 m_version = 0;
     // The rows in record order and, for a column, each one's value.
     std::vector<TRecordIndex> m_records;
-    std::vector<QByteArrayView> m_values;
+    std::vector<QByteArrayView, TLargeAllocator<QByteArrayView>> m_values;
     // After Run: positions into m_records in the table's order, and where
     // each group of equal values ends.
     std::vector<quint32> m_order;

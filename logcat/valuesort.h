@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The order of byte strings, for sorting a column of mostly distinct values
@@ -27,5 +28,5 @@ struct TValueOrder
 // Any thread; reads only the bytes the views point at, which must stay valid
 // until it returns. Returns nothing when `cancel` is set while it runs (it is
 // polled between passes). O(n) per 8-byte round; about 24 bytes per value.
-std::optional<TValueOrder> SortByBytes(const std::vector<QByteArrayView>& values, bool descending,
+std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, bool descending,
                                        const std::atomic<bool>* cancel = nullptr);

@@ -288,7 +288,9 @@ void TLogTableView::MoveToRow(int row, bool extend)
         scrollTo(target);
         return;
     }
-    const int anchor = m_anchor.isValid() ? m_anchor.row() : current.isValid() ? current.row() : row;
+    if (!m_anchor.isValid())
+        m_anchor = current.isValid() ? current : target;
+    const int anchor = m_anchor.row();
     {
         const QScopedValueRollback extending(m_extending, true);
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);

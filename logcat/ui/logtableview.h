@@ -59,6 +59,8 @@ public:
     // Sets a column header of another kind, wired as the first one.
     void SetHorizontalHeader(QHeaderView* header);
     static QString EmptyText();
+    // Selects rows top..bottom whole, in place of any selection (one range).
+    void SelectRows(int top, int bottom);
     // What an empty view says in place of EmptyText() while work that will
     // fill it runs ("불러오는 중…" while a file loads); empty for the usual.
     void SetBusyText(const QString& text);
@@ -70,9 +72,6 @@ Q_SIGNALS:
     void CellDoubleClicked(const QModelIndex& index);
     // A click on a column header (the logical column).
     void HeaderClicked(int column);
-
-    // Selects rows top..bottom whole, in place of any selection (one range).
-    void SelectRows(int top, int bottom);
 
 protected:
     bool event(QEvent* event) override;

@@ -568,12 +568,16 @@ void TestCapture::levelReachesTheBridgeChecked()
     chooser->setCurrentIndex(error);
     Q_EMIT chooser->activated(error);
     QCOMPARE(form->CaptureLevel(), QStringLiteral("E"));
-    const QString text = StatusText(*form);
+    const auto statusText = [&form] {
+        form->LogStatusBar()->UpdateNow();
+        return form->LogStatusBar()->Text();
+    };
+    const QString text = statusText();
     QVERIFY2(status.isEmpty() ? !text.contains(QStringLiteral("레벨")) : text.contains(status),
              qPrintable(text));
     form->Capture()->actStop->trigger();
     QTRY_VERIFY(!form->Capture()->IsCapturing());
-    QVERIFY(!StatusText(*form).contains(QStringLiteral("레벨")));
+    QVERIFY(!statusText().contains(QStringLiteral("레벨")));
 }
 
 // Under a filter the E, F and crash counts are those of the rows shown,

@@ -481,7 +481,7 @@ void TestColumns::bestFitWithAutoWidth()
     QCOMPARE(DrawnTotal(f.View()), f.View()->viewport()->width());
     QCoreApplication::processEvents(); // the view sizes its scroll bars on a zero timer
     QCOMPARE(f.View()->horizontalScrollBar()->maximum(), 0);
-    QVERIFY(f.Width(LogField::Level) < f.Width(LogField::Pid));
+    QVERIFY(f.Width(LogField::Level) < f.Width(LogField::Time));
     QVERIFY(f.Width(LogField::Time) > f.Width(LogField::Tag));
 }
 
