@@ -130,8 +130,8 @@ QWidgetAction* TCapture::LevelChooserAction()
         box->setItemData(box->count() - 1, QString::fromUtf8(c.hint), Qt::ToolTipRole);
     }
     box->setCurrentIndex(std::max(0, box->findData(current)));
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     // Closed it shows one letter; the list is as wide as its hints.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(2);
     box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
     layout->addWidget(box);

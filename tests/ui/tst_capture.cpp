@@ -580,38 +580,6 @@ void TestCapture::levelReachesTheBridgeChecked()
     QVERIFY(!statusText().contains(QStringLiteral("레벨")));
 }
 
-// Under a filter the E, F and crash counts are those of the rows shown,
-// beside the stored ones; several selected rows are counted.
-void TestCapture::statusBarCountsShownRowsAndSelection()
-{
-    const auto form = NewForm();
-    TRecordStore* store = form->Store();
-    store->CreateFieldList();
-    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main");
-    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): at x");
-    store->AppendLogLine("01-02 10:00:00.000 F/libc( 8): Fatal signal 6");
-    store->AppendLogLine("01-02 10:00:00.000 E/Other( 9): plain");
-    store->AppendLogLine("01-02 10:00:00.000 I/Other( 9): fine");
-    QCOMPARE(StatusText(*form), QStringLiteral("표시 5 / 전체 5 | E 3   F 1 | 크래시 2 | 중지됨"));
-
-    TFilterCriteria other;
-    other.AddItem(TFilterItem{LogField::Tag, FilterOperator::Equal, QStringLiteral("Other"), {}, {}});
-    other.active = true;
-    form->LogTable()->SetCriteria(other);
-    QCOMPARE(StatusText(*form),
-             QStringLiteral("표시 2 / 전체 5 | E 1 / 3   F 0 / 1 | 크래시 0 / 2 | 중지됨"));
-    // Rows that come in are counted as they come.
-    store->AppendLogLine("01-02 10:00:00.000 F/Other( 9): worse");
-    QCOMPARE(StatusText(*form),
-             QStringLiteral("표시 3 / 전체 6 | E 1 / 3   F 1 / 2 | 크래시 0 / 2 | 중지됨"));
-
-    form->LogTable()->SetCriteria(TFilterCriteria());
-    form->LogTable()->View()->SelectRows(1, 4);
-    QCOMPARE(StatusText(*form), QStringLiteral("표시 6 / 전체 6 | 선택 4 | E 3   F 2 | 크래시 2 | 중지됨"));
-    form->LogTable()->View()->SelectRows(2, 2);
-    QVERIFY(!StatusText(*form).contains(QStringLiteral("선택")));
-}
-
 int main(int argc, char** argv)
 {
     MainFormFixture::UseLargeOffscreenScreen();
@@ -789,6 +757,38 @@ void TestCapture::statusBarKeepsUpWithoutRedrawingEachRecord()
     QVERIFY2(bar->UpdateCount() - before <= 1 + elapsed / TLogStatusBar::MinUpdateMs,
              qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(bar->UpdateCount() - before).arg(elapsed)));
     QTRY_COMPARE(bar->Text(), QStringLiteral("표시 5,000 / 전체 5,000 | E 500   F 0 | 크래시 0 | 중지됨"));
+}
+
+// Under a filter the E, F and crash counts are those of the rows shown,
+// beside the stored ones; several selected rows are counted.
+void TestCapture::statusBarCountsShownRowsAndSelection()
+{
+    const auto form = NewForm();
+    TRecordStore* store = form->Store();
+    store->CreateFieldList();
+    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main");
+    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): at x");
+    store->AppendLogLine("01-02 10:00:00.000 F/libc( 8): Fatal signal 6");
+    store->AppendLogLine("01-02 10:00:00.000 E/Other( 9): plain");
+    store->AppendLogLine("01-02 10:00:00.000 I/Other( 9): fine");
+    QCOMPARE(StatusText(*form), QStringLiteral("표시 5 / 전체 5 | E 3   F 1 | 크래시 2 | 중지됨"));
+
+    TFilterCriteria other;
+    other.AddItem(TFilterItem{LogField::Tag, FilterOperator::Equal, QStringLiteral("Other"), {}, {}});
+    other.active = true;
+    form->LogTable()->SetCriteria(other);
+    QCOMPARE(StatusText(*form),
+             QStringLiteral("표시 2 / 전체 5 | E 1 / 3   F 0 / 1 | 크래시 0 / 2 | 중지됨"));
+    // Rows that come in are counted as they come.
+    store->AppendLogLine("01-02 10:00:00.000 F/Other( 9): worse");
+    QCOMPARE(StatusText(*form),
+             QStringLiteral("표시 3 / 전체 6 | E 1 / 3   F 1 / 2 | 크래시 0 / 2 | 중지됨"));
+
+    form->LogTable()->SetCriteria(TFilterCriteria());
+    form->LogTable()->View()->SelectRows(1, 4);
+    QCOMPARE(StatusText(*form), QStringLiteral("표시 6 / 전체 6 | 선택 4 | E 3   F 2 | 크래시 2 | 중지됨"));
+    form->LogTable()->View()->SelectRows(2, 2);
+    QVERIFY(!StatusText(*form).contains(QStringLiteral("선택")));
 }
 
 #include "tst_capture.moc"

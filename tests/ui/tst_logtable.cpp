@@ -209,6 +209,7 @@ private Q_SLOTS:
     void longSortRunsOnWorker();
     void storeChangesDuringSort();
     void loadingTextWhileEmpty();
+    void sortMarkPointsUpForAscending();
     void namesFilledRepaint();
 };
 
@@ -1294,6 +1295,37 @@ void TestLogTable::loadingTextWhileEmpty()
     QVERIFY(shownText() != idle);
     f.View()->SetBusyText(QString());
     QCOMPARE(shownText(), idle);
+}
+
+// ▲ ascending, ▼ descending, in the sorted section's right end, whatever the
+// style would draw.
+void TestLogTable::sortMarkPointsUpForAscending()
+{
+    Fixture f(10);
+    f.Show();
+    QHeaderView* header = f.View()->horizontalHeader();
+    const int column = int(LogField::Tag);
+    // Widths of the dark rows of the mark, top to bottom.
+    const auto markRows = [&] {
+        const QImage image = header->viewport()->grab().toImage();
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        QList<int> widths;
+        for (int y = 0; y < image.height(); ++y) {
+            int dark = 0;
+            for (int x = right - TLogTableHeader::SortMarkRoom; x < right; ++x)
+                dark += image.pixelColor(x, y).lightness() < 110;
+            if (dark > 0)
+                widths << dark;
+        }
+        return widths;
+    };
+    QVERIFY(markRows().isEmpty());
+    f.table->SetSort({LogField::Tag, false});
+    QList<int> up = markRows();
+    QVERIFY2(up.size() >= 3 && up.first() < up.last(), qPrintable(QString::number(up.size())));
+    f.table->SetSort({LogField::Tag, true});
+    const QList<int> down = markRows();
+    QVERIFY(down.size() >= 3 && down.first() > down.last());
 }
 
 #include "tst_logtable.moc"
