@@ -45,6 +45,8 @@ void TLogTableHeader::paintSection(QPainter* painter, const QRect& rect, int log
         triangle << QPointF(mark.left(), mark.top()) << QPointF(mark.right(), mark.top())
                  << QPointF(mark.center().x(), mark.bottom());
     painter->save();
+    // The style may leave a clip of its own (the caption's room) behind.
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette().color(QPalette::ButtonText));
