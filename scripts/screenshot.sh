@@ -314,14 +314,16 @@ shot skin-sand
 # message column's value list, narrowed by its search box.
 kill "$APP_PID" 2>/dev/null || true
 for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+export HOME="$WORK/home2" XDG_CONFIG_HOME="$WORK/home2/.config"
+mkdir -p "$XDG_CONFIG_HOME"
 start_app "$WORK/log.txt"
 sleep 3
 xdotool windowfocus --sync "$WIN"
-LEVEL_AT="__LEVEL__"
-BESTFIT_AT="__BESTFIT__"
-TAG_HEADER_AT="__TAGHEADER__"
-TEXT_HEADER_AT="__TEXTHEADER__"
-TEXT_BUTTON_AT="__TEXTBUTTON__"
+LEVEL_AT="462 67"
+BESTFIT_AT="1034 67"
+TAG_HEADER_AT="570 207"
+TEXT_HEADER_AT="941 207"
+TEXT_BUTTON_AT="1197 207"
 xdotool mousemove --window "$WIN" $LEVEL_AT click 1
 sleep 0.8
 shot level-chooser
@@ -336,7 +338,7 @@ sleep 0.5
 shot bestfit-header
 xdotool mousemove --window "$WIN" $TEXT_BUTTON_AT click 1
 sleep 0.8
-xdotool type --delay 60 "GET"
+xdotool type --delay 60 "Activity"
 sleep 0.5
 shot value-list-search
 xdotool key Escape

@@ -121,7 +121,8 @@ void TLogStatusBar::UpdateNow()
     m_selected->setVisible(selected > 1);
     // While a filter hides rows, the counts are those of the rows shown,
     // beside those of every stored record.
-    const bool filtered = m_model->rowCount() < m_store->RecordCount();
+    const bool filtered = (m_store->Filtered() && !m_store->FilterExpression().trimmed().isEmpty()) ||
+                          m_model->Criteria().Filters();
     if (filtered && m_shownDirty)
         CountShownRows();
     const auto count = [filtered](qsizetype shown, qsizetype all) {
