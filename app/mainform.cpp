@@ -146,6 +146,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_capture = new TCapture(this, this);
     m_logStatusBar = new TLogStatusBar(cdsSource, m_logTable->Model(), m_capture);
     m_logTable->AddBelowRows(m_logStatusBar);
+    m_logStatusBar->SetSelectionModel(m_logTable->View()->selectionModel());
+    connect(m_logTable, &TLogTable::StatusMessage, m_logStatusBar, &TLogStatusBar::ShowMessage);
     m_logFiles = new TLogFiles(cdsSource, m_logTable, this, this);
     m_appNames = new TAppNames(this);
     m_appNames->SetAdbPathSource([this] { return FConfig->AdbPath; });
@@ -522,13 +524,9 @@ void TMainForm::BuildRibbon()
     device->AddSmallButtons({m_deviceCommands->actClearLogcat, m_deviceCommands->actReinstallApk});
 
     TRibbonGroup* run = m_ribbon->AddGroup(home, QStringLiteral("동작"));
-    // The level chooser belongs to the group but stays hidden: captures run
-    // with the saved level.
-    QWidget* levels = m_capture->CreateLevelChooser(run);
-    levels->hide();
     run->AddLargeButton(m_capture->actStart);
     run->AddLargeButton(m_capture->actStop);
-    run->AddSmallButtons({m_capture->AutoReconnectAction()});
+    run->AddSmallButtons({m_capture->AutoReconnectAction(), m_capture->LevelChooserAction()});
 
     TRibbonGroup* options = m_ribbon->AddGroup(home, QStringLiteral("옵션"));
     options->AddLargeButton(actShowTableView);
@@ -1008,6 +1006,17 @@ void TMainForm::StopCaptureForLoad()
 void TMainForm::DropAppList()
 {
     m_appNames->DropAppList();
+}
+
+QSize TMainForm::FileDialogSize() const
+{
+    return QSize(FConfig->FileDialog_Width, FConfig->FileDialog_Height);
+}
+
+void TMainForm::SetFileDialogSize(QSize size)
+{
+    FConfig->FileDialog_Width = size.width();
+    FConfig->FileDialog_Height = size.height();
 }
 
 void TMainForm::OpenFileAtStart(const QString& path)

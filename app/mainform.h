@@ -119,6 +119,8 @@ public:
     // ILogFilesHost; DialogParent and ShowAlert are IDeviceListHost's
     void StopCaptureForLoad() override;
     void DropAppList() override;
+    QSize FileDialogSize() const override;
+    void SetFileDialogSize(QSize size) override;
     // Loads the log file named on the command line, once the window shows.
     void OpenFileAtStart(const QString& path);
     // Selects the device named on the command line (`-s`) as soon as it is listed.

@@ -271,6 +271,7 @@ TRecordStore::~TRecordStore() = default;
 
 void TRecordStore::CreateFieldList()
 {
+    Q_EMIT RecordsAboutToGo();
     d = std::make_unique<Impl>();
     m_generation = NextGeneration();
     m_open = true;
@@ -494,6 +495,7 @@ void TRecordStore::RemoveAll()
 {
     if (!m_open)
         return;
+    Q_EMIT RecordsAboutToGo();
     d->ClearRecords(true);
     d->ForgetUnnamed();
     m_errorCount = m_fatalCount = m_crashCount = 0;
@@ -510,6 +512,7 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
         records.pop_back();
     if (records.empty())
         return;
+    Q_EMIT RecordsAboutToGo();
 
     // Slide the surviving slots down over the deleted ones.
     qsizetype write = records.front().value;

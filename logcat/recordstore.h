@@ -167,6 +167,10 @@ public:
     qsizetype MemoryUsage() const;
 
 Q_SIGNALS:
+    // Records are about to be deleted or discarded (DeleteRecords, RemoveAll,
+    // CreateFieldList): views of their bytes (FieldUtf8) held anywhere,
+    // another thread included, end when the receivers return.
+    void RecordsAboutToGo();
     void RecordsAppended(qsizetype firstRow, qsizetype count);
     void StoreReset();
     // Records already stored got their application name (FillAppNames).

@@ -3,6 +3,7 @@
 #include "base/parallelfor.h"
 #include "base/text.h"
 #include "logcat/recordstore.h"
+#include "logcat/valuesort.h"
 
 #include <QHashSeed>
 #include <QObject>
@@ -131,18 +132,19 @@ struct TDistinct
     std::vector<quint32> valueOf; // per record, in the order given
 };
 
-TDistinct Distinct(const TRecordStore& store, const std::vector<TRecordIndex>& records, LogField field)
+// `valueAt(i)` gives the value of the i-th of `count` records.
+template <typename ValueAt> TDistinct DistinctOf(size_t count, ValueAt valueAt)
 {
     TDistinct result;
-    result.valueOf.reserve(records.size());
+    result.valueOf.reserve(count);
     TValueIds ids;
     // Records of one run often share a value (a burst of one tag): skip the
     // look-up for a repeat of the one before.
     QByteArrayView last;
     quint32 lastId = 0;
     bool haveLast = false;
-    for (const TRecordIndex record : records) {
-        const QByteArrayView value = store.FieldUtf8(record, field);
+    for (size_t i = 0; i < count; ++i) {
+        const QByteArrayView value = valueAt(i);
         if (!haveLast || !SameBytes(value, last)) {
             lastId = ids.Id(value, result.values);
             last = value;
@@ -151,6 +153,11 @@ TDistinct Distinct(const TRecordStore& store, const std::vector<TRecordIndex>& r
         result.valueOf.push_back(lastId);
     }
     return result;
+}
+
+TDistinct Distinct(const TRecordStore& store, const std::vector<TRecordIndex>& records, LogField field)
+{
+    return DistinctOf(records.size(), [&](size_t i) { return store.FieldUtf8(records[i], field); });
 }
 
 // Puts a set of distinct record indices back in record order: one pass over
@@ -205,6 +212,34 @@ std::vector<size_t> CountingSort(std::vector<TRecordIndex>& records, const std::
     std::copy(sorted.begin(), sorted.end(), records.begin());
     next.pop_back(); // each start has moved on to its group's end
     return next;
+}
+
+// The positions 0..n-1 (records in record order, the id of each one's value
+// in `valueOf`) in the order of `order`, equal values in record order, by
+// counting; and where each value's group ends.
+TValueOrder CountingOrder(const std::vector<quint32>& valueOf, const std::vector<quint32>& order)
+{
+    std::vector<quint32> place(order.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        place[order[p]] = quint32(p);
+    std::vector<size_t> next(order.size() + 1, 0);
+    for (const quint32 id : valueOf)
+        ++next[place[id] + 1];
+    for (size_t p = 1; p < next.size(); ++p)
+        next[p] += next[p - 1];
+    TValueOrder result;
+    result.order.resize(valueOf.size());
+    for (size_t i = 0; i < valueOf.size(); ++i)
+        result.order[next[place[valueOf[i]]]++] = quint32(i);
+    next.pop_back();
+    result.ends = std::move(next);
+    return result;
+}
+
+// Columns whose values are mostly distinct: sorted by their bytes directly.
+bool ManyValues(LogField field)
+{
+    return field == LogField::Text || field == LogField::Time;
 }
 
 // Puts `records` (in record order) in the table's order of `field`, equal
@@ -267,21 +302,113 @@ void TTableRows::SetSort(TSort sort)
     }
     if (sort == m_sort)
         return;
-    m_sort = sort;
     if (Stale()) {
+        m_sort = sort;
         Rebuild();
         return;
     }
-    Flatten();
-    if (!m_sort.column) {
-        // Back to record order: no value needs to be looked at.
-        SortByRecord(m_rows, m_store.RecordCount());
-        return;
+    const std::unique_ptr<TSortJob> job = PrepareSort(sort);
+    job->Run();
+    FinishSort(*job);
+}
+
+std::unique_ptr<TSortJob> TTableRows::PrepareSort(TSort sort) const
+{
+    const int column = sort.column ? int(*sort.column) : -1;
+    if (column < 0 || column >= LogFieldCount) {
+        sort.column.reset();
+        sort.descending = false;
     }
-    // Grouping by value goes through the rows in record order, which keeps
-    // equal values in it.
-    SortByRecord(m_rows, m_store.RecordCount());
-    SortRows();
+    std::unique_ptr<TSortJob> job(new TSortJob);
+    job->m_sort = sort;
+    job->m_version = m_version;
+    std::vector<TRecordIndex>& records = job->m_records;
+    records.reserve(size_t(Count()));
+    if (m_haveRuns) {
+        for (const TRun& run : m_runs)
+            records.insert(records.end(), run.records.begin(), run.records.end());
+    } else {
+        records = m_rows;
+    }
+    // Equal values keep record order: the job starts from it.
+    if (m_sort.column)
+        SortByRecord(records, m_store.RecordCount());
+    if (sort.column && *sort.column != LogField::RecId) {
+        job->m_values.reserve(records.size());
+        for (const TRecordIndex record : records)
+            job->m_values.push_back(m_store.FieldUtf8(record, *sort.column));
+    }
+    return job;
+}
+
+TSortJob::~TSortJob() = default;
+
+bool TSortJob::Run(const std::atomic<bool>* cancel)
+{
+    m_done = false;
+    const size_t n = m_records.size();
+    m_order.clear();
+    m_ends.clear();
+    if (!m_sort.column || *m_sort.column == LogField::RecId) {
+        // Record numbers grow with the record index.
+        m_order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_order[i] = quint32(m_sort.descending ? n - 1 - i : i);
+        m_done = true;
+        return true;
+    }
+    const LogField field = *m_sort.column;
+    if (ManyValues(field)) {
+        std::optional<TValueOrder> order = SortByBytes(m_values, m_sort.descending, cancel);
+        if (!order)
+            return false;
+        m_order = std::move(order->order);
+        m_ends = std::move(order->ends);
+    } else {
+        const TDistinct distinct = DistinctOf(n, [this](size_t i) { return m_values[i]; });
+        if (cancel && cancel->load())
+            return false;
+        TValueOrder order =
+            CountingOrder(distinct.valueOf, TableOrder(field, m_sort.descending, distinct.values));
+        m_order = std::move(order.order);
+        m_ends = std::move(order.ends);
+    }
+    m_done = true;
+    return true;
+}
+
+bool TTableRows::FinishSort(TSortJob& job)
+{
+    if (!job.m_done || job.m_version != m_version || Stale() || qsizetype(job.m_records.size()) != Count())
+        return false;
+    m_sort = job.m_sort;
+    Changed();
+    m_runs.clear();
+    m_haveRuns = false;
+    m_rows.clear();
+    const size_t n = job.m_records.size();
+    // Room for appends to come, as Evaluate keeps.
+    m_rows.reserve(n + n / 4 + 1024);
+    for (const quint32 position : job.m_order)
+        m_rows.push_back(job.m_records[position]);
+    const bool byValue = m_sort.column && *m_sort.column != LogField::RecId;
+    if (!byValue || !FewRuns(job.m_ends.size(), n))
+        return true;
+    // With few distinct values the rows are kept as runs of equal values,
+    // each with its own records: Append adds a new row to the end of its run,
+    // and no other row moves.
+    m_runs.reserve(job.m_ends.size());
+    size_t begin = 0;
+    for (const size_t end : job.m_ends) {
+        m_runs.push_back(
+            {job.m_values[job.m_order[begin]], qsizetype(end),
+             std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin), m_rows.begin() + qsizetype(end))});
+        begin = end;
+    }
+    m_haveRuns = true;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    return true;
 }
 
 void TTableRows::Rebuild()
@@ -339,6 +466,7 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
 
 void TTableRows::Evaluate()
 {
+    Changed();
     // Room for every visible row at once, and for appends to come: growing
     // by doubling would copy and fault in fresh pages several times over.
     m_runs.clear();
@@ -356,41 +484,18 @@ void TTableRows::Evaluate()
     m_rows.insert(m_rows.end(), passing.begin(), passing.end());
 }
 
-// Puts m_rows, in record order, in the table's order. A comparison sort over
-// field bytes would touch the arena some 20 times per row; instead each
-// distinct value is looked up once, the few distinct values are sorted, and a
-// counting sort, which goes through the rows in record order, keeps equal
-// values in record order. With few distinct values the rows are then kept as
-// runs of equal values, each with its own records: Append adds a new row to
-// the end of its run, and no other row moves.
+// Puts m_rows, in record order, in the table's order of m_sort.
 void TTableRows::SortRows()
 {
     m_runs.clear();
     m_haveRuns = false;
+    Changed();
     if (!m_sort.column)
         return;
-    const LogField field = *m_sort.column;
-    if (field == LogField::RecId) {
-        // Record numbers grow with the record index.
-        if (m_sort.descending)
-            std::reverse(m_rows.begin(), m_rows.end());
-        return;
-    }
-    const TGroups groups = GroupByValue(m_store, m_rows, field, m_sort.descending);
-    if (!FewRuns(groups.ends.size(), m_rows.size()))
-        return;
-    m_runs.reserve(groups.ends.size());
-    size_t begin = 0;
-    for (size_t p = 0; p < groups.ends.size(); ++p) {
-        const size_t end = groups.ends[p];
-        m_runs.push_back(
-            {groups.values[p], qsizetype(end),
-             std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin), m_rows.begin() + qsizetype(end))});
-        begin = end;
-    }
-    m_haveRuns = true;
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    const TSort sort = std::exchange(m_sort, TSort{});
+    const std::unique_ptr<TSortJob> job = PrepareSort(sort);
+    job->Run();
+    FinishSort(*job);
 }
 
 void TTableRows::Flatten()
@@ -474,6 +579,7 @@ std::vector<qsizetype> TTableRows::Append(qsizetype firstVisible, qsizetype coun
     }
     if (added.empty())
         return {};
+    Changed();
 
     if (m_haveRuns)
         return AppendToRuns(added);

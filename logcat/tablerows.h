@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/largememory.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/logrecord.h"
 
@@ -7,12 +8,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QObject;
 class TRecordStore;
+class TSortJob;
 
 // The log table's rows: the records the store shows (those that pass its text
 // filter), narrowed by the table's filter criteria and put in the table's sort
@@ -48,8 +51,19 @@ public:
     // Re-evaluates the visible rows taken in so far, once each.
     void SetCriteria(const TFilterCriteria& criteria);
     // Puts the same rows in the new order; evaluates nothing. A column
-    // outside the record's fields means no sort.
+    // outside the record's fields means no sort. Text and time go by a radix
+    // sort of their bytes; columns of few values by counting.
     void SetSort(TSort sort);
+    // SetSort in three steps, so that the ordering can run on another thread:
+    // PrepareSort takes the rows and their values (main thread, O(rows)), the
+    // job's Run orders them (any thread; it reads the store's bytes but calls
+    // nothing of the store, so the store may take appends meanwhile, but must
+    // not delete or recreate records until Run returned), and FinishSort puts
+    // the order in place (main thread). FinishSort refuses, and returns false,
+    // a job that was not run to its end or whose rows changed since it was
+    // prepared (criteria, a rebuild, appends taken in, another sort).
+    std::unique_ptr<TSortJob> PrepareSort(TSort sort) const;
+    bool FinishSort(TSortJob& job);
     // After the store was reset (cleared, rows deleted, new text filter):
     // takes in every visible row again. Until then the rows may name records
     // that are gone; SetCriteria, SetSort and Append notice a reset (the
@@ -84,6 +98,7 @@ private:
     bool Stale() const;
     void Evaluate();
     void SortRows();
+    void Changed() { ++m_version; }
     void Place(std::vector<TRecordIndex>& added, std::vector<size_t>& before);
     std::vector<qsizetype> AppendToRuns(std::vector<TRecordIndex>& added);
     void Flatten();
@@ -111,6 +126,33 @@ private:
     };
     std::vector<TRun> m_runs;
     bool m_haveRuns = false;
+    quint64 m_version = 0; // counts every change of the rows
+};
+
+// A sort of the table's rows taken out of TTableRows (see PrepareSort).
+class TSortJob
+{
+public:
+    ~TSortJob();
+    // Any thread, once. False when `cancel` was set while it ran.
+    bool Run(const std::atomic<bool>* cancel = nullptr);
+    TTableRows::TSort Sort() const { return m_sort; }
+    qsizetype Rows() const { return qsizetype(m_records.size()); }
+
+private:
+    friend class TTableRows;
+    TSortJob() = default;
+
+    TTableRows::TSort m_sort;
+    quint64 m_version = 0;
+    // The rows in record order and, for a column, each one's value.
+    std::vector<TRecordIndex> m_records;
+    std::vector<QByteArrayView, TLargeAllocator<QByteArrayView>> m_values;
+    // After Run: positions into m_records in the table's order, and where
+    // each group of equal values ends.
+    std::vector<quint32> m_order;
+    std::vector<size_t> m_ends;
+    bool m_done = false;
 };
 
 // The distinct values of `field` over the table's rows, in the table's

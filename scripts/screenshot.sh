@@ -8,7 +8,8 @@
 # the filter builder beside the table; then types a URL, a JSON and an XML text into the editor and
 # shows each tool tab with its result, and the browser pane with a page served
 # on 127.0.0.1; then the theme menu, the dark skin, two built-in looks and a
-# light skin.
+# light skin; last, a fresh start on the log file: the capture level's list,
+# the header after 컬럼 최적화 and a column's value list with its search box.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -109,7 +110,7 @@ export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 # Starts the program against the fake adb and waits for its window.
 start_app() {
-  PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" &
+  PATH="$FAKE_DIR:$PATH" TESSAVIEW_FAKEADB_SCENARIO="$WORK/scenario.txt" "$APP" "$@" &
   APP_PID=$!
   WIN=""
   for _ in $(seq 100); do
@@ -306,3 +307,38 @@ theme_menu
 xdotool key Down Down Down Down Down Down Right Down Down Down Down Return   # Sand
 sleep 2
 shot skin-sand
+
+# Reading a log file: a fresh start on it in the default look, the data
+# window away. The capture level's list open; the header after 컬럼 최적화
+# (every caption whole beside its filter button, the sort mark on Tag); the
+# message column's value list, narrowed by its search box.
+kill "$APP_PID" 2>/dev/null || true
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+export HOME="$WORK/home2" XDG_CONFIG_HOME="$WORK/home2/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+start_app "$WORK/log.txt"
+sleep 3
+xdotool windowfocus --sync "$WIN"
+LEVEL_AT="462 67"
+BESTFIT_AT="1034 67"
+TAG_HEADER_AT="570 207"
+TEXT_HEADER_AT="941 207"
+TEXT_BUTTON_AT="1197 207"
+xdotool mousemove --window "$WIN" $LEVEL_AT click 1
+sleep 0.8
+shot level-chooser
+xdotool key Escape
+sleep 0.3
+xdotool mousemove --window "$WIN" $TAG_HEADER_AT click 1      # sorted by tag: the mark shows
+sleep 1
+xdotool mousemove --window "$WIN" $BESTFIT_AT click 1
+sleep 1
+xdotool mousemove --window "$WIN" $TEXT_HEADER_AT
+sleep 0.5
+shot bestfit-header
+xdotool mousemove --window "$WIN" $TEXT_BUTTON_AT click 1
+sleep 0.8
+xdotool type --delay 60 "Activity"
+sleep 0.5
+shot value-list-search
+xdotool key Escape

@@ -73,6 +73,8 @@ void TConfig::AddProperties(std::vector<TConfigProperty>& t)
     t.push_back(IntProperty("DockSite_Width", DockSite_Width));
     t.push_back(IntProperty("FilterControl_Width", FilterControl_Width));
     t.push_back(IntProperty("SourceEditor_Height", SourceEditor_Height));
+    t.push_back(IntProperty("FileDialog_Width", FileDialog_Width));
+    t.push_back(IntProperty("FileDialog_Height", FileDialog_Height));
     t.push_back({QStringLiteral("FilterString"), ConfigKind::Text8,
                  [this] { return QVariant(QString::fromLatin1(FilterString)); },
                  [this](const QVariant& v) { FilterString = v.toString().toLatin1(); }, {}});

@@ -46,6 +46,9 @@ public:
     qint32 DockSite_Width = 0;
     qint32 FilterControl_Width = 280;
     qint32 SourceEditor_Height = 0;
+    // The log files' open/save dialog as the user left it; 0: never resized.
+    qint32 FileDialog_Width = 0;
+    qint32 FileDialog_Height = 0;
     QByteArray FilterString; // ASCII only
     QString SelectColumn;
     QString ColumnWidth;

@@ -10,13 +10,18 @@
 #include "logcat/recordstore.h"
 #include "logcat/ui/capturehost.h"
 
+#include <QAbstractItemView>
 #include <QAction>
-#include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QGridLayout>
-#include <QRadioButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
-#include <QToolTip>
+#include <QWidgetAction>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -32,11 +37,33 @@ const char* const ReconnectCaption = "자동 재연결";
 
 struct LevelChoice
 {
-    const char* caption;
     const char* value;
+    const char* hint;
 };
-constexpr LevelChoice LevelChoices[] = {{"Verbose", "V"}, {"Debug", "D"}, {"Info", "I"}, {"Warning", "W"},
-                                        {"Error", "E"},   {"Fatal", "F"}, {"Silent", "S"}};
+constexpr LevelChoice LevelChoices[] = {
+    {"V", "모든 로그 (Verbose)"}, {"D", "디버그 이상 (Debug)"}, {"I", "정보 이상 (Info)"},
+    {"W", "경고 이상 (Warning)"}, {"E", "오류 이상 (Error)"},   {"F", "치명적 오류만 (Fatal)"},
+    {"S", "표시 안 함 (Silent)"},
+};
+
+// The level box: the list shows each letter with its hint, the closed box
+// the letter alone, so that it stays narrow in the ribbon.
+class TLevelComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = currentData().toString();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 // Marks the main thread as inside a hand-over for the length of a scope.
 class THandOverScope
@@ -88,42 +115,54 @@ TCapture::~TCapture()
     Shutdown();
 }
 
-QWidget* TCapture::CreateLevelChooser(QWidget* parent)
+QWidgetAction* TCapture::LevelChooserAction()
 {
-    auto* box = new QWidget(parent);
+    if (m_levelAction)
+        return m_levelAction;
+    const QString hint =
+        QStringLiteral("캡처할 로그의 최소 레벨입니다.\n캡처 중에 바꾸면 다음 시작부터 적용됩니다.");
+    auto* row = new QWidget;
+    row->setToolTip(hint);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(3, 1, 2, 1);
+    layout->setSpacing(4);
+    auto* caption = new QLabel(QStringLiteral("레벨"), row);
+    layout->addWidget(caption);
+    auto* box = new TLevelComboBox(row);
     box->setObjectName(QStringLiteral("cxBarEditFiltering"));
-    box->setToolTip(QStringLiteral("<b>Filtering Log Output</b><br>Verbose (lowest priority), <br>Debug, "
-                                   "<br>Info (default priority), <br>Warning, <br>Error, <br>Fatal, "
-                                   "<br>Silent (highest priority, on which nothing is ever printed)"));
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(0);
-    auto* group = new QButtonGroup(box);
-    m_levelGroup = group;
-    const QString current = m_host->CaptureLevel();
-    int i = 0;
+    box->setToolTip(hint);
+    caption->setBuddy(box);
+    const QString current = ValidLevelLetter(m_host->CaptureLevel());
     for (const LevelChoice& c : LevelChoices) {
-        auto* radio = new QRadioButton(QString::fromLatin1(c.caption), box);
-        radio->setProperty("levelValue", QString::fromLatin1(c.value));
-        radio->setChecked(current == QLatin1String(c.value));
-        group->addButton(radio);
-        grid->addWidget(radio, i % 4, i / 4);
-        ++i;
+        const QString value = QString::fromLatin1(c.value);
+        box->addItem(value + QStringLiteral("  ") + QString::fromUtf8(c.hint), value);
+        box->setItemData(box->count() - 1, QString::fromUtf8(c.hint), Qt::ToolTipRole);
     }
-    connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
-        m_host->SetCaptureLevel(b->property("levelValue").toString());
-    });
-    return box;
+    box->setCurrentIndex(std::max(0, box->findData(current)));
+    // Closed it shows one letter; the list is as wide as its hints.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(2);
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
+    layout->addWidget(box);
+    m_levelBox = box;
+    connect(box, &QComboBox::activated, this,
+            [this, box](int index) { m_host->SetCaptureLevel(box->itemData(index).toString()); });
+
+    m_levelAction = new QWidgetAction(this);
+    m_levelAction->setObjectName(QStringLiteral("cxBarEditFilteringItem"));
+    m_levelAction->setText(QStringLiteral("레벨"));
+    m_levelAction->setToolTip(hint);
+    m_levelAction->setDefaultWidget(row);
+    return m_levelAction;
 }
 
 void TCapture::SetLevelChooserValue(const QString& level)
 {
-    if (!m_levelGroup)
+    if (!m_levelBox)
         return;
-    for (QAbstractButton* b : m_levelGroup->buttons())
-        if (b->property("levelValue").toString() == level)
-            b->setChecked(true);
+    const int index = m_levelBox->findData(ValidLevelLetter(level));
+    if (index >= 0)
+        m_levelBox->setCurrentIndex(index);
 }
 
 void TCapture::actStartExecute()

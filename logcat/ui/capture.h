@@ -12,7 +12,8 @@
 
 class ICaptureHost;
 class QAction;
-class QButtonGroup;
+class QComboBox;
+class QWidgetAction;
 class QTimer;
 class QWidget;
 class TWorkerThreads;
@@ -44,13 +45,17 @@ public:
     QAction* actStart = nullptr;
     QAction* actStop = nullptr;
 
-    // The minimum-level chooser (`cxBarEditFiltering`): seven radio choices in
-    // two columns, bound to the settings' FilteringLogOutput.
-    QWidget* CreateLevelChooser(QWidget* parent);
+    // The minimum-level chooser (`cxBarEditFiltering`) as a ribbon row: the
+    // caption "레벨" and a drop-down of V, D, I, W, E, F, S with their hints,
+    // bound to the settings' FilteringLogOutput. A change applies at the next
+    // Start. Made at the first call; the row is owned by the action.
+    QWidgetAction* LevelChooserAction();
     // Checks the chooser's choice for `level` (the stored level, at start).
     void SetLevelChooserValue(const QString& level);
 
     bool IsCapturing() const { return FLogCatThread != nullptr; }
+    // The minimum level of the running capture; empty when none runs.
+    QString RunningLevel() const { return FLogCatThread ? FLogCatThread->Filtering() : QString(); }
     // Waiting for the device of a capture that ended without Stop.
     bool IsWaitingToReconnect() const { return !m_reconnectSerial.isEmpty(); }
     // How long a wait for a device that went away lasts (10 minutes; tests
@@ -122,7 +127,8 @@ private:
     TWorkerThreads* m_threads;
     bool m_shutdown = false;
     int m_handOverDepth = 0;
-    QPointer<QButtonGroup> m_levelGroup;
+    QWidgetAction* m_levelAction = nullptr;
+    QPointer<QComboBox> m_levelBox;
     QAction* m_autoReconnect = nullptr;
     bool m_stopRequested = false;
     TCaptureResume m_resume;

@@ -226,6 +226,10 @@ void TColumns::actCustomApplyBestFitExecute()
         width(LogField::Time) = 130;
         for (LogField field : {LogField::Pid, LogField::App, LogField::Tag})
             width(field) = fitted(field) + 10;
+        // No caption is cut: the header's buttons take room beside it.
+        for (int column = 0; column < LogFieldCount; ++column)
+            if (column != int(LogField::Text))
+                m_widths[size_t(column)] = std::max(m_widths[size_t(column)], CaptionWidth(column));
         // The text column keeps its width: it takes up what the view has left.
         LayoutColumns();
     }
@@ -254,6 +258,9 @@ void TColumns::CustomApplyBestFit()
     }
     int& text = m_widths[size_t(LogField::Text)];
     text = std::min(text, int(BestFitTextLimit));
+    // No caption is cut: the header's buttons take room beside it.
+    for (int column = 0; column < LogFieldCount; ++column)
+        m_widths[size_t(column)] = std::max(m_widths[size_t(column)], CaptionWidth(column));
     LayoutColumns();
 }
 
@@ -298,6 +305,21 @@ int TColumns::RecIdMinimumWidth() const
 int TColumns::LowestWidth(int column) const
 {
     return column == int(LogField::RecId) ? std::max(int(MinimumWidth), RecIdMinimumWidth()) : int(MinimumWidth);
+}
+
+int TColumns::CaptionWidth(int column) const
+{
+    const QHeaderView* header = m_view->horizontalHeader();
+    const QAbstractItemModel* model = m_view->model();
+    if (!model)
+        return int(MinimumWidth);
+    const QString caption = model->headerData(column, Qt::Horizontal).toString();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int text = QFontMetrics(header->font()).horizontalAdvance(caption) + margin + 4;
+    // The style's own measure where it has one (a hidden section has none).
+    if (!header->isSectionHidden(column))
+        text = std::max(text, header->sectionSizeHint(column));
+    return text + THeaderFilterButtons::ButtonRoom + THeaderFilterButtons::SortMarkRoom;
 }
 
 std::vector<int> TColumns::MeasuredRows() const
@@ -356,8 +378,9 @@ std::array<int, LogFieldCount> TColumns::ContentWidths() const
         if (caption <= 0 && model)
             caption = captions.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) +
                       headerMargin + 2;
-        // The caption stays readable beside the column's filter button.
-        width = std::max(width, caption + THeaderFilterButtons::ButtonRoom);
+        // The caption stays readable beside the column's filter button and
+        // its sort mark.
+        width = std::max({width, caption + THeaderFilterButtons::ButtonRoom, CaptionWidth(column)});
         if (column == int(LogField::RecId))
             width = std::max(width, RecIdMinimumWidth());
         widths[size_t(column)] = std::clamp(width, int(MinimumWidth), int(MaximumWidth));
@@ -385,8 +408,8 @@ void TColumns::LayoutColumns()
         for (int column = 0; column < count; ++column) {
             if (header->isSectionHidden(column))
                 continue;
-            drawn[size_t(column)] =
-                std::max(LowestWidth(column), int(qint64(m_widths[size_t(column)]) * available / total));
+            drawn[size_t(column)] = std::max({LowestWidth(column), column == text ? 0 : CaptionWidth(column),
+                                              int(qint64(m_widths[size_t(column)]) * available / total)});
             used += drawn[size_t(column)];
             lastShown = column;
         }

@@ -94,6 +94,9 @@ public:
     std::vector<int> MeasuredRows() const;
     // RecId narrower than this cuts a seven-digit id.
     int RecIdMinimumWidth() const;
+    // The width that shows a column's caption in full beside the header's
+    // filter button and sort mark; no rule of best fit goes below it.
+    int CaptionWidth(int column) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

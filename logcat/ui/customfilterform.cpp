@@ -108,6 +108,9 @@ QComboBox* TCustomFilterForm::NewValueBox(const QStringList& values)
     auto* box = new QComboBox(this);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // The values are offered in the list only: a typed "Audio" must stay
+    // "Audio", never be completed to a longer listed value.
+    box->setCompleter(nullptr);
     box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(24);

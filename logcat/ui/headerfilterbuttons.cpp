@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -15,6 +17,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,15 +57,19 @@ protected:
             painter.drawRoundedRect(area, 2, 2);
         }
         const QColor glyph = m_filtered ? QColor(0x1f, 0x5f, 0xbf) : QColor(0x5a, 0x6a, 0x80);
+        // A funnel, unlike the sort mark's triangle beside it.
         const QPointF c = area.center();
-        QPainterPath arrow;
-        arrow.moveTo(c.x() - 3.5, c.y() - 1.5);
-        arrow.lineTo(c.x() + 3.5, c.y() - 1.5);
-        arrow.lineTo(c.x(), c.y() + 2.5);
-        arrow.closeSubpath();
+        QPainterPath funnel;
+        funnel.moveTo(c.x() - 4, c.y() - 4);
+        funnel.lineTo(c.x() + 4, c.y() - 4);
+        funnel.lineTo(c.x() + 1, c.y());
+        funnel.lineTo(c.x() + 1, c.y() + 4);
+        funnel.lineTo(c.x() - 1, c.y() + 3);
+        funnel.lineTo(c.x() - 1, c.y());
+        funnel.closeSubpath();
         painter.setPen(Qt::NoPen);
         painter.setBrush(glyph);
-        painter.drawPath(arrow);
+        painter.drawPath(funnel);
     }
 
 private:
@@ -173,8 +181,8 @@ void THeaderFilterButtons::Relayout()
             continue;
         }
         int x = m_header->sectionViewportPosition(section) + size - ButtonRoom;
-        if (m_header->isSortIndicatorShown() && m_header->sortIndicatorSection() == section)
-            x -= m_header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header) + 4;
+        if (m_header->sortIndicatorSection() == section)
+            x -= SortMarkRoom;
         const QRect place(x, (height - buttonHeight) / 2, ButtonWidth, buttonHeight);
         if (button->geometry() != place)
             button->setGeometry(place);
@@ -183,16 +191,50 @@ void THeaderFilterButtons::Relayout()
     }
 }
 
+namespace {
+
+// Digits only: pids, ids.
+bool IsNumber(const QString& value)
+{
+    return !value.isEmpty() && value.size() <= 18 &&
+           std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Case-insensitive, numbers by value before other text; ties by case.
+bool ListedBefore(const QString& a, const QString& b)
+{
+    const bool na = IsNumber(a), nb = IsNumber(b);
+    if (na != nb)
+        return na;
+    if (na && a.toLongLong() != b.toLongLong())
+        return a.toLongLong() < b.toLongLong();
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
 TFilterValueList::TFilterValueList(const QStringList& values, QWidget* parent) : QFrame(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("FilterValueList"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::Box);
     setLineWidth(1);
-    setStyleSheet(QStringLiteral("#FilterValueList { border: 1px solid palette(mid); background: palette(base); }"
-                                 "#FilterValueList QListWidget::item { padding: 2px 6px; }"));
+    setStyleSheet(
+        QStringLiteral("#FilterValueList { border: 1px solid palette(mid); background: palette(base); }"
+                       "#FilterValueList QListWidget::item { padding: 0px 6px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+    if (values.size() > SearchFrom) {
+        m_search = new QLineEdit(this);
+        m_search->setObjectName(QStringLiteral("FilterValueSearch"));
+        m_search->setPlaceholderText(QStringLiteral("검색"));
+        m_search->setClearButtonEnabled(true);
+        m_search->installEventFilter(this);
+        layout->addWidget(m_search);
+        connect(m_search, &QLineEdit::textChanged, this, &TFilterValueList::Search);
+    }
     m_list = new QListWidget(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
@@ -200,23 +242,75 @@ TFilterValueList::TFilterValueList(const QStringList& values, QWidget* parent) :
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list);
 
+    // One height for every row, every time the list opens, whatever the
+    // style has polished by then.
+    const QSize rowSize(0, RowHeight());
     auto* all = new QListWidgetItem(QStringLiteral("(모두)"), m_list);
     all->setData(Qt::UserRole, int(Choice::All));
     auto* custom = new QListWidgetItem(QStringLiteral("(사용자 정의...)"), m_list);
     custom->setData(Qt::UserRole, int(Choice::Custom));
-    for (QListWidgetItem* item : {all, custom})
+    for (QListWidgetItem* item : {all, custom}) {
         item->setForeground(palette().color(QPalette::Link));
-    for (const QString& value : values) {
-        auto* item = new QListWidgetItem(value.isEmpty() ? QStringLiteral("''") : FilterValuePreview(value, ListedChars),
-                                         m_list);
+        item->setSizeHint(rowSize);
+    }
+    QStringList sorted = values;
+    std::stable_sort(sorted.begin(), sorted.end(), ListedBefore);
+    for (const QString& value : std::as_const(sorted)) {
+        auto* item = new QListWidgetItem(
+            value.isEmpty() ? QStringLiteral("''") : FilterValuePreview(value, ListedChars), m_list);
         item->setData(Qt::UserRole, int(Choice::Value));
         item->setData(Qt::UserRole + 1, value);
+        item->setSizeHint(rowSize);
         if (value.size() > ListedChars)
             item->setToolTip(FilterValuePreview(value, 1000));
     }
     m_list->setCurrentRow(0);
     connect(m_list, &QListWidget::itemClicked, this, &TFilterValueList::ItemChosen);
     connect(m_list, &QListWidget::itemActivated, this, &TFilterValueList::ItemChosen);
+}
+
+int TFilterValueList::RowHeight() const
+{
+    return QFontMetrics(font()).height() + 6;
+}
+
+void TFilterValueList::Search(const QString& text)
+{
+    const QString needle = text.trimmed();
+    for (int row = FirstValueRow; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        item->setHidden(!needle.isEmpty() &&
+                        !item->data(Qt::UserRole + 1).toString().contains(needle, Qt::CaseInsensitive));
+    }
+    const int first = FirstShownValueRow();
+    m_list->setCurrentRow(first >= 0 ? first : 0);
+}
+
+int TFilterValueList::FirstShownValueRow() const
+{
+    for (int row = FirstValueRow; row < m_list->count(); ++row)
+        if (!m_list->item(row)->isHidden())
+            return row;
+    return -1;
+}
+
+bool TFilterValueList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_search->text().trimmed().isEmpty())
+                ItemChosen(m_list->currentItem());
+            else if (const int row = FirstShownValueRow(); row >= 0)
+                Choose(row);
+            return true;
+        }
+        if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
+            m_list->setFocus();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TFilterValueList::SetCurrentValue(const QString& value)
@@ -250,14 +344,15 @@ void TFilterValueList::ItemChosen(QListWidgetItem* item)
 
 void TFilterValueList::Popup(const QPoint& anchor, int width)
 {
-    // Measured with the style sheet's padding in place.
     ensurePolished();
     m_list->ensurePolished();
-    const int rowHeight = std::max(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
     const int rows = std::min(m_list->count(), VisibleRows);
     // As wide as the section, wider for longer values up to a limit.
     const int listWidth = std::max({width, 180, std::min(m_list->sizeHintForColumn(0) + 24, 420)});
-    QRect frame(anchor, QSize(listWidth, rows * rowHeight + 2 * (layout()->contentsMargins().top() + 1)));
+    int height = rows * RowHeight() + 2 * (layout()->contentsMargins().top() + 1);
+    if (m_search)
+        height += m_search->sizeHint().height() + layout()->spacing();
+    QRect frame(anchor, QSize(listWidth, height));
     if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
         const QRect avail = screen->availableGeometry();
         if (frame.right() > avail.right())
@@ -269,5 +364,8 @@ void TFilterValueList::Popup(const QPoint& anchor, int width)
     }
     setGeometry(frame);
     show();
-    m_list->setFocus();
+    if (m_search)
+        m_search->setFocus();
+    else
+        m_list->setFocus();
 }

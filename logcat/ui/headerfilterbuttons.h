@@ -8,6 +8,7 @@
 #include <vector>
 
 class QHeaderView;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -26,6 +27,9 @@ public:
     static constexpr int ButtonWidth = 14;
     // What a section needs beside its caption for the button.
     static constexpr int ButtonRoom = ButtonWidth + 3;
+    // What the sort mark takes at the right end of a sorted section (the
+    // button stands left of it).
+    static constexpr int SortMarkRoom = 14;
 
     explicit THeaderFilterButtons(QHeaderView* header);
 
@@ -51,8 +55,12 @@ private:
 };
 
 // The drop-down of a column's values: "(모두)", "(사용자 정의...)" and the
-// values, each shown on one line and cut when long. A click or Enter chooses;
-// Esc or a click outside closes. Frees itself when closed.
+// values in case-insensitive order (numbers by value), each shown on one line
+// and cut when long. With more than SearchFrom values a search box at the top
+// narrows the list to the values that contain its text (any case); Enter in
+// it chooses the first value left, Down goes into the list. A click or Enter
+// chooses; Esc or a click outside closes. Rows have one height every time.
+// Frees itself when closed.
 class TFilterValueList : public QFrame
 {
     Q_OBJECT
@@ -66,10 +74,15 @@ public:
 
     // The first row a value takes (after "(모두)" and "(사용자 정의...)").
     static constexpr int FirstValueRow = 2;
+    static constexpr int SearchFrom = 20;
 
     TFilterValueList(const QStringList& values, QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_list; }
+    // The search box; null for a short list.
+    QLineEdit* SearchBox() const { return m_search; }
+    // The height of every row.
+    int RowHeight() const;
     // Marks the value the column is filtered on, if it is listed.
     void SetCurrentValue(const QString& value);
     // Chooses a row as a click would.
@@ -80,8 +93,14 @@ public:
 Q_SIGNALS:
     void Chosen(TFilterValueList::Choice choice, const QString& value);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ItemChosen(QListWidgetItem* item);
+    void Search(const QString& text);
+    int FirstShownValueRow() const;
 
     QListWidget* m_list;
+    QLineEdit* m_search = nullptr;
 };

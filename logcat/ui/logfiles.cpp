@@ -2,6 +2,7 @@
 
 #include "logcat/logfile.h"
 #include "logcat/recordstore.h"
+#include "logcat/ui/filedialogfit.h"
 #include "logcat/ui/loadprogressform.h"
 #include "logcat/ui/logfileshost.h"
 #include "logcat/ui/logtable.h"
@@ -99,14 +100,22 @@ QString TLogFiles::ChooseFile(bool forSaving)
         dlgSaveText->setDirectory(QFileInfo(offered).absolutePath());
         dlgSaveText->selectFile(offered);
     }
-    QString chosen = m_runDialog(*dlgSaveText);
+    const auto runDialog = [this] {
+        FileDialogFit::Prepare(*dlgSaveText, m_host->FileDialogSize());
+        const QString name = m_runDialog(*dlgSaveText);
+        m_host->SetFileDialogSize(FileDialogFit::Finish(*dlgSaveText));
+        return name;
+    };
+    QString chosen = runDialog();
     // The dialog's own overwrite prompt is off; this question is the only one,
     // and 아니요 goes back to the dialog with the name kept.
     while (forSaving && !chosen.isEmpty() && !ConfirmReplace(m_host->DialogParent(), chosen)) {
         dlgSaveText->setDirectory(QFileInfo(chosen).absolutePath());
         dlgSaveText->selectFile(chosen);
-        chosen = m_runDialog(*dlgSaveText);
+        chosen = runDialog();
     }
+    // The keys go back to the table, not to what the dialog left behind.
+    m_table->View()->setFocus(Qt::OtherFocusReason);
     if (chosen.isEmpty())
         return QString();
     m_lastFile = chosen;
@@ -200,6 +209,8 @@ void TLogFiles::StartLoad(const QString& path)
         return;
     }
     SetCommandEnabled(actSaveTableView, false);
+    // The rows come in when the load ends: until then the table says why it is empty.
+    m_table->View()->SetBusyText(QStringLiteral("불러오는 중…"));
     CloseProgress();
     m_progress = new TLoadProgressForm(m_host->DialogParent(), LoadCaption, Shown(path));
     connect(m_progress, &TLoadProgressForm::CancelClicked, m_loader, &TLogFileLoader::Cancel);
@@ -232,6 +243,7 @@ void TLogFiles::LoaderFinished(LoadOutcome outcome, const QString& error)
 
 void TLogFiles::EndLoadBracket()
 {
+    m_table->View()->SetBusyText(QString());
     m_table->TableView_EndUpdate();
     m_table->FocusLastRow();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -19,4 +20,7 @@ public:
     virtual QWidget* DialogParent() = 0;
     // A self-closing, non-modal notice.
     virtual void ShowAlert(const QString& caption, const QString& text) = 0;
+    // The size the user left the open/save dialog at (empty: none yet).
+    virtual QSize FileDialogSize() const { return QSize(); }
+    virtual void SetFileDialogSize(QSize size) { Q_UNUSED(size); }
 };

@@ -7,9 +7,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,7 +33,9 @@ QLabel* NewSection(QWidget* parent)
 
 TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCapture* capture, QWidget* parent)
     : QFrame(parent), m_store(store), m_model(model), m_capture(capture), m_rows(NewSection(this)),
-      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)), m_timer(new QTimer(this))
+      m_levels(NewSection(this)), m_crashes(NewSection(this)), m_state(NewSection(this)),
+      m_selected(NewSection(this)), m_level(NewSection(this)), m_message(NewSection(this)),
+      m_messageTimer(new QTimer(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LogStatusBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -38,24 +44,52 @@ TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCaptur
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(24);
     layout->addWidget(m_rows);
+    layout->addWidget(m_selected);
     layout->addWidget(m_levels);
     layout->addWidget(m_crashes);
     layout->addStretch(1);
+    layout->addWidget(m_message);
+    layout->addWidget(m_level);
     layout->addWidget(m_state);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_rows->setObjectName(QStringLiteral("StatusRows"));
     m_levels->setObjectName(QStringLiteral("StatusLevels"));
     m_crashes->setObjectName(QStringLiteral("StatusCrashes"));
     m_state->setObjectName(QStringLiteral("StatusCapture"));
+    m_selected->setObjectName(QStringLiteral("StatusSelected"));
+    m_level->setObjectName(QStringLiteral("StatusLevel"));
+    m_message->setObjectName(QStringLiteral("StatusMessage"));
+    m_selected->hide();
+    m_level->hide();
+    m_message->hide();
+    m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_messageTimer->setSingleShot(true);
+    m_messageTimer->setInterval(MessageMs);
+    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
 
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TLogStatusBar::UpdateNow);
 
     connect(store, &TRecordStore::RecordsAppended, this, &TLogStatusBar::Changed);
     connect(store, &TRecordStore::StoreReset, this, &TLogStatusBar::Changed);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TLogStatusBar::Changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TLogStatusBar::Changed);
-    connect(model, &QAbstractItemModel::modelReset, this, &TLogStatusBar::Changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (!m_shownDirty) {
+            for (int row = first; row <= last; ++row) {
+                const TRecordIndex record = m_model->RecordAt(row);
+                const QChar level = m_store->LevelLetter(record);
+                m_shownErrors += level == QLatin1Char('E');
+                m_shownFatals += level == QLatin1Char('F');
+                m_shownCrashes += m_store->IsCrashStart(record);
+            }
+        }
+        Changed();
+    });
+    const auto recount = [this] {
+        m_shownDirty = true;
+        Changed();
+    };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(model, &QAbstractItemModel::modelReset, this, recount);
     connect(capture, &TCapture::StateChanged, this, &TLogStatusBar::Changed);
     UpdateNow();
 }
@@ -82,10 +116,28 @@ void TLogStatusBar::UpdateNow()
     m_sinceUpdate.start();
     ++m_updates;
 
-    m_rows->setText(QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
-    m_levels->setText(QStringLiteral("E %1   F %2").arg(Count(m_store->ErrorCount()), Count(m_store->FatalCount())));
-    const qsizetype crashes = m_store->CrashStartCount();
-    m_crashes->setText(QStringLiteral("크래시 %1").arg(Count(crashes)));
+    m_rows->setText(
+        QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
+    const qsizetype selected = SelectedRowCount();
+    m_selected->setText(QStringLiteral("선택 %1").arg(Count(selected)));
+    m_selected->setVisible(selected > 1);
+    // While a filter hides rows, the counts are those of the rows shown,
+    // beside those of every stored record.
+    const bool filtered = (m_store->Filtered() && !m_store->FilterExpression().trimmed().isEmpty()) ||
+                          m_model->Criteria().Filters();
+    if (filtered && m_shownDirty)
+        CountShownRows();
+    const auto count = [filtered](qsizetype shown, qsizetype all) {
+        return filtered ? Count(shown) + QStringLiteral(" / ") + Count(all) : Count(all);
+    };
+    m_levels->setText(
+        QStringLiteral("E %1   F %2")
+            .arg(count(m_shownErrors, m_store->ErrorCount()), count(m_shownFatals, m_store->FatalCount())));
+    const qsizetype crashes = filtered ? m_shownCrashes : m_store->CrashStartCount();
+    m_crashes->setText(QStringLiteral("크래시 %1").arg(count(m_shownCrashes, m_store->CrashStartCount())));
+    const QString level = m_capture->RunningLevel();
+    m_level->setText(QStringLiteral("레벨 %1 이상").arg(level));
+    m_level->setVisible(!level.isEmpty() && level != QLatin1String("V"));
     m_crashAlarm = crashes > 0;
     ColorCrashes();
 
@@ -124,6 +176,68 @@ void TLogStatusBar::ColorCrashes()
 
 QString TLogStatusBar::Text() const
 {
-    return QStringList{m_rows->text(), m_levels->text(), m_crashes->text(), m_state->text()}.join(
-        QStringLiteral(" | "));
+    QStringList parts{m_rows->text()};
+    if (!m_selected->isHidden())
+        parts << m_selected->text();
+    parts << m_levels->text() << m_crashes->text();
+    if (!m_level->isHidden())
+        parts << m_level->text();
+    parts << m_state->text();
+    return parts.join(QStringLiteral(" | "));
+}
+
+void TLogStatusBar::SetSelectionModel(QItemSelectionModel* selection)
+{
+    if (m_selection)
+        disconnect(m_selection, nullptr, this, nullptr);
+    m_selection = selection;
+    if (selection)
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &TLogStatusBar::Changed);
+    Changed();
+}
+
+qsizetype TLogStatusBar::SelectedRowCount() const
+{
+    if (!m_selection)
+        return 0;
+    // Rows, not cells: ranges may share rows (a block beside another).
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : m_selection->selection())
+        spans.emplace_back(range.top(), range.bottom());
+    std::sort(spans.begin(), spans.end());
+    qsizetype rows = 0;
+    int next = 0;
+    for (const auto& [top, bottom] : spans) {
+        const int from = std::max(top, next);
+        if (bottom >= from)
+            rows += bottom - from + 1;
+        next = std::max(next, bottom + 1);
+    }
+    return rows;
+}
+
+void TLogStatusBar::CountShownRows()
+{
+    m_shownDirty = false;
+    m_shownErrors = m_shownFatals = m_shownCrashes = 0;
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const TRecordIndex record = m_model->RecordAt(row);
+        const QChar level = m_store->LevelLetter(record);
+        m_shownErrors += level == QLatin1Char('E');
+        m_shownFatals += level == QLatin1Char('F');
+        m_shownCrashes += m_store->IsCrashStart(record);
+    }
+}
+
+void TLogStatusBar::ShowMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_message->show();
+    m_messageTimer->start();
+}
+
+QString TLogStatusBar::Message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
 }

@@ -2,20 +2,26 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
+class QItemSelectionModel;
 class QLabel;
 class QTimer;
 class TCapture;
 class TLogTableModel;
 class TRecordStore;
 
-// The bar under the log table: the rows shown and stored, the records of
-// level E and F, the crash starts, and the capture's state (its device;
-// capturing, stopped, or waiting to reconnect). It follows the store, the
-// table's rows and the capture, and redraws at most every 250 ms however fast
-// they change (at once when the last redraw is older). Main thread only; the
-// store, the model and the capture must outlive it.
+// The bar under the log table: the rows shown and stored, the selected rows
+// (when more than one), the records of level E and F and the crash starts
+// (among the rows shown, beside the stored ones, while a filter hides rows),
+// the level of a running capture when it is not V, and the capture's state
+// (its device; capturing, stopped, or waiting to reconnect). It follows the
+// store, the table's rows, the selection and the capture, and redraws at most
+// every 250 ms however fast they change (at once when the last redraw is
+// older). A short message (ShowMessage) stands at its right for a few
+// seconds. Main thread only; the store, the model and the capture must
+// outlive it.
 class TLogStatusBar : public QFrame
 {
     Q_OBJECT
@@ -32,6 +38,13 @@ public:
     // Redraws now.
     void UpdateNow();
 
+    // Follows this selection of the table's rows (not owned; may go first).
+    void SetSelectionModel(QItemSelectionModel* selection);
+    // Shows `text` for MessageMs, over any message before it.
+    static constexpr int MessageMs = 4000;
+    void ShowMessage(const QString& text);
+    QString Message() const;
+
     // The bar never makes the table pane wider: in a narrow pane its texts
     // are cut instead.
     QSize minimumSizeHint() const override;
@@ -46,6 +59,9 @@ protected:
 private:
     void Changed();
     void ColorCrashes();
+    // The rows shown of level E, of level F, and crash starts among them.
+    void CountShownRows();
+    qsizetype SelectedRowCount() const;
 
     TRecordStore* m_store;
     TLogTableModel* m_model;
@@ -54,7 +70,18 @@ private:
     QLabel* m_levels;
     QLabel* m_crashes;
     QLabel* m_state;
+    QLabel* m_selected;
+    QLabel* m_level;
+    QLabel* m_message;
+    QTimer* m_messageTimer;
     QTimer* m_timer;
+    QPointer<QItemSelectionModel> m_selection;
+    // Counts over the shown rows, kept up to date as rows come in; a reset or
+    // a removal counts them again at the next redraw.
+    bool m_shownDirty = true;
+    qsizetype m_shownErrors = 0;
+    qsizetype m_shownFatals = 0;
+    qsizetype m_shownCrashes = 0;
     QElapsedTimer m_sinceUpdate;
     int m_updates = 0;
     bool m_crashAlarm = false;

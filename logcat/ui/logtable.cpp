@@ -17,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,8 +45,20 @@ TLogTable::TLogTable(TRecordStore* store, ILogTableHost* host, QObject* parent)
     connect(m_view, &TLogTableView::CellDoubleClicked, this, &TLogTable::TableViewDblClick);
     connect(m_view, &TLogTableView::HeaderClicked, this, &TLogTable::TableViewHeaderClick);
     connect(m_model, &TLogTableModel::CriteriaChanged, this, &TLogTable::CriteriaChanged);
-    connect(m_model, &TLogTableModel::SortChanged, this, &TLogTable::UpdateSortIndicator);
-    connect(m_model, &TLogTableModel::SortChanged, this, &TLogTable::SortChanged);
+    // A reset (a new text filter, new criteria) keeps the user's place.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TLogTable::RememberPlace);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TLogTable::RestorePlace);
+    // Deleted records move the others to other indices: no place to keep.
+    connect(store, &TRecordStore::RecordsAboutToGo, this, [this] { m_recordsWent = true; });
+    connect(m_model, &TLogTableModel::SortStarted, this, &TLogTable::UpdateSortIndicator);
+    connect(m_model, &TLogTableModel::SortChanged, this, &TLogTable::SortApplied);
+    m_sortWaitTimer = new QTimer(this);
+    m_sortWaitTimer->setSingleShot(true);
+    m_sortWaitTimer->setInterval(SortWaitCursorMs);
+    connect(m_sortWaitTimer, &QTimer::timeout, this, [this] {
+        if (m_model->IsSorting())
+            m_sortWait = TWaitCursor::Show();
+    });
     UpdateSortIndicator();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &TLogTable::TableViewContextMenu);
@@ -134,13 +147,29 @@ bool TLogTable::GoToRecord(Target target, bool forward)
         SwitchAutoScrollOff();
         m_view->selectionModel()->setCurrentIndex(m_model->index(row, column),
                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_view->scrollTo(m_model->index(row, column));
+        ShowInUpperPart(row);
         // The keys that follow (arrows, copy) belong to the row found.
         m_view->setFocus();
         return true;
     }
     QApplication::beep();
+    const bool crash = target == Target::CrashStart;
+    Q_EMIT StatusMessage(
+        forward
+            ? (crash ? QStringLiteral("다음 크래시가 없습니다") : QStringLiteral("다음 오류가 없습니다"))
+            : (crash ? QStringLiteral("이전 크래시가 없습니다") : QStringLiteral("이전 오류가 없습니다")));
     return false;
+}
+
+void TLogTable::ShowInUpperPart(int row)
+{
+    // What follows an error (a stack trace) matters more than what came
+    // before it: the row goes near the top, a few rows of context above it.
+    const int rowHeight = std::max(1, m_view->rowHeight(row));
+    const int inView = std::max(1, m_view->viewport()->height() / rowHeight);
+    const int above = inView / 6;
+    m_view->scrollTo(m_model->index(std::max(0, row - above), 0), QAbstractItemView::PositionAtTop);
+    m_view->scrollTo(m_model->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void TLogTable::BuildMenu()
@@ -311,17 +340,44 @@ void TLogTable::SetCriteria(const TFilterCriteria& criteria)
     if (criteria == m_model->Criteria())
         return;
     const auto wait = TWaitCursor::Show();
-    const QModelIndex current = m_view->currentIndex();
-    const TRecordIndex record = current.isValid() ? m_model->RecordAt(current.row()) : TRecordIndex();
     m_model->SetCriteria(criteria);
-    // The model was reset: bring the current cell back to its record.
-    const int row = current.isValid() ? m_model->RowOf(record) : -1;
-    if (row >= 0) {
-        const QScopedValueRollback moving(m_movingCurrent, true);
-        m_view->selectionModel()->setCurrentIndex(m_model->index(row, current.column()),
-                                                  QItemSelectionModel::NoUpdate);
-        m_view->scrollTo(m_view->currentIndex());
-    }
+}
+
+void TLogTable::RememberPlace()
+{
+    m_place = {};
+    const QModelIndex current = m_view->currentIndex();
+    if (std::exchange(m_recordsWent, false) || !current.isValid() || current.row() >= m_model->rowCount())
+        return;
+    const TRecordIndex record = m_model->RecordAt(current.row());
+    if (qsizetype(record.value) >= m_store->RecordCount())
+        return;
+    m_place.record = record;
+    m_place.recId = m_store->RecId(record);
+    m_place.generation = m_store->Generation();
+    m_place.column = current.column();
+    m_place.selected = m_view->selectionModel()->isSelected(current);
+    m_place.valid = true;
+}
+
+void TLogTable::RestorePlace()
+{
+    const TPlace place = std::exchange(m_place, TPlace{});
+    // The record must still be the same one: a deletion moves records to
+    // other indices, a new store starts them again.
+    if (!place.valid || place.generation != m_store->Generation() ||
+        qsizetype(place.record.value) >= m_store->RecordCount() ||
+        m_store->RecId(place.record) != place.recId)
+        return;
+    const int row = m_model->RowOf(place.record);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(row, place.column);
+    const QScopedValueRollback moving(m_movingCurrent, true);
+    m_view->selectionModel()->setCurrentIndex(index, place.selected ? QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows
+                                                                    : QItemSelectionModel::NoUpdate);
+    m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 const TFilterCriteria& TLogTable::Criteria() const
@@ -334,14 +390,25 @@ void TLogTable::SetSort(TTableRows::TSort sort)
     TRACE_SCOPE("SetSort");
     if (sort == m_model->Sort())
         return;
-    const auto wait = TWaitCursor::Show();
+    // A long sort runs on a worker: the window goes on, and only one that
+    // takes a while shows the wait cursor.
     m_model->SetSort(sort);
+    if (m_model->IsSorting())
+        m_sortWaitTimer->start();
+}
+
+void TLogTable::SortApplied()
+{
+    m_sortWaitTimer->stop();
+    m_sortWait.reset();
+    UpdateSortIndicator();
     // Following the newest record goes on at the new last row; otherwise the
     // current record stays in sight where the sort put it.
     if (m_host->IsCapturing() && actAutoScroll->isChecked())
         TableView_AutoScroll();
     else if (m_view->currentIndex().isValid())
         m_view->scrollTo(m_view->currentIndex());
+    Q_EMIT SortChanged();
 }
 
 TTableRows::TSort TLogTable::Sort() const
@@ -464,4 +531,9 @@ void TLogTable::TableViewContextMenu(const QPoint& pos)
 {
     pmTableViewPopup();
     m_menu->popup(m_view->viewport()->mapToGlobal(pos));
+}
+
+bool TLogTable::IsSorting() const
+{
+    return m_model->IsSorting();
 }

@@ -8,11 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class ILogTableHost;
+class IWaitCursor;
 class QAction;
 class QMenu;
+class QTimer;
 class QModelIndex;
 class QPoint;
 class QVBoxLayout;
@@ -63,7 +66,9 @@ public:
         CrashStart,
     };
     // From the current row (before the first / after the last row when there
-    // is none); false when no further row is a target (nothing changes then).
+    // is none). The row found goes to the upper part of the view, so that
+    // what follows it (a stack trace) shows. False when no further row is a
+    // target: nothing moves then, and StatusMessage says so.
     bool GoToRecord(Target target, bool forward);
 
     // Hands in the context menu's commands owned by other features: the two
@@ -96,13 +101,18 @@ public:
 
     // The table's filter criteria: what the filter widgets show and change.
     // Setting different ones rebuilds the rows (keeping the capture's bracket)
-    // and emits CriteriaChanged; the current cell stays on its record when
-    // that is still shown.
+    // and emits CriteriaChanged. After this and any other reset of the rows
+    // (a new text filter), the current cell stays on its record when that is
+    // still shown, selected if it was, and in view.
     void SetCriteria(const TFilterCriteria& criteria);
     const TFilterCriteria& Criteria() const;
     // The sort, with its indicator on the column header. The selection and
-    // the current cell stay on their records.
+    // the current cell stay on their records. A sort of many rows runs on a
+    // worker (TLogTableModel::SetSort); SortChanged comes when it is in
+    // place, and the wait cursor shows once it has run SortWaitCursorMs.
+    static constexpr int SortWaitCursorMs = 200;
     void SetSort(TTableRows::TSort sort);
+    bool IsSorting() const;
     TTableRows::TSort Sort() const;
     // A click on a column header: ascending, then descending, then record
     // order again. Another column starts at ascending.
@@ -118,6 +128,8 @@ public:
     std::vector<int> SelectedRows() const;
 
 Q_SIGNALS:
+    // A short note for the status bar ("다음 오류가 없습니다").
+    void StatusMessage(const QString& text);
     // The criteria changed, whoever changed them.
     void CriteriaChanged();
     void SortChanged();
@@ -125,6 +137,10 @@ Q_SIGNALS:
 private:
     void CreateActions();
     void UpdateSortIndicator();
+    void SortApplied();
+    void ShowInUpperPart(int row);
+    void RememberPlace();
+    void RestorePlace();
     void BuildMenu();
     void SwitchAutoScrollOff();
     void TableViewCellClick();
@@ -150,6 +166,20 @@ private:
     QAction* m_nextCrash = nullptr;
     QAction* m_previousCrash = nullptr;
     bool m_beginUpdating = false;
+    QTimer* m_sortWaitTimer = nullptr;
+    // The current record across a reset of the rows.
+    struct TPlace
+    {
+        bool valid = false;
+        TRecordIndex record;
+        quint32 recId = 0;
+        quint64 generation = 0;
+        int column = 0;
+        bool selected = false;
+    };
+    TPlace m_place;
+    bool m_recordsWent = false;
+    std::shared_ptr<IWaitCursor> m_sortWait;
     // True while this class moves the current row itself, so that the moves
     // are not taken for the user's.
     bool m_movingCurrent = false;

@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,16 @@ TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
     connect(store, &TRecordStore::RecordsAppended, this, &TLogTableModel::OnRecordsAppended);
     connect(store, &TRecordStore::StoreReset, this, &TLogTableModel::OnStoreReset);
     connect(store, &TRecordStore::AppNamesFilled, this, &TLogTableModel::OnAppNamesFilled);
+    // The sort's worker reads the records' bytes: it stops before they go.
+    connect(store, &TRecordStore::RecordsAboutToGo, this, [this] {
+        if (CancelSort())
+            m_resortAfterReset = true;
+    });
+}
+
+TLogTableModel::~TLogTableModel()
+{
+    CancelSort();
 }
 
 void TLogTableModel::OnAppNamesFilled()
@@ -108,25 +119,26 @@ void TLogTableModel::SetCriteria(const TFilterCriteria& criteria)
 {
     if (criteria == m_rows.Criteria())
         return;
+    const bool resort = CancelSort();
+    const TTableRows::TSort target = m_sortTarget;
     beginResetModel();
     m_rows.SetCriteria(criteria);
     m_rowCount = int(m_rows.Count());
     endResetModel();
     Q_EMIT CriteriaChanged();
+    if (resort)
+        SetSort(target);
 }
 
-void TLogTableModel::SetSort(TTableRows::TSort sort)
+template <typename Reorder> void TLogTableModel::ChangeOrder(Reorder reorder)
 {
-    const TTableRows::TSort before = m_rows.Sort();
-    if (sort == before)
-        return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     std::vector<TRecordIndex> records;
     records.reserve(size_t(from.size()));
     for (const QModelIndex& index : from)
         records.push_back(m_rows.RecordAt(index.row()));
-    m_rows.SetSort(sort);
+    reorder();
 
     // A selection is kept as one persistent index per cell while the layout
     // changes: for many of them one table of new rows beats a search each.
@@ -144,8 +156,82 @@ void TLogTableModel::SetSort(TTableRows::TSort sort)
     }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TLogTableModel::SetSort(TTableRows::TSort sort)
+{
+    if (sort == Sort())
+        return;
+    // Rows held back for the sort that stops come in first, in the old order.
+    if (CancelSort() && m_updateDepth == 0)
+        TakeInAppended();
+    const TTableRows::TSort before = m_rows.Sort();
+    if (sort == before) {
+        // Back to the order in place: nothing moves.
+        Q_EMIT SortChanged();
+        return;
+    }
+    const bool light = !sort.column || *sort.column == LogField::RecId;
+    if (!light && m_rows.Count() >= AsyncSortRows && !m_rows.NeedsRebuild()) {
+        StartSort(sort);
+        return;
+    }
+    ChangeOrder([&] { m_rows.SetSort(sort); });
     if (!(m_rows.Sort() == before))
         Q_EMIT SortChanged();
+}
+
+void TLogTableModel::StartSort(TTableRows::TSort sort)
+{
+    m_sortTarget = sort;
+    m_sortJob = std::shared_ptr<TSortJob>(m_rows.PrepareSort(sort));
+    m_sortCancel = std::make_shared<std::atomic<bool>>(false);
+    // Rows the store appends meanwhile wait for the new order.
+    ++m_updateDepth;
+    const quint64 serial = ++m_sortSerial;
+    m_sortThread = QThread::create([job = m_sortJob, cancel = m_sortCancel] { job->Run(cancel.get()); });
+    m_sortThread->setObjectName(QStringLiteral("TableSort"));
+    connect(m_sortThread, &QThread::finished, this, [this, serial] {
+        if (serial == m_sortSerial && m_sortThread)
+            SortFinished();
+    });
+    m_sortThread->start(QThread::LowPriority);
+    Q_EMIT SortStarted();
+}
+
+void TLogTableModel::SortFinished()
+{
+    m_sortThread->wait();
+    delete std::exchange(m_sortThread, nullptr);
+    const std::shared_ptr<TSortJob> job = std::exchange(m_sortJob, nullptr);
+    m_sortCancel.reset();
+    --m_updateDepth;
+    bool placed = false;
+    ChangeOrder([&] { placed = m_rows.FinishSort(*job); });
+    if (!placed) {
+        // The rows changed under it: once more over the rows as they are now.
+        SetSort(m_sortTarget);
+        if (!m_sortThread && m_updateDepth == 0)
+            TakeInAppended();
+        return;
+    }
+    if (m_updateDepth == 0)
+        TakeInAppended();
+    Q_EMIT SortChanged();
+}
+
+bool TLogTableModel::CancelSort()
+{
+    if (!m_sortThread)
+        return false;
+    m_sortCancel->store(true);
+    m_sortThread->wait();
+    delete std::exchange(m_sortThread, nullptr);
+    ++m_sortSerial;
+    m_sortJob.reset();
+    m_sortCancel.reset();
+    --m_updateDepth;
+    return true;
 }
 
 void TLogTableModel::sort(int column, Qt::SortOrder order)
@@ -174,10 +260,13 @@ void TLogTableModel::OnRecordsAppended(qsizetype firstRow, qsizetype count)
 
 void TLogTableModel::OnStoreReset()
 {
+    const bool resort = CancelSort() || std::exchange(m_resortAfterReset, false);
     beginResetModel();
     m_rows.Rebuild();
     m_rowCount = int(m_rows.Count());
     endResetModel();
+    if (resort)
+        SetSort(m_sortTarget);
 }
 
 void TLogTableModel::TakeInAppended()

@@ -8,8 +8,11 @@
 #include <QHash>
 #include <QVariant>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+class QThread;
 class TRecordStore;
 
 // The log table as a read-only model: one row per record of the table's rows
@@ -39,6 +42,7 @@ public:
     static constexpr int CrashStartRole = Qt::UserRole + 1;
 
     explicit TLogTableModel(TRecordStore* store, QObject* parent = nullptr);
+    ~TLogTableModel() override;
 
     TRecordStore* Store() const { return m_store; }
     static LogField ColumnField(int column) { return LogField(column); }
@@ -63,9 +67,17 @@ public:
     void SetCriteria(const TFilterCriteria& criteria);
     const TFilterCriteria& Criteria() const { return m_rows.Criteria(); }
     // The sort. Setting a different one reorders the rows (a layout change)
-    // and emits SortChanged.
+    // and emits SortChanged. With AsyncSortRows rows or more the ordering
+    // runs on a worker thread: SortStarted is emitted, the rows stay as they
+    // were meanwhile (rows appended to the store are held back, as in an
+    // update bracket), and the new order comes in from the event loop, with
+    // the held rows put where the sort wants them. A store reset or new
+    // criteria while it runs start it again over the new rows.
+    static constexpr qsizetype AsyncSortRows = 50000;
     void SetSort(TTableRows::TSort sort);
-    TTableRows::TSort Sort() const { return m_rows.Sort(); }
+    // The sort asked for last (the one running, while IsSorting).
+    TTableRows::TSort Sort() const { return m_sortThread ? m_sortTarget : m_rows.Sort(); }
+    bool IsSorting() const { return m_sortThread != nullptr; }
     // The rows as shown (outside the announcing of new rows), e.g. for
     // DistinctValues.
     const TTableRows& Rows() const { return m_rows; }
@@ -80,6 +92,7 @@ public:
 
 Q_SIGNALS:
     void CriteriaChanged();
+    void SortStarted();
     void SortChanged();
 
 private:
@@ -92,6 +105,13 @@ private:
     // While new rows are shown at the end before they move into place: the
     // final row of a view row.
     qsizetype StagedToFinal(qsizetype row) const;
+    // Reorders the rows by `reorder` in one layout change; persistent indexes
+    // (selection, current cell) stay on their records.
+    template <typename Reorder> void ChangeOrder(Reorder reorder);
+    void StartSort(TTableRows::TSort sort);
+    void SortFinished();
+    // Stops a running sort and waits for its thread; returns whether one ran.
+    bool CancelSort();
 
     TRecordStore* m_store;
     TTableRows m_rows;
@@ -102,4 +122,11 @@ private:
     qsizetype m_stagedOld = -1;
     std::vector<qsizetype> m_stagedRows;
     std::vector<qsizetype> m_stagedBefore;
+    // The sort on its worker thread.
+    QThread* m_sortThread = nullptr;
+    std::shared_ptr<TSortJob> m_sortJob;
+    std::shared_ptr<std::atomic<bool>> m_sortCancel;
+    TTableRows::TSort m_sortTarget;
+    quint64 m_sortSerial = 0;
+    bool m_resortAfterReset = false;
 };

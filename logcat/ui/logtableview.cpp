@@ -6,9 +6,12 @@
 #include "logcat/ui/headerfilterbuttons.h"
 #include "logcat/ui/logtableindicator.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -20,9 +23,41 @@ constexpr int DefaultWidths[LogFieldCount] = {30, 0, 0, 47, 90, 99, 253};
 
 } // namespace
 
+static_assert(TLogTableHeader::SortMarkRoom == THeaderFilterButtons::SortMarkRoom);
+
+TLogTableHeader::TLogTableHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSortIndicatorShown(false);
+}
+
+void TLogTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (logicalIndex != sortIndicatorSection() || rect.width() < SortMarkRoom + 4)
+        return;
+    const bool ascending = sortIndicatorOrder() == Qt::AscendingOrder;
+    const QRectF mark(rect.right() - SortMarkRoom + 3, rect.center().y() - 3, 8, 6);
+    QPolygonF triangle;
+    if (ascending)
+        triangle << QPointF(mark.left(), mark.bottom()) << QPointF(mark.right(), mark.bottom())
+                 << QPointF(mark.center().x(), mark.top());
+    else
+        triangle << QPointF(mark.left(), mark.top()) << QPointF(mark.right(), mark.top())
+                 << QPointF(mark.center().x(), mark.bottom());
+    painter->save();
+    // The style may leave a clip of its own (the caption's room) behind.
+    painter->setClipRect(rect);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(triangle);
+    painter->restore();
+}
+
 TLogTableView::TLogTableView(QWidget* parent) : QTableView(parent), m_indicator(new TLogTableIndicator(this))
 {
     setVerticalHeader(m_indicator);
+    setHorizontalHeader(new TLogTableHeader(this));
     setFont(AppFont(12));
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -67,7 +102,8 @@ void TLogTableView::WireHorizontalHeader()
     disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
     disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
+    // The log table's own header draws its mark; any other shows the style's.
+    header->setSortIndicatorShown(!qobject_cast<TLogTableHeader*>(header));
     header->setSortIndicator(-1, Qt::AscendingOrder);
     disconnect(m_headerClicked);
     m_headerClicked = connect(header, &QHeaderView::sectionClicked, this, &TLogTableView::HeaderClicked);
@@ -167,7 +203,15 @@ void TLogTableView::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(viewport()->rect(), Qt::AlignCenter, EmptyText());
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, m_busyText.isEmpty() ? EmptyText() : m_busyText);
+}
+
+void TLogTableView::SetBusyText(const QString& text)
+{
+    if (text == m_busyText)
+        return;
+    m_busyText = text;
+    viewport()->update();
 }
 
 void TLogTableView::resizeEvent(QResizeEvent* event)
@@ -175,6 +219,105 @@ void TLogTableView::resizeEvent(QResizeEvent* event)
     QTableView::resizeEvent(event);
     // A taller view shows rows that were never measured.
     ScheduleFitVisibleRows();
+}
+
+int TLogTableView::KeyTargetRow(const QKeyEvent* event)
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows == 0)
+        return -1;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl =
+        modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Home:
+        return ctrl ? 0 : -1;
+    case Qt::Key_End:
+        return ctrl ? rows - 1 : -1;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        if (modifiers != Qt::ShiftModifier)
+            return -1;
+        const QModelIndex to =
+            moveCursor(event->key() == Qt::Key_PageDown ? MovePageDown : MovePageUp, Qt::NoModifier);
+        return to.isValid() ? to.row() : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+bool TLogTableView::event(QEvent* event)
+{
+    // These keys belong to the table while it has the focus, whatever
+    // window-wide shortcut may want them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::SelectAll) || KeyTargetRow(key) >= 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+void TLogTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+        if (rows > 0)
+            SelectRows(0, rows - 1);
+        event->accept();
+        return;
+    }
+    const int row = KeyTargetRow(event);
+    if (row < 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    MoveToRow(row, event->modifiers() & Qt::ShiftModifier);
+    event->accept();
+}
+
+void TLogTableView::MoveToRow(int row, bool extend)
+{
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : horizontalHeader()->logicalIndexAt(0);
+    column = std::max(column, 0);
+    const QModelIndex target = model()->index(row, column, rootIndex());
+    if (!extend) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+        return;
+    }
+    if (!m_anchor.isValid())
+        m_anchor = current.isValid() ? current : target;
+    const int anchor = m_anchor.row();
+    {
+        const QScopedValueRollback extending(m_extending, true);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    }
+    SelectRows(std::min(anchor, row), std::max(anchor, row));
+    scrollTo(target);
+}
+
+void TLogTableView::SelectRows(int top, int bottom)
+{
+    if (!model() || top < 0 || bottom < top)
+        return;
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    selectionModel()->select(
+        QItemSelection(model()->index(top, 0, rootIndex()), model()->index(bottom, lastColumn, rootIndex())),
+        QItemSelectionModel::ClearAndSelect);
+}
+
+void TLogTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    // A move with Shift held extends from where the anchor is; any other
+    // move sets it.
+    if (!m_extending && !(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+        m_anchor = current;
 }
 
 void TLogTableView::wheelEvent(QWheelEvent* event)

@@ -1,11 +1,14 @@
+#include "base/text.h"
 #include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
+#include "logcat/valuesort.h"
 
 #include <QTest>
 
 #include <random>
+#include <thread>
 
 Q_DECLARE_METATYPE(std::optional<LogField>)
 
@@ -23,6 +26,9 @@ private Q_SLOTS:
     void largeBatchesFilteredOnThreads();
     void storeShrankUntold_data();
     void storeShrankUntold();
+    void bytesOrderMatchesComparisonSort();
+    void textSortOfManyRows();
+    void sortJobOnAnotherThread();
 };
 
 namespace {
@@ -455,3 +461,133 @@ void TstTableRows::storeShrankUntold()
 
 QTEST_GUILESS_MAIN(TstTableRows)
 #include "tst_tablerows.moc"
+
+namespace {
+
+// Values made to trip a radix sort of 8-byte prefixes: long shared
+// beginnings, values that begin others, NUL bytes (zero padding must not make
+// "ab" equal "ab\0"), bytes past 0x7F, repeats.
+std::vector<QByteArray> TrickyValues(int count, unsigned seed)
+{
+    const QByteArray pieces[] = {
+        QByteArray(""),
+        QByteArray("a"),
+        QByteArray("ab"),
+        QByteArray("ab\0", 3),
+        QByteArray("\0", 1),
+        QByteArray("ActivityManager: Start proc "),
+        QByteArray("ActivityManager: Start proc 1234:"),
+        QByteArray("\xED\x95\x9C\xEA\xB8\x80"),
+        QByteArray("Z"),
+        QByteArray("z"),
+        QByteArray("0123456789abcdef"),
+        QByteArray(300, 'x'),
+    };
+    std::mt19937 random(seed);
+    std::vector<QByteArray> values;
+    for (int i = 0; i < count; ++i) {
+        QByteArray value;
+        const int parts = int(random() % 4);
+        for (int p = 0; p < parts; ++p)
+            value += pieces[random() % std::size(pieces)];
+        values.push_back(value);
+    }
+    return values;
+}
+
+} // namespace
+
+void TstTableRows::bytesOrderMatchesComparisonSort()
+{
+    for (const int count : {5, 64, 65, 3000}) {
+        const std::vector<QByteArray> values = TrickyValues(count, 7u + unsigned(count));
+        std::vector<QByteArrayView> views(values.begin(), values.end());
+        for (const bool descending : {false, true}) {
+            std::vector<quint32> expected(values.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i] = quint32(i);
+            // Equal values in the order given, in both directions.
+            std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+                const int c = CompareBytes(views[a], views[b]);
+                return descending ? c > 0 : c < 0;
+            });
+            const std::optional<TValueOrder> order = SortByBytes(views, descending);
+            QVERIFY(order);
+            QCOMPARE(order->order, expected);
+            // Group ends fall exactly where the value changes.
+            std::vector<size_t> ends;
+            for (size_t i = 1; i <= expected.size(); ++i)
+                if (i == expected.size() || !SameBytes(views[expected[i]], views[expected[i - 1]]))
+                    ends.push_back(i);
+            QCOMPARE(order->ends, ends);
+        }
+    }
+    // A cancelled sort gives nothing.
+    const std::vector<QByteArray> values = TrickyValues(5000, 1);
+    const std::vector<QByteArrayView> views(values.begin(), values.end());
+    const std::atomic<bool> cancel{true};
+    QVERIFY(!SortByBytes(views, false, &cancel));
+}
+
+void TstTableRows::textSortOfManyRows()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    const std::vector<QByteArray> texts = TrickyValues(2500, 3);
+    for (size_t i = 0; i < texts.size(); ++i)
+        store.AppendLogLine(QByteArray("01-15 13:45:07.100 I/Tag(  1): x") + texts[i]);
+    QList<int> ids;
+    for (int id = 1; id <= int(texts.size()); ++id)
+        ids << id;
+    TTableRows rows(store);
+    for (const bool descending : {false, true}) {
+        rows.SetSort({LogField::Text, descending});
+        QCOMPARE(RecIds(store, rows), ExpectedOrder(store, ids, {LogField::Text, descending}));
+        CheckRowOf(store, rows);
+    }
+    // New records go where the sort puts them.
+    store.AppendLogLine("01-15 13:45:07.100 I/Tag(  1): xActivityManager: Start proc 1234:");
+    store.AppendLogLine("01-15 13:45:07.100 I/Tag(  1): ");
+    rows.Append(qsizetype(texts.size()), 2);
+    ids << int(texts.size()) + 1 << int(texts.size()) + 2;
+    QCOMPARE(RecIds(store, rows), ExpectedOrder(store, ids, {LogField::Text, true}));
+}
+
+void TstTableRows::sortJobOnAnotherThread()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    const std::vector<QByteArray> texts = TrickyValues(4000, 11);
+    for (const QByteArray& text : texts)
+        store.AppendLogLine(QByteArray("01-15 13:45:07.100 I/Tag(  1): ") + text);
+    TTableRows rows(store);
+    rows.SetSort({LogField::Tag, false});
+
+    // The store takes appends while the job runs on its thread.
+    std::unique_ptr<TSortJob> job = rows.PrepareSort({LogField::Text, true});
+    bool ran = false;
+    std::thread worker([&] { ran = job->Run(); });
+    for (int i = 0; i < 300; ++i)
+        store.AppendLogLine(QByteArray("01-15 13:45:07.100 I/Tag(  1): ") + texts[size_t(i)]);
+    worker.join();
+    QVERIFY(ran);
+    QVERIFY(rows.FinishSort(*job));
+    QCOMPARE(rows.Sort(), (TTableRows::TSort{LogField::Text, true}));
+    rows.Append(qsizetype(texts.size()), 300);
+    QList<int> ids;
+    for (int id = 1; id <= int(texts.size()) + 300; ++id)
+        ids << id;
+    QCOMPARE(RecIds(store, rows), ExpectedOrder(store, ids, {LogField::Text, true}));
+
+    // A job whose rows changed meanwhile, or that did not run to its end, is refused.
+    job = rows.PrepareSort({LogField::Text, false});
+    QVERIFY(job->Run());
+    store.AppendLogLine("01-15 13:45:07.100 I/Tag(  1): late");
+    rows.Append(store.VisibleCount() - 1, 1);
+    QVERIFY(!rows.FinishSort(*job));
+    job = rows.PrepareSort({LogField::Text, false});
+    const std::atomic<bool> cancel{true};
+    QVERIFY(!job->Run(&cancel));
+    QVERIFY(!rows.FinishSort(*job));
+    QCOMPARE(rows.Sort(), (TTableRows::TSort{LogField::Text, true}));
+}

@@ -18,6 +18,7 @@
 #include "logcat/ui/logtableview.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void reconnectWaitEnds();
     void reconnectWaitRunsOut();
     void statusBarKeepsUpWithoutRedrawingEachRecord();
+    void statusBarCountsShownRowsAndSelection();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -547,16 +549,18 @@ void TestCapture::levelReachesTheBridgeChecked_data()
 {
     QTest::addColumn<QString>("level");
     QTest::addColumn<QByteArray>("filterSpec");
-    QTest::newRow("warning") << QStringLiteral("W") << QByteArray("*:W");
+    QTest::addColumn<QString>("status"); // what the status bar says of the level
+    QTest::newRow("warning") << QStringLiteral("W") << QByteArray("*:W") << QStringLiteral("레벨 W 이상");
     // A level edited into the settings by hand must not add to the log filter argument.
-    QTest::newRow("filter smuggled in") << QStringLiteral("S *:V") << QByteArray("*:V");
-    QTest::newRow("empty") << QString() << QByteArray("*:V");
+    QTest::newRow("filter smuggled in") << QStringLiteral("S *:V") << QByteArray("*:V") << QString();
+    QTest::newRow("empty") << QString() << QByteArray("*:V") << QString();
 }
 
 void TestCapture::levelReachesTheBridgeChecked()
 {
     QFETCH(QString, level);
     QFETCH(QByteArray, filterSpec);
+    QFETCH(QString, status);
     QVERIFY(UseLogcat("out 01-02 10:00:00.000 I/First( 100): one\\r\\n\nhang\n"));
     const auto form = NewForm();
     QVERIFY(ShowAndList(*form));
@@ -565,8 +569,23 @@ void TestCapture::levelReachesTheBridgeChecked()
     QTRY_COMPARE(form->LogTable()->Model()->rowCount(), 1);
     const QByteArray expected = R"(["-s","emulator-5554","logcat","-v","time",")" + filterSpec + R"("])";
     QVERIFY2(m_bridge.ArgLogLines().contains(expected), m_bridge.ArgLogLines().join('\n').constData());
+    // The bar names a level other than V; a change in the chooser waits for the next Start.
+    auto* chooser = form->findChild<QComboBox*>(QStringLiteral("cxBarEditFiltering"));
+    QVERIFY(chooser);
+    const int error = chooser->findData(QStringLiteral("E"));
+    chooser->setCurrentIndex(error);
+    Q_EMIT chooser->activated(error);
+    QCOMPARE(form->CaptureLevel(), QStringLiteral("E"));
+    const auto statusText = [&form] {
+        form->LogStatusBar()->UpdateNow();
+        return form->LogStatusBar()->Text();
+    };
+    const QString text = statusText();
+    QVERIFY2(status.isEmpty() ? !text.contains(QStringLiteral("레벨")) : text.contains(status),
+             qPrintable(text));
     form->Capture()->actStop->trigger();
     QTRY_VERIFY(!form->Capture()->IsCapturing());
+    QVERIFY(!statusText().contains(QStringLiteral("레벨")));
 }
 
 int main(int argc, char** argv)
@@ -795,6 +814,38 @@ void TestCapture::statusBarKeepsUpWithoutRedrawingEachRecord()
     QVERIFY2(bar->UpdateCount() - before <= 1 + elapsed / TLogStatusBar::MinUpdateMs,
              qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(bar->UpdateCount() - before).arg(elapsed)));
     QTRY_COMPARE(bar->Text(), QStringLiteral("표시 5,000 / 전체 5,000 | E 500   F 0 | 크래시 0 | 중지됨"));
+}
+
+// Under a filter the E, F and crash counts are those of the rows shown,
+// beside the stored ones; several selected rows are counted.
+void TestCapture::statusBarCountsShownRowsAndSelection()
+{
+    const auto form = NewForm();
+    TRecordStore* store = form->Store();
+    store->CreateFieldList();
+    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main");
+    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): at x");
+    store->AppendLogLine("01-02 10:00:00.000 F/libc( 8): Fatal signal 6");
+    store->AppendLogLine("01-02 10:00:00.000 E/Other( 9): plain");
+    store->AppendLogLine("01-02 10:00:00.000 I/Other( 9): fine");
+    QCOMPARE(StatusText(*form), QStringLiteral("표시 5 / 전체 5 | E 3   F 1 | 크래시 2 | 중지됨"));
+
+    TFilterCriteria other;
+    other.AddItem(TFilterItem{LogField::Tag, FilterOperator::Equal, QStringLiteral("Other"), {}, {}});
+    other.active = true;
+    form->LogTable()->SetCriteria(other);
+    QCOMPARE(StatusText(*form),
+             QStringLiteral("표시 2 / 전체 5 | E 1 / 3   F 0 / 1 | 크래시 0 / 2 | 중지됨"));
+    // Rows that come in are counted as they come.
+    store->AppendLogLine("01-02 10:00:00.000 F/Other( 9): worse");
+    QCOMPARE(StatusText(*form),
+             QStringLiteral("표시 3 / 전체 6 | E 1 / 3   F 1 / 2 | 크래시 0 / 2 | 중지됨"));
+
+    form->LogTable()->SetCriteria(TFilterCriteria());
+    form->LogTable()->View()->SelectRows(1, 4);
+    QCOMPARE(StatusText(*form), QStringLiteral("표시 6 / 전체 6 | 선택 4 | E 3   F 2 | 크래시 2 | 중지됨"));
+    form->LogTable()->View()->SelectRows(2, 2);
+    QVERIFY(!StatusText(*form).contains(QStringLiteral("선택")));
 }
 
 #include "tst_capture.moc"

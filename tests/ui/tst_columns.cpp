@@ -14,6 +14,7 @@
 #include "logcat/ui/checkcombobox.h"
 #include "logcat/ui/columns.h"
 #include "logcat/ui/columnshost.h"
+#include "logcat/ui/headerfilterbuttons.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/logtableview.h"
@@ -118,6 +119,27 @@ bool ShowsUncut(const QTableView* view, LogField field, const QString& text)
     const QFontMetrics metrics(view->font());
     const int room = view->columnWidth(int(field)) - 2 * margin;
     return metrics.elidedText(text, Qt::ElideRight, room) == text;
+}
+
+// True when every shown caption but the message's fits its section beside the
+// filter button and the sort mark, uncut.
+bool CaptionsInFull(const QTableView* view)
+{
+    const QHeaderView* header = view->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < int(LogField::Text); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QString caption = view->model()->headerData(column, Qt::Horizontal).toString();
+        const int room = header->sectionSize(column) - margin - THeaderFilterButtons::ButtonRoom -
+                         THeaderFilterButtons::SortMarkRoom;
+        if (metrics.elidedText(caption, Qt::ElideRight, room) != caption) {
+            qWarning() << caption << "cut in" << header->sectionSize(column) << "pixels";
+            return false;
+        }
+    }
+    return true;
 }
 
 // A table with its column manager, in a window of its own.
@@ -421,10 +443,14 @@ void TestColumns::bestFit()
 
     f.columns->actCustomApplyBestFit->trigger();
     QCOMPARE(f.columns->ColumnWidth(LogField::Text), TColumns::BestFitTextLimit);
-    QCOMPARE(f.columns->ColumnWidth(LogField::Level), 20);
+    // Level's 20 and Time's 122 hold unless the caption needs more.
+    const int level = std::max(20, f.columns->CaptionWidth(int(LogField::Level)));
+    QVERIFY(level > 20);
+    QCOMPARE(f.columns->ColumnWidth(LogField::Level), level);
     QCOMPARE(f.columns->ColumnWidth(LogField::Time), 122);
-    QCOMPARE(f.Width(LogField::Level), 20);
+    QCOMPARE(f.Width(LogField::Level), level);
     QCOMPARE(f.Width(LogField::Time), 122);
+    QVERIFY(CaptionsInFull(f.View()));
     QVERIFY(f.Width(LogField::Text) >= TColumns::BestFitTextLimit);
     // Fitted columns show their longest value uncut, with room to spare.
     QVERIFY(ShowsUncut(f.View(), LogField::Tag, QStringLiteral("Tag99")));
@@ -446,14 +472,16 @@ void TestColumns::bestFitWithAutoWidth()
     const int text = f.columns->ColumnWidth(LogField::Text);
 
     f.columns->actCustomApplyBestFit->trigger();
-    QCOMPARE(f.columns->ColumnWidth(LogField::Level), 10);
+    QCOMPARE(f.columns->ColumnWidth(LogField::Level),
+             std::max(10, f.columns->CaptionWidth(int(LogField::Level))));
     QCOMPARE(f.columns->ColumnWidth(LogField::Time), 130);
+    QVERIFY(CaptionsInFull(f.View()));
     QCOMPARE(f.columns->ColumnWidth(LogField::Text), text);
     // Drawn in proportion, filling the view without scrolling.
     QCOMPARE(DrawnTotal(f.View()), f.View()->viewport()->width());
     QCoreApplication::processEvents(); // the view sizes its scroll bars on a zero timer
     QCOMPARE(f.View()->horizontalScrollBar()->maximum(), 0);
-    QVERIFY(f.Width(LogField::Level) < f.Width(LogField::Pid));
+    QVERIFY(f.Width(LogField::Level) < f.Width(LogField::Time));
     QVERIFY(f.Width(LogField::Time) > f.Width(LogField::Tag));
 }
 

@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 #include <functional>
 
 Q_DECLARE_METATYPE(LoadOutcome)
@@ -54,8 +57,11 @@ public:
     void DropAppList() override { ++drops; }
     QWidget* DialogParent() override { return &window; }
     void ShowAlert(const QString& caption, const QString& text) override { alerts << caption + QLatin1Char('|') + text; }
+    QSize FileDialogSize() const override { return dialogSize; }
+    void SetFileDialogSize(QSize size) override { dialogSize = size; }
 
     QWidget window;
+    QSize dialogSize;
     int stops = 0;
     int drops = 0;
     QStringList alerts;
@@ -173,6 +179,7 @@ private Q_SLOTS:
     void fileArgument();
     void mainWindowOpensFileAtStart();
     void loadAndCaptureNeverMix();
+    void dialogSizeAndCompletionList();
 
 private:
     void Fill(const QList<QByteArray>& lines);
@@ -651,6 +658,40 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TstLogFiles test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The dialog opens big enough for its columns, then at the size the user
+// left it; a completion list still up when it closes goes with it, and the
+// table, saying what it waits for, has the keys while the file loads.
+void TstLogFiles::dialogSizeAndCompletionList()
+{
+    const QString path = m_dir->filePath(QStringLiteral("in.log"));
+    QVERIFY(WriteAll(path, ManyLines(20000)));
+    m_host->window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
+    QList<QSize> opened;
+    QPointer<QAbstractItemView> popup;
+    DialogAnswer answer(m_files.get(), [&](QFileDialog* dialog) {
+        opened << dialog->size();
+        dialog->resize(1100, 700);
+        if (QCompleter* completer = dialog->findChild<QCompleter*>()) {
+            popup = completer->popup();
+            popup->show();
+        }
+        return path;
+    });
+    QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
+    m_files->actLoadTableView->trigger();
+    QVERIFY(opened.first().width() >= 900 && opened.first().height() >= 560);
+    QVERIFY(!popup || !popup->isVisible());
+    QCOMPARE(m_table->View()->BusyText(), QStringLiteral("불러오는 중…"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QVERIFY(m_table->View()->BusyText().isEmpty());
+    QCOMPARE(m_host->dialogSize, QSize(1100, 700));
+
+    m_files->actLoadTableView->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 10000);
+    QCOMPARE(opened.last(), QSize(1100, 700));
 }
 
 #include "tst_logfiles.moc"

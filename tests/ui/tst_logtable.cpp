@@ -201,6 +201,15 @@ private Q_SLOTS:
     void errorAndCrashKeys_data();
     void errorAndCrashKeys();
     void crashMarkInIndicator();
+    void foundRowShowsWhatFollows();
+    void keysSelectRows_data();
+    void keysSelectRows();
+    void resetKeepsPlace_data();
+    void resetKeepsPlace();
+    void longSortRunsOnWorker();
+    void storeChangesDuringSort();
+    void loadingTextWhileEmpty();
+    void sortMarkPointsUpForAscending();
     void namesFilledRepaint();
 };
 
@@ -739,7 +748,8 @@ void TestLogTable::headerClicksCycleSort()
     QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy sortChanged(f.table.get(), &TLogTable::SortChanged);
     QHeaderView* header = f.View()->horizontalHeader();
-    QVERIFY(header->isSortIndicatorShown());
+    // The table's header draws its own mark (▲ ascending, ▼ descending).
+    QVERIFY(qobject_cast<TLogTableHeader*>(header));
     QCOMPARE(header->sortIndicatorSection(), -1);
     f.Select(2, 2, LogField::Tag, LogField::Tag);
     f.View()->selectionModel()->setCurrentIndex(f.Index(2, LogField::Tag), QItemSelectionModel::NoUpdate);
@@ -941,18 +951,28 @@ void TestLogTable::errorAndCrashKeys_data()
     QTest::addColumn<QString>("setup");    // "", "sorted by tag desc", "criteria: not level E"
     QTest::addColumn<int>("modifiers");    // Qt::KeyboardModifiers
     QTest::addColumn<QStringList>("visits"); // recids reached by pressing the key again and again
+    QTest::addColumn<QString>("none");       // the status message when nothing is further
     const int none = int(Qt::NoModifier), shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier),
               ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
 
-    QTest::newRow("F7: E and F in record order") << "" << none << QStringList{"2", "3", "5", "7"};
-    QTest::newRow("Shift+F7: backwards from the end") << "" << shift << QStringList{"7", "5", "3", "2"};
-    QTest::newRow("Ctrl+F7: crash starts") << "" << ctrl << QStringList{"2", "5"};
-    QTest::newRow("Ctrl+Shift+F7: crash starts backwards") << "" << ctrlShift << QStringList{"5", "2"};
-    // Tags descending, by bytes: libc(5), Zeta(1), Gamma(6), Delta(8), Beta(4), AndroidRuntime(2, 3), Alpha(7).
-    QTest::newRow("F7 follows the sort") << "sort" << none << QStringList{"5", "2", "3", "7"};
-    QTest::newRow("Ctrl+F7 follows the sort") << "sort" << ctrl << QStringList{"5", "2"};
-    QTest::newRow("F7 skips what the criteria hide") << "criteria" << none << QStringList{"5"};
-    QTest::newRow("Ctrl+Shift+F7 skips hidden crash starts") << "criteria" << ctrlShift << QStringList{"5"};
+    QTest::newRow("F7: E and F in record order")
+        << "" << none << QStringList{"2", "3", "5", "7"} << QStringLiteral("다음 오류가 없습니다");
+    QTest::newRow("Shift+F7: backwards from the end")
+        << "" << shift << QStringList{"7", "5", "3", "2"} << QStringLiteral("이전 오류가 없습니다");
+    QTest::newRow("Ctrl+F7: crash starts")
+        << "" << ctrl << QStringList{"2", "5"} << QStringLiteral("다음 크래시가 없습니다");
+    QTest::newRow("Ctrl+Shift+F7: crash starts backwards")
+        << "" << ctrlShift << QStringList{"5", "2"} << QStringLiteral("이전 크래시가 없습니다");
+    // Tags descending, by bytes: libc(5), Zeta(1), Gamma(6), Delta(8), Beta(4), AndroidRuntime(2, 3),
+    // Alpha(7).
+    QTest::newRow("F7 follows the sort")
+        << "sort" << none << QStringList{"5", "2", "3", "7"} << QStringLiteral("다음 오류가 없습니다");
+    QTest::newRow("Ctrl+F7 follows the sort")
+        << "sort" << ctrl << QStringList{"5", "2"} << QStringLiteral("다음 크래시가 없습니다");
+    QTest::newRow("F7 skips what the criteria hide")
+        << "criteria" << none << QStringList{"5"} << QStringLiteral("다음 오류가 없습니다");
+    QTest::newRow("Ctrl+Shift+F7 skips hidden crash starts")
+        << "criteria" << ctrlShift << QStringList{"5"} << QStringLiteral("이전 크래시가 없습니다");
 }
 
 void TestLogTable::errorAndCrashKeys()
@@ -960,7 +980,9 @@ void TestLogTable::errorAndCrashKeys()
     QFETCH(QString, setup);
     QFETCH(int, modifiers);
     QFETCH(QStringList, visits);
+    QFETCH(QString, none);
     Fixture f;
+    QSignalSpy messages(f.table.get(), &TLogTable::StatusMessage);
     for (const QString& line : CrashLog)
         QVERIFY(f.store.AppendLogLine(line));
     if (setup == QLatin1String("sort"))
@@ -992,8 +1014,10 @@ void TestLogTable::errorAndCrashKeys()
         // The row found is the selection, whole.
         QCOMPARE(f.table->SelectedRows(), std::vector<int>{current.row()});
     }
-    // The last press found nothing further and left the row where it was.
+    // The last press found nothing further, left the row where it was, and said so.
     QCOMPARE(reached, visits);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.front().front().toString(), none);
     // Moving there is the user's doing: following the newest record stops.
     QVERIFY(!f.table->actAutoScroll->isChecked());
 }
@@ -1065,4 +1089,243 @@ void TestLogTable::namesFilledRepaint()
 }
 
 QTEST_MAIN(TestLogTable)
+// F7 puts the row found near the top, so the lines after it (a stack trace) show.
+void TestLogTable::foundRowShowsWhatFollows()
+{
+    Fixture f;
+    for (int i = 0; i < 400; ++i)
+        f.store.AppendLogLine(Line(i, i == 300 ? QLatin1Char('E') : QLatin1Char('I')));
+    f.Show();
+    for (const bool forward : {true, false}) {
+        f.View()->scrollToTop();
+        f.View()->selectionModel()->setCurrentIndex(f.Index(forward ? 0 : 399, LogField::Text),
+                                                    QItemSelectionModel::NoUpdate);
+        QTest::keyClick(f.View(), Qt::Key_F7, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QCOMPARE(f.View()->currentIndex().row(), 300);
+        const int height = f.View()->viewport()->height();
+        const QRect found = f.View()->visualRect(f.Index(300, LogField::Text));
+        QVERIFY2(found.top() >= 0 && found.bottom() < height / 3,
+                 qPrintable(QStringLiteral("row at %1 of %2").arg(found.top()).arg(height)));
+        // The rows under it fill the rest of the view.
+        QVERIFY(f.View()
+                    ->visualRect(f.Index(300 + (height * 2 / 3) / found.height() - 1, LogField::Text))
+                    .bottom() <= height);
+    }
+}
+
+void TestLogTable::keysSelectRows_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("top"); // selected rows, -1: just the current cell
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("current"); // the current row after; -1: bottom
+    const int shiftCtrl = int(Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::newRow("Shift+Ctrl+End") << 10 << int(Qt::Key_End) << shiftCtrl << 10 << 199 << 199;
+    QTest::newRow("Shift+Ctrl+Home") << 50 << int(Qt::Key_Home) << shiftCtrl << 0 << 50 << 0;
+    QTest::newRow("Ctrl+A") << 50 << int(Qt::Key_A) << int(Qt::ControlModifier) << 0 << 199 << 50;
+    QTest::newRow("Ctrl+Home keeps the column")
+        << 50 << int(Qt::Key_Home) << int(Qt::ControlModifier) << -1 << -1 << 0;
+    QTest::newRow("Ctrl+End") << 50 << int(Qt::Key_End) << int(Qt::ControlModifier) << -1 << -1 << 199;
+}
+
+void TestLogTable::keysSelectRows()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, current);
+    Fixture f(200);
+    f.Show();
+    f.View()->setFocus();
+    // Placed as a click places it: the anchor of what Shift selects.
+    f.View()->selectionModel()->setCurrentIndex(f.Index(start, LogField::Tag),
+                                                QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(f.View(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.View()->currentIndex().row(), current);
+    QCOMPARE(f.View()->currentIndex().column(), int(LogField::Tag));
+    std::vector<int> rows;
+    if (top < 0) {
+        rows = {current};
+    } else {
+        for (int row = top; row <= bottom; ++row)
+            rows.push_back(row);
+        // Whole rows: copying them gives every column.
+        QVERIFY(f.View()->selectionModel()->isRowSelected(top, QModelIndex()));
+        QVERIFY(f.View()->selectionModel()->isRowSelected(bottom, QModelIndex()));
+    }
+    QCOMPARE(f.table->SelectedRows(), rows);
+    QVERIFY(f.View()->viewport()->rect().intersects(f.View()->visualRect(f.View()->currentIndex())));
+
+    // Shift+PageDown goes on from there, from the same anchor.
+    if (top >= 0 && current == top) {
+        QTest::keyClick(f.View(), Qt::Key_PageDown, Qt::ShiftModifier);
+        const int now = f.View()->currentIndex().row();
+        QVERIFY(now > current);
+        const std::vector<int> grown = f.table->SelectedRows();
+        QCOMPARE(grown.front(), std::min(now, bottom));
+        QCOMPARE(grown.back(), std::max(now, bottom));
+    }
+}
+
+// A new text filter or criteria switched off: the current record stays
+// current, selected, and in view.
+void TestLogTable::resetKeepsPlace_data()
+{
+    QTest::addColumn<bool>("criteria");
+    QTest::newRow("text filter cleared") << false;
+    QTest::newRow("criteria switched off") << true;
+}
+
+void TestLogTable::resetKeepsPlace()
+{
+    QFETCH(bool, criteria);
+    Fixture f(1000);
+    f.Show();
+    TFilterCriteria some;
+    some.AddItem(TFilterItem{LogField::Level, FilterOperator::Equal, QStringLiteral("E"), {}, {}});
+    some.active = true;
+    if (criteria) {
+        f.table->SetCriteria(some);
+    } else {
+        f.store.SetFilterCaseInsensitive(true);
+        f.store.SetFilterExpression(QStringLiteral("[level] = 'E'"));
+        f.store.SetFiltered(true);
+    }
+    QCOMPARE(f.Model()->rowCount(), 200);
+    // Record 753 (an E), shown as row 150.
+    f.View()->selectionModel()->setCurrentIndex(
+        f.Index(150, LogField::Text), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(f.Index(150, LogField::RecId).data().toString(), QStringLiteral("753"));
+
+    if (criteria) {
+        some.active = false;
+        f.table->SetCriteria(some);
+    } else {
+        f.store.SetFiltered(false);
+    }
+    QCOMPARE(f.Model()->rowCount(), 1000);
+    const QModelIndex current = f.View()->currentIndex();
+    QCOMPARE(f.Index(current.row(), LogField::RecId).data().toString(), QStringLiteral("753"));
+    QCOMPARE(current.column(), int(LogField::Text));
+    QCOMPARE(f.table->SelectedRows(), std::vector<int>{752});
+    QVERIFY(f.View()->viewport()->rect().contains(f.View()->visualRect(current).center()));
+
+    // Deleted records are no place to go back to: nothing is selected then.
+    f.View()->selectionModel()->setCurrentIndex(
+        f.Index(10, LogField::Text), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    f.table->actDeleteSelectRowExecute();
+    QVERIFY(f.table->SelectedRows().empty());
+}
+
+// Enough rows for the sort to go to a worker: the window goes on meanwhile,
+// records appended then join in sort order, and the current record stays.
+void TestLogTable::longSortRunsOnWorker()
+{
+    const int rows = int(TLogTableModel::AsyncSortRows) + 1000;
+    Fixture f(rows);
+    f.Show();
+    QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.View()->selectionModel()->setCurrentIndex(
+        f.Index(7, LogField::Text), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSignalSpy sorted(f.table.get(), &TLogTable::SortChanged);
+    f.table->SetSort({LogField::Text, true});
+    QVERIFY(f.table->IsSorting());
+    QCOMPARE(*f.table->Sort().column, LogField::Text); // the header shows what comes
+    // Meanwhile the rows stay as they were, and new ones wait.
+    AppendBatch(f.store, rows + 1, 20);
+    QCOMPARE(f.Model()->rowCount(), rows);
+    QCOMPARE(f.Index(0, LogField::RecId).data().toString(), QStringLiteral("1"));
+    QVERIFY(sorted.wait(20000));
+    QVERIFY(!f.table->IsSorting());
+    QCOMPARE(f.Model()->rowCount(), rows + 20);
+    // "message 9999" > "message 99990" > ... by bytes, descending; equal texts none.
+    for (int row = 1; row < f.Model()->rowCount(); ++row) {
+        const QByteArray a = f.Index(row - 1, LogField::Text).data().toString().toUtf8();
+        const QByteArray b = f.Index(row, LogField::Text).data().toString().toUtf8();
+        QVERIFY2(a > b, qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+    const QModelIndex current = f.View()->currentIndex();
+    QCOMPARE(f.Index(current.row(), LogField::RecId).data().toString(), QStringLiteral("8"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Records deleted or cleared while the worker sorts: it stops before their
+// bytes go, and the sort runs again over what is left.
+void TestLogTable::storeChangesDuringSort()
+{
+    const int rows = int(TLogTableModel::AsyncSortRows) + 1000;
+    Fixture f(rows);
+    f.Show();
+    QSignalSpy sorted(f.table.get(), &TLogTable::SortChanged);
+    f.table->SetSort({LogField::Text, false});
+    QVERIFY(f.table->IsSorting());
+    f.View()->selectionModel()->select(
+        QItemSelection(f.Index(0, LogField::RecId), f.Index(999, LogField::Text)),
+        QItemSelectionModel::ClearAndSelect);
+    f.table->actDeleteSelectRowExecute();
+    QVERIFY(sorted.wait(20000));
+    QCOMPARE(f.Model()->rowCount(), rows - 1000);
+    QCOMPARE(f.table->Sort(), (TTableRows::TSort{LogField::Text, false}));
+    for (int row = 1; row < f.Model()->rowCount(); ++row)
+        QVERIFY(f.Index(row - 1, LogField::Text).data().toString().toUtf8() <
+                f.Index(row, LogField::Text).data().toString().toUtf8());
+
+    f.table->SetSort({LogField::Text, true});
+    QVERIFY(f.table->IsSorting());
+    f.table->actClearTableViewExecute();
+    QTRY_VERIFY(!f.table->IsSorting());
+    QCOMPARE(f.Model()->rowCount(), 0);
+}
+
+void TestLogTable::loadingTextWhileEmpty()
+{
+    Fixture f;
+    f.Show();
+    const auto shownText = [&] {
+        QImage shot = f.View()->viewport()->grab().toImage();
+        return shot;
+    };
+    const QImage idle = shownText();
+    f.View()->SetBusyText(QStringLiteral("불러오는 중…"));
+    QCOMPARE(f.View()->BusyText(), QStringLiteral("불러오는 중…"));
+    QVERIFY(shownText() != idle);
+    f.View()->SetBusyText(QString());
+    QCOMPARE(shownText(), idle);
+}
+
+// ▲ ascending, ▼ descending, in the sorted section's right end, whatever the
+// style would draw.
+void TestLogTable::sortMarkPointsUpForAscending()
+{
+    Fixture f(10);
+    f.Show();
+    QHeaderView* header = f.View()->horizontalHeader();
+    const int column = int(LogField::Tag);
+    // Widths of the dark rows of the mark, top to bottom.
+    const auto markRows = [&] {
+        const QImage image = header->viewport()->grab().toImage();
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        QList<int> widths;
+        for (int y = 0; y < image.height(); ++y) {
+            int dark = 0;
+            for (int x = right - TLogTableHeader::SortMarkRoom; x < right; ++x)
+                dark += image.pixelColor(x, y).lightness() < 110;
+            if (dark > 0)
+                widths << dark;
+        }
+        return widths;
+    };
+    QVERIFY(markRows().isEmpty());
+    f.table->SetSort({LogField::Tag, false});
+    QList<int> up = markRows();
+    QVERIFY2(up.size() >= 3 && up.first() < up.last(), qPrintable(QString::number(up.size())));
+    f.table->SetSort({LogField::Tag, true});
+    const QList<int> down = markRows();
+    QVERIFY(down.size() >= 3 && down.first() > down.last());
+}
+
 #include "tst_logtable.moc"

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,14 +37,10 @@ QRect DesignedFrame()
     return QRect(QPoint(388, 254), QSize(1223, 706));
 }
 
-// The level chooser's radio for `level`.
-QRadioButton* LevelRadio(TMainForm& form, const QString& level)
+// The level chooser's drop-down.
+QComboBox* LevelBox(TMainForm& form)
 {
-    auto* chooser = form.findChild<QWidget*>(QStringLiteral("cxBarEditFiltering"));
-    for (QRadioButton* radio : chooser ? chooser->findChildren<QRadioButton*>() : QList<QRadioButton*>())
-        if (radio->property("levelValue").toString() == level)
-            return radio;
-    return nullptr;
+    return form.findChild<QComboBox*>(QStringLiteral("cxBarEditFiltering"));
 }
 
 // Every persisted value by name.
@@ -196,9 +193,12 @@ void TestSettings::everyValueRoundTrips()
     url->chkUrlEncode->setChecked(false);
     url->chkPerValue->setChecked(true);
     form->DataWindow()->SourceEditors()->chkWordWrap->setChecked(true);
-    QRadioButton* warning = LevelRadio(*form, QStringLiteral("W"));
-    QVERIFY(warning);
-    warning->click();
+    QComboBox* levels = LevelBox(*form);
+    QVERIFY(levels);
+    const int warning = levels->findData(QStringLiteral("W"));
+    QVERIFY(warning >= 0);
+    levels->setCurrentIndex(warning);
+    Q_EMIT levels->activated(warning);
     form->SetExcludeSystemPackage(false);
     QTest::keyClick(form.get(), Qt::Key_F11);
     QTRY_COMPARE(form->DataPane()->width(), 500);
@@ -260,7 +260,7 @@ void TestSettings::everyValueRoundTrips()
     QVERIFY(!url->chkDelimiter->isChecked() && url->chkUrlDecode->isChecked() && !url->chkUrlEncode->isChecked());
     QVERIFY(url->chkPerValue->isChecked());
     QVERIFY(form->DataWindow()->SourceEditors()->chkWordWrap->isChecked());
-    QVERIFY(LevelRadio(*form, QStringLiteral("W"))->isChecked());
+    QCOMPARE(LevelBox(*form)->currentData().toString(), QStringLiteral("W"));
     QCOMPARE(form->CaptureLevel(), QStringLiteral("W"));
     QVERIFY(!form->ExcludeSystemPackage());
     QVERIFY(form->actShowDataWindow->isChecked());

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QToolButton>
@@ -192,6 +193,8 @@ private Q_SLOTS:
     void dropDownChoosesAndSwitchesOn();
     void dropDownElidesLongValues();
     void customFilter();
+    void customValueIsNotCompleted();
+    void valueListOrderSearchAndRows();
     void loadFilterString_data();
     void loadFilterString();
     void saveFilterString();
@@ -677,6 +680,73 @@ void TestTableFilter::customFilter()
                                  FilterOperatorText(FilterOperator::Equal), QStringLiteral("103"),
                                  QStringLiteral("OR")}));
     QCOMPARE(f.Criteria(), expected);
+}
+
+// A typed value stays as typed when the focus leaves: the listed values are
+// offered in the drop-down only, never completed into the box.
+void TestTableFilter::customValueIsNotCompleted()
+{
+    Fixture f;
+    f.Show();
+    QString kept;
+    auto driver = TModalDriver::On<TCustomFilterForm>([&](TCustomFilterForm* form) {
+        QComboBox* op = form->OperatorBox(0);
+        op->setCurrentIndex(op->findData(int(FilterOperator::Contains)));
+        QComboBox* value = form->ValueBox(0);
+        value->setFocus();
+        QTest::keyClicks(value, QStringLiteral("Fo"));
+        form->OperatorBox(1)->setFocus();
+        kept = value->currentText();
+        form->accept();
+    });
+    OpenList(f, LogField::Tag)->Choose(1);
+    QCOMPARE(driver->seen, 1);
+    QCOMPARE(kept, QStringLiteral("Fo"));
+    QCOMPARE(std::get<TFilterItem>(f.Criteria().root.items.at(0)).value, QStringLiteral("Fo"));
+}
+
+void TestTableFilter::valueListOrderSearchAndRows()
+{
+    // Case does not order the list; numbers go by value.
+    QStringList values{QStringLiteral("beta"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                       QStringLiteral("10"),   QStringLiteral("9"),     QStringLiteral("alpha2")};
+    auto* shortList = new TFilterValueList(values);
+    QCOMPARE(ListTexts(shortList).mid(TFilterValueList::FirstValueRow),
+             QStringList({"9", "10", "Alpha", "alpha2", "Beta", "beta"}));
+    QVERIFY(!shortList->SearchBox());
+    delete shortList;
+
+    // Past 20 values a search box narrows the list.
+    for (int i = 0; i < 20; ++i)
+        values << QStringLiteral("Tag%1").arg(i);
+    QWidget anchor;
+    anchor.resize(300, 200);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    QList<int> heights;
+    for (int round = 0; round < 2; ++round) {
+        auto* list = new TFilterValueList(values, &anchor);
+        QSignalSpy chosen(list, &TFilterValueList::Chosen);
+        list->Popup(anchor.mapToGlobal(QPoint(0, 0)), 120);
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QVERIFY(list->SearchBox());
+        QCOMPARE(QApplication::focusWidget(), list->SearchBox());
+        // Every opening gives the same rows, tall enough for "(모두)".
+        const QRect all = list->List()->visualItemRect(list->List()->item(0));
+        QVERIFY(all.height() >= list->List()->fontMetrics().height() + 2);
+        heights << all.height();
+        QTest::keyClicks(list->SearchBox(), QStringLiteral("ET"));
+        QStringList shown;
+        for (int row = TFilterValueList::FirstValueRow; row < list->List()->count(); ++row)
+            if (!list->List()->item(row)->isHidden())
+                shown << list->List()->item(row)->text();
+        QCOMPARE(shown, QStringList({"Beta", "beta"}));
+        QVERIFY(!list->List()->item(0)->isHidden());
+        QTest::keyClick(list->SearchBox(), Qt::Key_Return);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.front().at(1).toString(), QStringLiteral("Beta"));
+    }
+    QCOMPARE(heights.at(0), heights.at(1));
 }
 
 void TestTableFilter::loadFilterString_data()
