@@ -333,7 +333,11 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
 
     // Nothing below can fail: the record is committed.
     char* p = m.blocks[block].Data() + offset;
+    // An empty field may have no data pointer at all, and memcpy's pointers
+    // must never be null, whatever the length.
     const auto put = [&p](QByteArrayView v) {
+        if (v.isEmpty())
+            return;
         std::memcpy(p, v.data(), size_t(v.size()));
         p += v.size();
     };
