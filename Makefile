@@ -51,6 +51,16 @@ test-tsan: deps
 	ninja -C $(BUILD)-tsan -j$(JOBS) fakeadb tessaview-cli $(TSAN_TESTS)
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure -j1 -R '^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$'
 
+# Every fuzz target for FUZZ_SECONDS with ASan and UBSan, two at a time.
+# libFuzzer needs clang; the normal build replays the seed corpora instead.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) \
+	  -DTESSAVIEW_FUZZ=ON -DTESSAVIEW_SANITIZE=address,undefined \
+	  -DTESSAVIEW_BUILD_UI=OFF -DTESSAVIEW_BUILD_TESTS=OFF -DTESSAVIEW_BUILD_BENCH=OFF >/dev/null
+	ninja -C $(BUILD)-fuzz -j$(JOBS) fuzz_all
+	bash scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 bench: deps
 	cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSAVIEW_BUILD_UI=OFF -DTESSAVIEW_BUILD_TESTS=OFF >/dev/null
 	ninja -C $(BUILD)-release -j$(JOBS)

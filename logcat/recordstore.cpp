@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -642,7 +642,8 @@ bool TRecordStore::FilterReadsApp() const
 {
     // A row filter is opaque; a text filter that never names the column
     // cannot change its verdict.
-    return m_filter || (m_appliedText && m_appliedText->Text().contains(QLatin1String("app"), Qt::CaseInsensitive));
+    return m_filter ||
+           (m_appliedText && m_appliedText->Text().contains(QLatin1String("app"), Qt::CaseInsensitive));
 }
 
 bool TRecordStore::IsCrashStart(TRecordIndex r) const
