@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 namespace {
