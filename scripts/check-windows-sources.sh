@@ -2,7 +2,8 @@
 # Syntax-checks every source file of the program for Windows with mingw-w64,
 # against the Qt headers of this machine: the _win.cpp variants instead of
 # the _linux.cpp ones, nothing of the tests. Skips (exit 77) where mingw-w64
-# is not installed.
+# is not installed. Qt's Linux headers declare some friends again without
+# their dllimport, which mingw warns about: -Wno-attributes.
 #
 #   check-windows-sources.sh ROOT QT_HEADERS SHIM_FOLDER THIRD_PARTY...
 #
@@ -28,7 +29,7 @@ for path in "$@"; do
   ln -s "$path" "$shim/$(basename "$path")"
 done
 
-flags=(-fsyntax-only -std=c++20 -DUNICODE -D_UNICODE -DTESSAVIEW_VERSION='"0.0.0.0"'
+flags=(-fsyntax-only -std=c++20 -Wno-attributes -DUNICODE -D_UNICODE -DTESSAVIEW_VERSION='"0.0.0.0"'
        -DQT_NO_KEYWORDS_FOR_SIGNALS_IN_HEADERS -I"$root" -I"$shim" -I"$qt")
 for module in "$qt"/*/; do
   flags+=(-I"${module%/}")
