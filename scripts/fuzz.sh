@@ -11,6 +11,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs="$build/fuzz-runs"
 mkdir -p "$runs"
 
+# The settings and .flt targets write a file per input, and QSaveFile syncs
+# it to the disk: in memory that costs nothing.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
@@ -29,7 +34,11 @@ run_one() {
 export -f run_one
 export runs root seconds
 
+# FUZZ_TARGETS (names, separated by blanks) runs only those.
 mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -executable -name 'fuzz_*' | sort)
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  mapfile -t targets < <(for t in $FUZZ_TARGETS; do echo "$build/fuzz/$t"; done)
+fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets in $build/fuzz" >&2
   exit 1
