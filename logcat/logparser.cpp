@@ -19,7 +19,8 @@ QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* char
     const uchar* p = begin;
     qsizetype n = 0;
     while (p < end && n < maxChars) {
-        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1
+                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
         ++n;
     }
     if (chars)
@@ -34,7 +35,8 @@ qsizetype SkipChars(QByteArrayView text, qsizetype from, qsizetype count)
     const auto* end = begin + text.size();
     const uchar* p = begin + from;
     while (p < end && count-- > 0)
-        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1
+                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
     return p - begin;
 }
 
@@ -132,13 +134,18 @@ bool ParseLogLine(QByteArrayView line, TParsedLine& out)
         qsizetype taken = 0;
         const QByteArrayView first = CutChars(copy(1, a - 1), LogFieldCut::Time, &taken);
         char* t = out.timeBuffer;
-        std::memcpy(t, first.data(), size_t(first.size()));
-        t += first.size();
+        // An empty word (a line that starts with a blank) has no data pointer,
+        // and memcpy must never get a null one.
+        const auto put = [&t](QByteArrayView word) {
+            if (word.isEmpty())
+                return;
+            std::memcpy(t, word.data(), size_t(word.size()));
+            t += word.size();
+        };
+        put(first);
         if (taken < LogFieldCut::Time) {
             *t++ = ' ';
-            const QByteArrayView rest = CutChars(copy(a + 1, b - a - 1), LogFieldCut::Time - taken - 1);
-            std::memcpy(t, rest.data(), size_t(rest.size()));
-            t += rest.size();
+            put(CutChars(copy(a + 1, b - a - 1), LogFieldCut::Time - taken - 1));
         }
         out.time = QByteArrayView(out.timeBuffer, t - out.timeBuffer);
     }
@@ -353,7 +360,8 @@ bool ParseTimeLine(QByteArrayView line, TParsedLine& out)
     // "( 1000: 1702)" with the uid modifier; a `-v time` pid never holds ':'.
     if (!out.separator && !out.pid.isEmpty() && std::memchr(out.pid.data(), ':', size_t(out.pid.size()))) {
         const char* end = line.data() + line.size();
-        const auto* close = static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
+        const auto* close =
+            static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
         const QByteArrayView inside(out.pid.data(), (close ? close : end) - out.pid.data());
         const QByteArrayView pid = Trim(PidAfterUid(inside));
         const QByteArrayView uid = Trim(inside.first(inside.size() - PidAfterUid(inside).size() - 1));
