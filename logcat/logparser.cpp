@@ -19,8 +19,7 @@ QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* char
     const uchar* p = begin;
     qsizetype n = 0;
     while (p < end && n < maxChars) {
-        p += *p < 0x80 ? 1
-                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
         ++n;
     }
     if (chars)
@@ -35,8 +34,7 @@ qsizetype SkipChars(QByteArrayView text, qsizetype from, qsizetype count)
     const auto* end = begin + text.size();
     const uchar* p = begin + from;
     while (p < end && count-- > 0)
-        p += *p < 0x80 ? 1
-                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
     return p - begin;
 }
 
@@ -360,8 +358,7 @@ bool ParseTimeLine(QByteArrayView line, TParsedLine& out)
     // "( 1000: 1702)" with the uid modifier; a `-v time` pid never holds ':'.
     if (!out.separator && !out.pid.isEmpty() && std::memchr(out.pid.data(), ':', size_t(out.pid.size()))) {
         const char* end = line.data() + line.size();
-        const auto* close =
-            static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
+        const auto* close = static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
         const QByteArrayView inside(out.pid.data(), (close ? close : end) - out.pid.data());
         const QByteArrayView pid = Trim(PidAfterUid(inside));
         const QByteArrayView uid = Trim(inside.first(inside.size() - PidAfterUid(inside).size() - 1));
