@@ -464,7 +464,8 @@ bool TLikePattern::Matches(QByteArrayView utf8) const
                                         : MatchesWith<TByteMatcher>(utf8);
         if (matched)
             return true;
-        if (m_foldAgainBytes.isEmpty())
+        // An empty text may come with no data pointer, which memchr must never get.
+        if (m_foldAgainBytes.isEmpty() || utf8.isEmpty())
             return false;
         bool twin = false;
         for (const char lead : m_foldAgainBytes)

@@ -132,13 +132,18 @@ bool ParseLogLine(QByteArrayView line, TParsedLine& out)
         qsizetype taken = 0;
         const QByteArrayView first = CutChars(copy(1, a - 1), LogFieldCut::Time, &taken);
         char* t = out.timeBuffer;
-        std::memcpy(t, first.data(), size_t(first.size()));
-        t += first.size();
+        // An empty word (a line that starts with a blank) has no data pointer,
+        // and memcpy must never get a null one.
+        const auto put = [&t](QByteArrayView word) {
+            if (word.isEmpty())
+                return;
+            std::memcpy(t, word.data(), size_t(word.size()));
+            t += word.size();
+        };
+        put(first);
         if (taken < LogFieldCut::Time) {
             *t++ = ' ';
-            const QByteArrayView rest = CutChars(copy(a + 1, b - a - 1), LogFieldCut::Time - taken - 1);
-            std::memcpy(t, rest.data(), size_t(rest.size()));
-            t += rest.size();
+            put(CutChars(copy(a + 1, b - a - 1), LogFieldCut::Time - taken - 1));
         }
         out.time = QByteArrayView(out.timeBuffer, t - out.timeBuffer);
     }

@@ -334,7 +334,11 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
 
     // Nothing below can fail: the record is committed.
     char* p = m.blocks[block].Data() + offset;
+    // An empty field may have no data pointer at all, and memcpy's pointers
+    // must never be null, whatever the length.
     const auto put = [&p](QByteArrayView v) {
+        if (v.isEmpty())
+            return;
         std::memcpy(p, v.data(), size_t(v.size()));
         p += v.size();
     };
@@ -641,7 +645,8 @@ bool TRecordStore::FilterReadsApp() const
 {
     // A row filter is opaque; a text filter that never names the column
     // cannot change its verdict.
-    return m_filter || (m_appliedText && m_appliedText->Text().contains(QLatin1String("app"), Qt::CaseInsensitive));
+    return m_filter ||
+           (m_appliedText && m_appliedText->Text().contains(QLatin1String("app"), Qt::CaseInsensitive));
 }
 
 bool TRecordStore::IsCrashStart(TRecordIndex r) const

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-nanum fonts-nanum-coding
   adb python3 python3-pyftpdlib
   libbenchmark-dev
+  clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   xvfb xauth xdotool x11-apps x11-utils imagemagick
 )
 

@@ -62,8 +62,10 @@ QString DownloadFileName(const QString& downloadPath, const QString& documentPat
         name = LastNameRun(documentPath);
     if (name.trimmed().isEmpty() || name == u"." || name == u"..")
         return {};
+    // Joined as text: QDir::filePath takes a folder that starts with ":" for
+    // one of Qt's resources and would leave the base folder out.
     if (!IsAbsolute(folder))
-        folder = QDir(baseFolder).filePath(folder);
+        folder = baseFolder + u'/' + folder;
     const QString cleanFolder = QDir::cleanPath(folder);
     const QString file = QDir::cleanPath(cleanFolder + u'/' + name);
     // The name holds no separator, but a cleaned path proves it.

@@ -203,6 +203,7 @@ void TestUpdateCheck::downloadFileStaysInFolder_data()
     QTest::newRow("dot dot as the document's name") << "" << "pub/.." << "";
     QTest::newRow("the last run, not the last part") << "" << "pub/%%%" << "pub";
     QTest::newRow("no name at all") << "" << "%%%/" << "";
+    QTest::newRow("a folder starting with a colon is no resource") << ":dl/" << "version.xml" << ":dl/version.xml";
 }
 
 void TestUpdateCheck::downloadFileStaysInFolder()
