@@ -244,12 +244,15 @@ private:
     static bool PortFree(int port)
     {
         // python3 is there anyway (the fake device); the core links no network module.
+        // SO_REUSEADDR, as the fake device and the adb server bind: a port an
+        // earlier test left in TIME_WAIT is free for them, one in use is not.
         QProcess probe;
-        probe.start(
-            QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import socket,sys\ns=socket.socket()\ns.bind(('127.0.0.1',int(sys.argv[1])))"),
-             QString::number(port)});
+        probe.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import socket,sys\ns=socket.socket()\n"
+                                    "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                    "s.bind(('127.0.0.1',int(sys.argv[1])))"),
+                     QString::number(port)});
         return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
                probe.exitCode() == 0;
     }

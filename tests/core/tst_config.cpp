@@ -143,7 +143,8 @@ void TestConfig::propertyTableOrderAndKinds()
         "ColumnAutoWidth", "ShowDataWindow", "ShowBrowser", "ShowFilterControl", "DelimiterText_1",
         "DelimiterText_2", "Join_Text", "Delimiter_Checked", "UrlDecode_Checked", "UrlEncode_Checked",
         "WordWrap_Checked", "ThemeName", "ThemeType", "DockSite_Width", "FilterControl_Width",
-        "SourceEditor_Height", "FilterString", "SelectColumn", "ColumnWidth", "AdbPath", "FilteringLogOutput",
+        "SourceEditor_Height", "FileDialog_Width", "FileDialog_Height", "FilterString", "SelectColumn",
+        "ColumnWidth", "AdbPath", "FilteringLogOutput",
         "ExcludeSystemPackage", "LastUpdateCheckDateTime", "UpdateHost", "UpdatePort", "UpdateUserName",
         "UpdatePassword", "UpdateConfigURL", "UpdateDownloadPath", "AutoReconnect", "PerValueEncoding_Checked"};
     QStringList names;

@@ -36,6 +36,7 @@ public:
     void SetCaptureLevel(const QString&) override {}
     TRecordStore* Store() override { return &store; }
     QString SelectedDevice() const override { return serial; }
+    bool ConfirmCaptureStart(const QString&) override { return true; }
     void ActivateTablePane() override {}
     void InitArrayAppList() override {}
     void RefreshDevices() override
