@@ -197,10 +197,10 @@ click 3 99 421
 xdotool key Down Down Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
 click 1 163 182
 shot main-filterpanel
-click 1 955 48
+click 1 983 48
 sleep 0.5
 shot main-filterbuilder
-click 1 955 48          # the builder goes again
+click 1 983 48          # the builder goes again
 
 # The data window's tools, 1000 pixels wide. Positions are relative to the
 # window, for the designed layout on this screen.
