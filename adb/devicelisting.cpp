@@ -1,9 +1,9 @@
 #include "adb/devicelisting.h"
 
-#include "base/linecutter.h"
-#include "base/text.h"
 #include "adb/adbcommand.h"
 #include "adb/commandrunner.h"
+#include "base/linecutter.h"
+#include "base/text.h"
 
 #include <exception>
 
@@ -30,15 +30,23 @@ bool IsKeyValueWord(QStringView word)
     return true;
 }
 
-int HexDigit(char c)
+// The states the bridge reports for a device. A listing runs with stderr
+// merged into stdout, so a line of the bridge's own complaints ("ADB server
+// didn't ACK", "Server had pid: 4711") must not pass for a device.
+bool IsDeviceState(const QStringList& words)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static const QStringList States = {
+        QStringLiteral("device"),      QStringLiteral("offline"),    QStringLiteral("unauthorized"),
+        QStringLiteral("authorizing"), QStringLiteral("connecting"), QStringLiteral("bootloader"),
+        QStringLiteral("recovery"),    QStringLiteral("rescue"),     QStringLiteral("sideload"),
+        QStringLiteral("host"),        QStringLiteral("detached"),   QStringLiteral("unknown"),
+    };
+    if (words.isEmpty())
+        return false;
+    if (words.size() >= 2 && words[0] == QLatin1String("no") &&
+        words[1].startsWith(QLatin1String("permissions")))
+        return true;
+    return States.contains(words[0]);
 }
 
 } // namespace
@@ -60,8 +68,8 @@ bool ReadDeviceLine(const QString& raw, TDeviceEntry& entry)
     if (serial.endsWith(QLatin1Char(':')))
         return false;
 
-    entry = TDeviceEntry();
-    entry.serial = serial;
+    TDeviceEntry found;
+    found.serial = serial;
     // The state runs up to the first key:value word; "no permissions (...)" has blanks.
     const QStringView rest = QStringView(line).mid(end);
     QStringList stateWords;
@@ -82,9 +90,12 @@ bool ReadDeviceLine(const QString& raw, TDeviceEntry& entry)
             continue;
         }
         if (w.startsWith(QLatin1String("model:")))
-            entry.model = w.mid(6).toString();
+            found.model = w.mid(6).toString();
     }
-    entry.state = stateWords.join(QLatin1Char(' '));
+    if (!IsDeviceState(stateWords))
+        return false;
+    found.state = stateWords.join(QLatin1Char(' '));
+    entry = found;
     return true;
 }
 
@@ -131,7 +142,7 @@ void TTrackDevicesReader::Feed(QByteArrayView bytes)
     while (m_buffer.size() - at >= FrameHeaderSize) {
         qsizetype length = 0;
         for (qsizetype i = 0; i < FrameHeaderSize; ++i) {
-            const int digit = HexDigit(m_buffer[at + i]);
+            const int digit = HexDigitValue(uchar(m_buffer[at + i]));
             if (digit < 0) {
                 m_broken = true;
                 m_buffer.clear();

@@ -29,7 +29,9 @@ using TDeviceEntries = QList<TDeviceEntry>;
 // Reads one line of `adb devices` or `adb devices -l`; false when it is no
 // device line: blank, a server notice ("* daemon ..."), the header "List of
 // devices attached", or a message of the bridge whose first word ends with
-// ":" ("error: ...", "adb: ..."; a serial never does). The serial is the text
+// ":" ("error: ...", "adb: ..."; a serial never does), or any line whose
+// state is none the bridge reports for a device ("ADB server didn't ACK",
+// which stderr adds to a listing when the server fails). The serial is the text
 // before the first TAB (the short form) or else the first word (the long
 // form pads it with blanks to 22 columns), trimmed. The state is what follows
 // up to the first "key:value" word; `model:` gives the model.

@@ -74,6 +74,18 @@ inline bool SameBytes(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
+// The value of one hexadecimal digit, either case, or -1 for any other character.
+inline int HexDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}
+
 // <0, 0, >0 as the bytes order (unsigned), which for UTF-8 is code point order.
 inline int CompareBytes(QByteArrayView a, QByteArrayView b)
 {

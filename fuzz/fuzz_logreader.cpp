@@ -4,6 +4,7 @@
 // the TSV and JSON lines read back to the stored values.
 #include "fuzzcheck.h"
 
+#include "base/text.h"
 #include "cli/recordprinter.h"
 #include "logcat/logformat.h"
 #include "logcat/logreader.h"
@@ -62,15 +63,6 @@ QByteArray Print(const TRecordStore& store, RecordFormat format)
 std::optional<QByteArray> UnescapeTsv(QByteArrayView value)
 {
     QByteArray bytes;
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char c = value[i];
         FUZZ_CHECK(uchar(c) >= 0x20 && c != 0x7F);
@@ -102,9 +94,10 @@ std::optional<QByteArray> UnescapeTsv(QByteArrayView value)
                 i += 2;
                 bytes += '\xC2';
             }
-            if (i + 2 >= value.size() || hex(value[i + 1]) < 0 || hex(value[i + 2]) < 0)
+            if (i + 2 >= value.size() || HexDigitValue(uchar(value[i + 1])) < 0 ||
+                HexDigitValue(uchar(value[i + 2])) < 0)
                 return std::nullopt;
-            bytes += char(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+            bytes += char(HexDigitValue(uchar(value[i + 1])) * 16 + HexDigitValue(uchar(value[i + 2])));
             i += 2;
             break;
         }

@@ -1,21 +1,12 @@
 #include "tools/urlcoding.h"
 
+#include "base/text.h"
+
 #include <QByteArray>
 
 #include <algorithm>
 
 namespace {
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // Hex digits, then nothing but blanks.
 bool ReadHex(QStringView digits, uint& value)
@@ -23,7 +14,7 @@ bool ReadHex(QStringView digits, uint& value)
     value = 0;
     qsizetype i = 0;
     for (; i < digits.size(); ++i) {
-        const int v = HexValue(digits[i].unicode());
+        const int v = HexDigitValue(digits[i].unicode());
         if (v < 0)
             break;
         value = value * 16 + uint(v);
@@ -148,8 +139,21 @@ namespace {
 bool IsEscapedInPath(char32_t c)
 {
     switch (c) {
-    case u'*': case u'<': case u'>': case u'#': case u'%': case u'"': case u'{': case u'}':
-    case u'|': case u'\\': case u'^': case u'[': case u']': case u'`': case u'+':
+    case u'*':
+    case u'<':
+    case u'>':
+    case u'#':
+    case u'%':
+    case u'"':
+    case u'{':
+    case u'}':
+    case u'|':
+    case u'\\':
+    case u'^':
+    case u'[':
+    case u']':
+    case u'`':
+    case u'+':
         return true;
     default:
         return c < 33 || c > 127;
@@ -210,7 +214,8 @@ bool IsSlash(QChar c)
 bool IsDefaultPort(QStringView protocol, QStringView port)
 {
     const auto is = [&](const char* name, const char* number) {
-        return protocol.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 && port == QLatin1String(number);
+        return protocol.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 &&
+               port == QLatin1String(number);
     };
     return is("http", "80") || is("https", "443") || is("ftp", "21");
 }

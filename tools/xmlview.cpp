@@ -3,6 +3,8 @@
 #include "tools/stringinterner.h"
 #include "tools/textlines.h"
 
+#include "base/text.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -199,17 +201,6 @@ void AppendUtf8(QByteArray& out, uint c)
     }
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A numeric reference "&#...;" at `at`: its code (below 65535) and length.
 bool ReadCharacterReference(QByteArrayView text, qsizetype at, uint& code, qsizetype& length)
 {
@@ -222,7 +213,8 @@ bool ReadCharacterReference(QByteArrayView text, qsizetype at, uint& code, qsize
     const qsizetype digitsStart = i;
     quint64 value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit = base == 16 ? HexDigitValue(uchar(text[i]))
+                                     : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             break;
         if (value <= 0xFFFFFF)

@@ -91,8 +91,20 @@ void TestDeviceListing::parse_data()
     QTest::newRow("bridge messages are no devices")
         << QStringList{"error: protocol fault", "adb: unknown command"} << QStringList{};
     QTest::newRow("serial trimmed, control characters too")
-        << QStringList{" \x01 emulator-5554 \tdevice\r", "\x1f\t\x7f"}
+        << QStringList{" \x01 emulator-5554 \tdevice\r", "\x1f\t\x7f", "\x7f\toffline"}
         << QStringList{"emulator-5554", "\x7f"};
+    // What a listing holds when the server fails to start: stderr is merged in.
+    QTest::newRow("a failed server start lists no device")
+        << QStringList{"* daemon not running; starting now at tcp:5037",
+                       "ADB server didn't ACK",
+                       "Full server startup log: /tmp/adb.0.log",
+                       "Server had pid: 4711",
+                       "--- adb starting (pid 4711) ---",
+                       "12-13 14:02:11.120  4711  4711 I adb     : main.cpp:63 Android Debug Bridge version "
+                       "1.0.41",
+                       "* failed to start daemon",
+                       "error: cannot connect to daemon"}
+        << QStringList{};
     QTest::newRow("only control characters") << QStringList{"\x1f\t\x02", "\x00"} << QStringList{};
     QTest::newRow("first tab splits") << QStringList{"a b\tdevice\tusb:1-1"} << QStringList{"a b"};
     QTest::newRow("unauthorized and long form")
@@ -168,9 +180,15 @@ void TestDeviceListing::longForm_data()
     QTest::newRow("short form") << "emulator-5554\tdevice" << true << "emulator-5554"
                                 << "device"
                                 << "" << true;
-    QTest::newRow("serial without state") << "lonely" << true << "lonely"
+    QTest::newRow("serial without state") << "lonely" << false << ""
                                           << ""
                                           << "" << false;
+    QTest::newRow("unknown state word") << "ADB server didn't ACK" << false << ""
+                                        << ""
+                                        << "" << false;
+    QTest::newRow("bootloader") << "0123456789ABCDEF       bootloader usb:1-1" << true << "0123456789ABCDEF"
+                                << "bootloader"
+                                << "" << false;
     QTest::newRow("CR left by the runner")
         << "emulator-5554          device model:M\r" << true << "emulator-5554"
         << "device"
