@@ -239,8 +239,10 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     m_tabBar = new TRibbonTabBar(this);
     m_pages = new QStackedWidget(this);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int tab) {
-        if (tab >= 0)
+        if (tab >= 0) {
             m_pages->setCurrentIndex(tab);
+            FitGroups();
+        }
         Q_EMIT currentTabChanged(tab);
     });
     connect(m_tabBar, &QTabBar::tabBarClicked, this, [this] { SetBackstageVisible(false); });
@@ -259,8 +261,8 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     const QStringList faces{QStringLiteral("NanumGothic"), QStringLiteral("Malgun Gothic"),
                             QStringLiteral("맑은 고딕"), face.family()};
     // The first of them that is installed names the face in the style sheet below.
-    const auto installed = std::find_if(faces.cbegin(), faces.cend(),
-                                        [](const QString& family) { return QFontDatabase::hasFamily(family); });
+    const auto installed = std::find_if(
+        faces.cbegin(), faces.cend(), [](const QString& family) { return QFontDatabase::hasFamily(family); });
     face.setFamily(installed != faces.cend() ? *installed : face.family());
     face.setFamilies(faces);
     face.setPixelSize(12);
@@ -271,8 +273,9 @@ TRibbon::TRibbon(QWidget* parent) : QWidget(parent)
     // font anew, from whatever the parents had at that moment, and the
     // ribbon's sizes would follow the window's face. The backstage is not
     // among them: it sizes its heading and entries itself.
-    const QString faceRule =
-        QStringLiteral("* { font-family: \"%1\"; font-size: %2px; }").arg(face.family()).arg(face.pixelSize());
+    const QString faceRule = QStringLiteral("* { font-family: \"%1\"; font-size: %2px; }")
+                                 .arg(face.family())
+                                 .arg(face.pixelSize());
     for (QWidget* part : {static_cast<QWidget*>(m_tabBar), static_cast<QWidget*>(m_appButton),
                           static_cast<QWidget*>(m_pages)})
         part->setStyleSheet(faceRule);
@@ -466,8 +469,37 @@ void TRibbon::Relayout()
                                   TabTop + (strip - TabTop - chevron.height()) / 2, chevron.width(),
                                   chevron.height());
     m_pages->setGeometry(PageRect().adjusted(1, 1, -1, -1));
+    FitGroups();
     if (m_backstageVisible)
         PlaceBackstage();
+}
+
+void TRibbon::FitGroups()
+{
+    QWidget* page = m_pages->currentWidget();
+    if (!page || !page->layout() || m_fitting)
+        return;
+    m_fitting = true;
+    const int room = m_pages->width();
+    const QList<TRibbonGroup*> groups = Groups(m_pages->currentIndex());
+    const auto wanted = [page] {
+        page->layout()->invalidate();
+        return page->layout()->sizeHint().width();
+    };
+    for (TRibbonGroup* group : groups)
+        group->SetCompact(false);
+    int width = wanted();
+    for (qsizetype i = groups.size() - 1; i >= 0 && width > room; --i) {
+        if (!groups[i]->CanCompact())
+            continue;
+        groups[i]->SetCompact(true);
+        // A group whose widest item is no button it can shorten keeps its captions.
+        if (const int compact = wanted(); compact < width)
+            width = compact;
+        else
+            groups[i]->SetCompact(false);
+    }
+    m_fitting = false;
 }
 
 void TRibbon::paintEvent(QPaintEvent*)

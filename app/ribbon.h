@@ -2,8 +2,8 @@
 
 #include "app/ribbongroup.h"
 
-#include <QPointer>
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -72,6 +72,9 @@ private:
     int StripHeight() const;
     QRect PageRect() const;
     void Relayout();
+    // Makes groups of the shown page compact, right to left, until the page
+    // holds them all at their width; a wider page makes them full again.
+    void FitGroups();
     void UpdateHeight();
     void PlaceBackstage();
 
@@ -83,6 +86,7 @@ private:
     QPointer<QWidget> m_backstageHost;
     bool m_backstageVisible = false;
     bool m_minimized = false;
+    bool m_fitting = false; // FitGroups is at work (its changes move geometry)
     QFont m_face;
     bool m_settingFace = false;
 };

@@ -101,13 +101,33 @@ QList<TRibbonButton*> TRibbonGroup::AddSmallButtons(const QList<QAction*>& actio
             }
         }
         auto* button = new TRibbonButton(action, TRibbonButton::Size::Small, column);
-        button->SetCaptionShown(showCaptions);
+        button->SetCaptionShown(showCaptions && !m_compact);
+        if (showCaptions)
+            m_captioned << button;
         rows->addWidget(button, 0, Qt::AlignLeft);
         buttons << button;
     }
     if (rows)
         rows->addStretch(1);
     return buttons;
+}
+
+void TRibbonGroup::SetCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (TRibbonButton* button : std::as_const(m_captioned)) {
+        button->SetCaptionShown(!compact);
+        // The layouts above keep the column's old size until told.
+        if (QWidget* column = button->parentWidget()) {
+            if (column->layout())
+                column->layout()->invalidate();
+            column->updateGeometry();
+        }
+    }
+    m_row->invalidate();
+    updateGeometry();
 }
 
 void TRibbonGroup::AddWidget(QWidget* widget)

@@ -32,6 +32,15 @@ public:
     // showCaptions false the buttons show their glyphs only.
     QList<TRibbonButton*> AddSmallButtons(const QList<QAction*>& actions, bool showCaptions = true);
 
+    // Compact: the small buttons added with captions show their glyphs only
+    // (their tooltips still name them), so that the group needs less width.
+    // The ribbon makes groups compact, right to left, while its page is
+    // narrower than the groups want.
+    void SetCompact(bool compact);
+    bool IsCompact() const { return m_compact; }
+    // Whether SetCompact(true) would make the group narrower.
+    bool CanCompact() const { return !m_captioned.isEmpty(); }
+
     // Any widget (a radio group, a combo box); the group takes ownership.
     // The row is ContentHeight() high.
     void AddWidget(QWidget* widget);
@@ -55,4 +64,6 @@ private:
 
     QString m_caption;
     QHBoxLayout* m_row = nullptr;
+    QList<TRibbonButton*> m_captioned; // small buttons that show their captions unless compact
+    bool m_compact = false;
 };

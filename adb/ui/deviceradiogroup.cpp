@@ -20,7 +20,7 @@ constexpr int MarginX = 4;
 constexpr int MarginY = 2;
 constexpr int MarkSize = 10;
 // The widest caption the group is sized for; longer ones are elided.
-const char* const WidthSample = "Galaxy_S23_Ultra · emulator-5554";
+const char* const WidthSample = "Pixel_8_Pro · emulator-5554";
 
 QIcon CaptureMark()
 {

@@ -4,6 +4,9 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
+#include "app/backstage.h"
+#include "app/ribbon.h"
+#include "app/ribbongroup.h"
 #include "app/version.h"
 #include "logcat/ui/capture.h"
 
@@ -75,6 +78,22 @@ void TestMainForm::designedPlacement()
     QVERIFY(!form->DataPane()->isVisible());
     QVERIFY(!form->BrowserPane()->isVisible());
     QVERIFY(form->TablePane()->isVisible());
+
+    // The ribbon's home page holds every group at its width: groups that
+    // would not fit show glyphs only rather than clipped captions.
+    const auto squeezed = [&form] {
+        QStringList names;
+        for (TRibbonGroup* group : form->Ribbon()->Groups(0)) {
+            if (group->width() < group->sizeHint().width())
+                names << group->Caption();
+            for (TRibbonButton* button : group->findChildren<TRibbonButton*>()) {
+                if (button->isVisible() && button->size() != button->sizeHint())
+                    names << button->text();
+            }
+        }
+        return names;
+    };
+    QTRY_COMPARE(squeezed(), QStringList());
 }
 
 void TestMainForm::firstShowAndListing()

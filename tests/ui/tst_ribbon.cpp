@@ -1,7 +1,7 @@
 #include "app/backstage.h"
-#include "shell/glyphs.h"
 #include "app/historypage.h"
 #include "app/ribbon.h"
+#include "shell/glyphs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -231,6 +231,41 @@ TBackstage* BuildBackstage()
 QImage Grab(QWidget* widget)
 {
     return widget->grab().toImage();
+}
+// Whether every group and button of the tab has its wanted size (the layouts
+// apply a change in the event loop).
+bool GroupsSettled(TRibbon* ribbon, int tab)
+{
+    for (TRibbonGroup* group : ribbon->Groups(tab)) {
+        if (group->width() < group->sizeHint().width())
+            return false;
+        for (TRibbonButton* button : group->findChildren<TRibbonButton*>()) {
+            if (button->size() != button->sizeHint())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Every group of the tab at its full width, inside the ribbon, apart from
+// its neighbours, and every button at its own size inside its group: nothing
+// squeezed, clipped or overlapping.
+void VerifyGroupsFit(TRibbon* ribbon, int tab)
+{
+    const QList<TRibbonGroup*> groups = ribbon->Groups(tab);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        TRibbonGroup* group = groups[i];
+        QVERIFY2(group->width() >= group->sizeHint().width(), qPrintable(group->Caption()));
+        QVERIFY2(group->mapTo(ribbon, QPoint(group->width(), 0)).x() <= ribbon->width(),
+                 qPrintable(group->Caption()));
+        if (i > 0)
+            QVERIFY(groups[i - 1]->geometry().right() < group->geometry().left());
+        for (TRibbonButton* button : group->findChildren<TRibbonButton*>()) {
+            QVERIFY2(button->size() == button->sizeHint(), qPrintable(button->text()));
+            const QRect inGroup(button->mapTo(group, QPoint(0, 0)), button->size());
+            QVERIFY2(group->rect().contains(inGroup), qPrintable(button->text()));
+        }
+    }
 }
 } // namespace
 
@@ -599,6 +634,48 @@ private Q_SLOTS:
         QCOMPARE(TGlyphs::Names().size(), kGlyphNames.size());
     }
 
+    // A window too narrow for every caption makes groups compact from the
+    // right (glyphs only) where that gains width, never squeezes one;
+    // widening it brings the captions back.
+    void narrowWindowCompactsFromTheRight_data()
+    {
+        QTest::addColumn<int>("lessThanFull");
+        QTest::addColumn<QStringList>("compact");
+        QTest::newRow("room for all") << 0 << QStringList{};
+        // 그리드's widest item is the column chooser: glyphs only would gain nothing.
+        QTest::newRow("a little short") << 20 << QStringList{"옵션"};
+        QTest::newRow("much shorter") << 150 << QStringList{"디바이스", "옵션"};
+    }
+
+    void narrowWindowCompactsFromTheRight()
+    {
+        QFETCH(int, lessThanFull);
+        QFETCH(QStringList, compact);
+        THost host;
+        BuildSampleRibbon(host.ribbon, &host.window);
+        host.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        const int full = host.ribbon->sizeHint().width();
+        host.window.resize(full - lessThanFull, host.window.height());
+        QTRY_COMPARE(host.ribbon->width(), full - lessThanFull);
+
+        QStringList compacted;
+        for (TRibbonGroup* group : host.ribbon->Groups(0)) {
+            if (group->IsCompact())
+                compacted << group->Caption();
+        }
+        QCOMPARE(compacted.join(","), compact.join(","));
+        QTRY_VERIFY(GroupsSettled(host.ribbon, 0));
+        VerifyGroupsFit(host.ribbon, 0);
+
+        host.window.resize(full + 40, host.window.height());
+        QTRY_COMPARE(host.ribbon->width(), full + 40);
+        for (TRibbonGroup* group : host.ribbon->Groups(0))
+            QVERIFY2(!group->IsCompact(), qPrintable(group->Caption()));
+        QTRY_VERIFY(GroupsSettled(host.ribbon, 0));
+        VerifyGroupsFit(host.ribbon, 0);
+    }
+
     // The ribbon as the main window lays it out: nothing squeezed or
     // overlapping at the designed window width. With TESSAVIEW_RIBBON_SHOTS
     // set it also writes pictures of both tabs and of the backstage.
@@ -613,21 +690,10 @@ private Q_SLOTS:
 
         for (int tab = 0; tab < host.ribbon->TabCount(); ++tab) {
             host.ribbon->SetCurrentTab(tab);
-            const QList<TRibbonGroup*> groups = host.ribbon->Groups(tab);
-            QVERIFY(!groups.isEmpty());
-            for (qsizetype i = 0; i < groups.size(); ++i) {
-                TRibbonGroup* group = groups[i];
-                QVERIFY2(group->width() >= group->sizeHint().width(), qPrintable(group->Caption()));
-                QVERIFY2(group->mapTo(host.ribbon, QPoint(group->width(), 0)).x() <= host.ribbon->width(),
-                         qPrintable(group->Caption()));
-                if (i > 0)
-                    QVERIFY(groups[i - 1]->geometry().right() < group->geometry().left());
-                for (TRibbonButton* button : group->findChildren<TRibbonButton*>()) {
-                    QVERIFY2(button->size() == button->sizeHint(), qPrintable(button->text()));
-                    const QRect inGroup(button->mapTo(group, QPoint(0, 0)), button->size());
-                    QVERIFY2(group->rect().contains(inGroup), qPrintable(button->text()));
-                }
-            }
+            QVERIFY(!host.ribbon->Groups(tab).isEmpty());
+            VerifyGroupsFit(host.ribbon, tab);
+            if (QTest::currentTestFailed())
+                return;
         }
 
         if (qEnvironmentVariableIsEmpty("TESSAVIEW_RIBBON_SHOTS"))
