@@ -499,6 +499,17 @@ void TRibbon::FitGroups()
         else
             groups[i]->SetCompact(false);
     }
+    // A group made compact early may not be needed once a group to its left
+    // gave more: it gets its captions back where they fit.
+    for (qsizetype i = groups.size() - 1; i >= 0 && width <= room; --i) {
+        if (!groups[i]->IsCompact())
+            continue;
+        groups[i]->SetCompact(false);
+        if (const int full = wanted(); full <= room)
+            width = full;
+        else
+            groups[i]->SetCompact(true);
+    }
     m_fitting = false;
 }
 

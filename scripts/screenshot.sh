@@ -149,8 +149,8 @@ xdotool key ctrl+End
 sleep 0.5
 
 # The device group's buttons, from the window's top left corner.
-UNINSTALL_AT="225 64"
-INSTALL_AT="225 42"
+UNINSTALL_AT="295 62"
+INSTALL_AT="295 41"
 xdotool mousemove --window "$WIN" $UNINSTALL_AT click 1
 sleep 2
 shot packages
@@ -197,10 +197,10 @@ click 3 99 421
 xdotool key Down Down Down Down Down Return; sleep 0.5      # 필터 추가 - not equal
 click 1 163 182
 shot main-filterpanel
-click 1 983 48
+click 1 925 48
 sleep 0.5
 shot main-filterbuilder
-click 1 983 48          # the builder goes again
+click 1 925 48          # the builder goes again
 
 # The data window's tools, 1000 pixels wide. Positions are relative to the
 # window, for the designed layout on this screen.
@@ -240,7 +240,7 @@ shot tool-xml-tree
 # Settings survive a restart: 종료 saves them at close, and the next start puts
 # the window and the data window at its width back.
 # The window goes away within the click, and xdotool may complain about that.
-xdotool mousemove --window "$WIN" 1187 48 click 1 2>/dev/null || true   # "종료"
+xdotool mousemove --window "$WIN" 1130 48 click 1 2>/dev/null || true   # "종료"
 for _ in $(seq 300); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && { echo "the window did not close" >&2; exit 1; }
 [ -f "$XDG_CONFIG_HOME/Tessaview/Tessaview.conf" ] || { echo "no settings were written" >&2; exit 1; }
@@ -277,7 +277,7 @@ xdotool windowfocus --sync "$WIN"
 xdotool key F8
 sleep 1
 # Inside the theme button in every look: the wider looks move it right.
-THEME_AT="1143 48"
+THEME_AT="1086 48"
 theme_menu() { xdotool mousemove --window "$WIN" $THEME_AT click 1; sleep 0.8; }
 # Down past the five looks to "Skins", Right opens it on its first skin.
 theme_menu
@@ -319,8 +319,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 start_app "$WORK/log.txt"
 sleep 3
 xdotool windowfocus --sync "$WIN"
-LEVEL_AT="492 67"
-BESTFIT_AT="1056 67"
+LEVEL_AT="562 65"
+BESTFIT_AT="1000 64"
 TAG_HEADER_AT="570 207"
 TEXT_HEADER_AT="941 207"
 TEXT_BUTTON_AT="1197 207"
