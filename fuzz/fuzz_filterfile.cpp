@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
-    FUZZ_CHECK(folder.isValid());
+    const QTemporaryDir& folder = ScratchFolder();
     const QString input = folder.filePath(QStringLiteral("input.flt"));
     const QString output = folder.filePath(QStringLiteral("output.flt"));
     {

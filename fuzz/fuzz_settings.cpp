@@ -40,8 +40,7 @@ void CheckRegistryRoundTrip(TConfig& read, const QString& root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir folder;
-    FUZZ_CHECK(folder.isValid());
+    const QTemporaryDir& folder = ScratchFolder();
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
 

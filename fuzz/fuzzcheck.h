@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,22 @@
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (false)
+
+// A folder for the files a target writes and reads back, for the whole run.
+// It lies in memory where the system has a memory file system: the writers
+// under test sync what they save, and a disk's sync at every input slows a
+// target down to a few inputs a second.
+inline const QTemporaryDir& ScratchFolder()
+{
+    static const QTemporaryDir folder = [] {
+        const QFileInfo memory(QStringLiteral("/dev/shm"));
+        if (memory.isDir() && memory.isWritable())
+            return QTemporaryDir(QDir(memory.filePath()).filePath(QStringLiteral("tessaview-fuzz-XXXXXX")));
+        return QTemporaryDir();
+    }();
+    FUZZ_CHECK(folder.isValid());
+    return folder;
+}
 
 // Cuts the input into parts: a byte for a choice, the text up to the next
 // NUL for a string (so a seed file stays readable: "part\0part\0rest").
