@@ -214,6 +214,12 @@ TMainForm::~TMainForm()
         m_appNames->Shutdown();
         FormDestroy();
     }
+    // QWidget's destructor still closes the window, which hides the panes and
+    // toggles their actions: the form's slots are gone by then.
+    for (QDockWidget* pane : {dxDockPanelData, dxDockPanelBrowser}) {
+        if (pane)
+            disconnect(pane->toggleViewAction(), nullptr, this, nullptr);
+    }
 }
 
 void TMainForm::FormCreate()

@@ -78,14 +78,16 @@ private:
 
 } // namespace
 
-THeaderFilterButtons::THeaderFilterButtons(QHeaderView* header) : QObject(header), m_header(header)
+THeaderFilterButtons::THeaderFilterButtons(QHeaderView* header)
+    : QObject(header), m_header(header), m_viewport(header->viewport())
 {
     connect(header, &QHeaderView::sectionResized, this, &THeaderFilterButtons::Relayout);
     connect(header, &QHeaderView::sectionMoved, this, &THeaderFilterButtons::Relayout);
     connect(header, &QHeaderView::geometriesChanged, this, &THeaderFilterButtons::Relayout);
     connect(header, &QHeaderView::sectionCountChanged, this, &THeaderFilterButtons::SyncButtons);
     if (auto* view = qobject_cast<QAbstractScrollArea*>(header->parentWidget()))
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &THeaderFilterButtons::Relayout);
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                &THeaderFilterButtons::Relayout);
     // Paints follow every other change of the sections (a model reset, a
     // hidden column), so the buttons are put in place there as well.
     header->viewport()->installEventFilter(this);
@@ -113,7 +115,7 @@ bool THeaderFilterButtons::IsFiltered(int section) const
 
 bool THeaderFilterButtons::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_header && watched == m_header->viewport()) {
+    if (m_viewport && watched == m_viewport.get()) {
         switch (event->type()) {
         case QEvent::Paint:
         case QEvent::Resize:

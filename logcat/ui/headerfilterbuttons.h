@@ -50,6 +50,10 @@ private:
     void SetHoverSection(int section);
 
     QPointer<QHeaderView> m_header;
+    // The header's viewport, whose events are watched. Events reach the
+    // filter while the header is being destroyed too, when it is no
+    // QHeaderView any more: they are told apart by this plain widget pointer.
+    QPointer<QWidget> m_viewport;
     std::vector<QToolButton*> m_buttons;
     int m_hoverSection = -1;
 };

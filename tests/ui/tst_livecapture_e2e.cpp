@@ -118,8 +118,10 @@ void TestLiveCaptureE2e::stopMidFloodKeepsWholeLines()
         QFile file(flood);
         QVERIFY(file.open(QIODevice::ReadOnly));
         for (const QByteArray& line : file.readAll().split('\n')) {
+            // The parsed fields are views of the line: it must outlive them.
+            const QByteArray trimmed = line.trimmed();
             TParsedLine p;
-            if (ParseLogLine(line.trimmed(), p))
+            if (ParseLogLine(trimmed, p))
                 whole.insert(RecordKey(p.level, p.time, p.pid, p.tag, p.text));
         }
     }
