@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using namespace MainFormFixture;
 
@@ -63,7 +61,8 @@ private:
             body = "<html><body><h1>Second page</h1><p>line two</p></body></html>";
         else
             status = "404 Not Found", body = "<html><body>missing</body></html>";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + status +
+                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
@@ -73,7 +72,7 @@ private:
 
 QString CurrentUrl(TBrowserPane* pane)
 {
-    return pane->WebBrowser() ? pane->WebBrowser()->url().toString() : QString();
+    return pane->CurrentUrl().toString();
 }
 
 } // namespace
@@ -95,7 +94,8 @@ void TestBrowserPane::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY2(FakeAdbPresent(),
+             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), OneDevice));
 }
 
@@ -115,7 +115,8 @@ void TestBrowserPane::browseAndTakeTheText()
 
     // The editor's address, without a scheme, opens in the pane with "http://".
     QSignalSpy finished(pane, &TBrowserPane::NavigationFinished);
-    editors->ActiveEditView()->SetTextAndHome(QStringLiteral("  ") + server.Address("first") + QStringLiteral("\r\n"));
+    editors->ActiveEditView()->SetTextAndHome(QStringLiteral("  ") + server.Address("first") +
+                                              QStringLiteral("\r\n"));
     QVERIFY(editors->actOpenInnerWeb->isEnabled());
     editors->actOpenInnerWeb->trigger();
     QVERIFY(form->BrowserPane()->isVisible());
@@ -138,13 +139,13 @@ void TestBrowserPane::browseAndTakeTheText()
     QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("http://") + server.Address("first"), 30000);
     pane->actWebBrowserGoForward->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane->WebBrowser()->history()->canGoForward(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->CanGoForward(), 30000);
     pane->actWebBrowserGoForward->trigger();
     QCOMPARE(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"));
 
     // The page's text, without markup, replaces the active editor's text, as
     // one step that Ctrl+Z takes back.
-    QTRY_VERIFY_WITH_TIMEOUT(!pane->WebBrowser()->page()->isLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->IsLoading(), 30000);
     editors->ActiveEditView()->SetTextAndHome(QStringLiteral("before"));
     pane->actPasteSourceEditor->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(editors->ActiveEditView()->text().contains(QStringLiteral("Second page")),
