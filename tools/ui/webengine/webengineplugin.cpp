@@ -2,7 +2,7 @@
 // loads it with QPluginLoader when the browser pane first needs it; only this
 // module links Qt WebEngine.
 
-#include "tools/ui/webview.h"
+#include "tools/ui/webengine/webengineplugin.h"
 
 #include <QLoggingCategory>
 #include <QObject>
@@ -87,16 +87,22 @@ void QuietContextLog(QLoggingCategory* category)
 // Runs once, before the engine's first page. The engine's usual set-up is a
 // global shared OpenGL context, made when the application object is, and
 // only when Qt WebEngine is linked into the program: exactly what the program
-// avoids. Without that context the engine would fail, so the pane renders in
-// software instead: Qt Quick's software scene graph, and Chromium's software
-// compositor (it leaves out GL when Qt Quick does not use it). That costs
-// nothing at start, never loads an OpenGL driver, and a page of text needs no
-// more.
+// avoids. Without that context the engine would fail (Qt 6.4 crashes), so the
+// pane renders in software instead: Qt Quick's software scene graph, and
+// Chromium's software compositor (it leaves out GL when Qt Quick does not use
+// it). That costs nothing at start, loads no OpenGL driver, and a page of text
+// needs no more.
 bool PrepareEngine()
 {
     if (QOpenGLContext::globalShareContext())
         return true; // a host that shares GL contexts gets the engine's usual path
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Chromium still probes the window system's OpenGL when it starts, and on
+    // X11 that loads the Mesa driver (some 50 MB with its LLVM) for nothing.
+    // The program itself draws no OpenGL, so the X11 integration's OpenGL,
+    // which is set up on first use, is switched off before that first use.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     // Qt 6.4's engine logs the shared context's format at start, at info level,
     // without asking whether there is one: quieted, it is never looked at.
     PreviousLogFilter = QLoggingCategory::installFilter(&QuietContextLog);
@@ -105,18 +111,9 @@ bool PrepareEngine()
 
 } // namespace
 
-class TWebEnginePlugin : public QObject, public IWebEngine
+IWebView* TWebEnginePlugin::CreateView(IWebViewListener* listener, QWidget* parent)
 {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID TESSAVIEW_WEBENGINE_IID)
-    Q_INTERFACES(IWebEngine)
-public:
-    IWebView* CreateView(IWebViewListener* listener, QWidget* parent) override
-    {
-        static const bool prepared = PrepareEngine();
-        Q_UNUSED(prepared);
-        return new TWebEngineView(listener, parent);
-    }
-};
-
-#include "webengineplugin.moc"
+    static const bool prepared = PrepareEngine();
+    Q_UNUSED(prepared);
+    return new TWebEngineView(listener, parent);
+}
