@@ -1,6 +1,7 @@
-#include "shell/appfont.h"
 #include "app/application.h"
 #include "app/mainform.h"
+#include "shell/appfont.h"
+#include "shell/shownprobe.h"
 #include "shell/trace.h"
 
 #include <QFileInfo>
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     if (!start.serial.isEmpty())
         form.SelectDeviceAtStart(start.serial);
     form.show();
+    TShownProbe::WatchIfAsked(&form);
     // `tessaview FILE` loads FILE as "열기" would, once the window is up.
     if (!start.file.isEmpty())
         form.OpenFileAtStart(QFileInfo(start.file).absoluteFilePath());

@@ -1,19 +1,59 @@
 #include "update/ftpdownload.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QTcpSocket>
 #include <QUrl>
 
+// The functions are called through pointers, which the header's type-checking
+// macros would stand in the way of.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <mutex>
 
 namespace {
 
-void InitCurlOnce()
+// libcurl and the TLS, LDAP and SSH libraries it links weigh some 25 ms and
+// several megabytes at every start, for a check that runs later, on a worker,
+// and only where a server is configured: the program does not link it, and
+// loads it the first time a download is made.
+struct TCurlApi
 {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+};
+
+// The library, loaded and initialised once; null when it cannot be loaded.
+// Any thread.
+const TCurlApi* Curl()
+{
+    static TCurlApi api;
+    static bool loaded = false;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+#ifdef Q_OS_WIN
+        QLibrary library(QStringLiteral("libcurl"));
+#else
+        QLibrary library(QStringLiteral("curl"), 4);
+#endif
+        if (!library.load()) {
+            qWarning("libcurl cannot be loaded: %s", qUtf8Printable(library.errorString()));
+            return;
+        }
+        api.globalInit = reinterpret_cast<decltype(api.globalInit)>(library.resolve("curl_global_init"));
+        api.easyInit = reinterpret_cast<decltype(api.easyInit)>(library.resolve("curl_easy_init"));
+        api.easySetopt = reinterpret_cast<decltype(api.easySetopt)>(library.resolve("curl_easy_setopt"));
+        api.easyPerform = reinterpret_cast<decltype(api.easyPerform)>(library.resolve("curl_easy_perform"));
+        api.easyCleanup = reinterpret_cast<decltype(api.easyCleanup)>(library.resolve("curl_easy_cleanup"));
+        loaded = api.globalInit && api.easyInit && api.easySetopt && api.easyPerform && api.easyCleanup &&
+                 api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        // The library stays loaded to the end: nothing unloads it.
+    });
+    return loaded ? &api : nullptr;
 }
 
 struct TTransfer
@@ -57,24 +97,22 @@ QByteArray ServerUrl(const QString& host, int port, const QString& path)
 }
 
 // Options every handle shares: FTP only, no redirects, bounded time.
-void CommonOptions(CURL* curl, const TdmFtpDownload& d, const std::function<bool()>* abort)
+void CommonOptions(const TCurlApi& api, CURL* curl, const TdmFtpDownload& d,
+                   const std::function<bool()>* abort)
 {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(d.ConnectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(d.TransferTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, d.TransferTimeoutMs / 1000)));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
+    api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(d.ConnectTimeoutMs));
+    api.easySetopt(curl, CURLOPT_TIMEOUT_MS, long(d.TransferTimeoutMs));
+    api.easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, d.TransferTimeoutMs / 1000)));
+    api.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+    api.easySetopt(curl, CURLOPT_XFERINFODATA, abort);
 }
 
 } // namespace
 
-TdmFtpDownload::TdmFtpDownload()
-{
-    InitCurlOnce();
-}
+TdmFtpDownload::TdmFtpDownload() = default;
 
 TdmFtpDownload::~TdmFtpDownload()
 {
@@ -99,31 +137,34 @@ DownloadResult TdmFtpDownload::Download(const QString& serverFileName, const QSt
 {
     if (Host.isEmpty() || Port <= 0 || Port > 65535)
         return DownloadResult::drDisconnection;
+    const TCurlApi* api = Curl();
+    if (!api)
+        return DownloadResult::drDownloadError;
     QFile file(clientFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return DownloadResult::drDownloadError;
-    CURL* curl = curl_easy_init();
+    CURL* curl = api->easyInit();
     if (!curl) {
         file.remove();
         return DownloadResult::drDownloadError;
     }
     TTransfer transfer{&file, 0, MaxFileSize, &AbortRequested, false};
-    CommonOptions(curl, *this, &AbortRequested);
+    CommonOptions(*api, curl, *this, &AbortRequested);
     const QByteArray url = ServerUrl(Host, Port, serverFileName);
     const QByteArray user = UserName.toUtf8();
     const QByteArray password = Password.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    api->easySetopt(curl, CURLOPT_URL, url.constData());
     if (!user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        api->easySetopt(curl, CURLOPT_USERNAME, user.constData());
+        api->easySetopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     if (!Passive)
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxFileSize));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+        api->easySetopt(curl, CURLOPT_FTPPORT, "-");
+    api->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxFileSize));
+    api->easySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    api->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    const CURLcode rc = api->easyPerform(curl);
+    api->easyCleanup(curl);
     file.close();
 
     DownloadResult result = DownloadResult::drDownloadError;

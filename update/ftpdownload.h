@@ -14,7 +14,8 @@ enum class DownloadResult
     drAbort, // stopped by the abort test, or the time limit ran out
 };
 
-// Fetches one file from an FTP server over libcurl, passive by default.
+// Fetches one file from an FTP server over libcurl, passive by default;
+// libcurl is loaded on the first download (a download without it fails).
 // Credentials go to libcurl as options, never into a URL or a message.
 // One object per worker thread; nothing here touches the main thread.
 class TdmFtpDownload

@@ -2,7 +2,7 @@
 // the engine starts only when the pane is first shown, the editor's address
 // opens, the address box, back, forward, clear, the page's text into the
 // editor, a failed navigation as an alert, and "초기화" as the address
-// box's default button.
+// box's default button; without its engine module, the pane says why.
 
 #include "datawindowfixture.h"
 #include "mainformfixture.h"
@@ -14,14 +14,15 @@
 #include "tools/ui/datawindow.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
+#include "tools/ui/webenginemodule.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using namespace MainFormFixture;
 
@@ -63,7 +64,8 @@ private:
             body = "<html><body><h1>Second page</h1><p>line two</p></body></html>";
         else
             status = "404 Not Found", body = "<html><body>missing</body></html>";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + status +
+                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
@@ -73,7 +75,7 @@ private:
 
 QString CurrentUrl(TBrowserPane* pane)
 {
-    return pane->WebBrowser() ? pane->WebBrowser()->url().toString() : QString();
+    return pane->CurrentUrl().toString();
 }
 
 } // namespace
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void initTestCase();
     void browseAndTakeTheText();
     void clearIsTheDefaultButton();
+    void missingEngineModuleIsExplained_data();
+    void missingEngineModuleIsExplained();
 
 private:
     QTemporaryDir m_tmp;
@@ -95,7 +99,8 @@ void TestBrowserPane::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_tmp.isValid());
-    QVERIFY2(FakeAdbPresent(), "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
+    QVERIFY2(FakeAdbPresent(),
+             "TESSAVIEW_FAKEADB_DIR must name the folder of the fake bridge (set by ctest)");
     QVERIFY(UseScenario(m_tmp.filePath(QStringLiteral("scenario.txt")), OneDevice));
 }
 
@@ -115,7 +120,8 @@ void TestBrowserPane::browseAndTakeTheText()
 
     // The editor's address, without a scheme, opens in the pane with "http://".
     QSignalSpy finished(pane, &TBrowserPane::NavigationFinished);
-    editors->ActiveEditView()->SetTextAndHome(QStringLiteral("  ") + server.Address("first") + QStringLiteral("\r\n"));
+    editors->ActiveEditView()->SetTextAndHome(QStringLiteral("  ") + server.Address("first") +
+                                              QStringLiteral("\r\n"));
     QVERIFY(editors->actOpenInnerWeb->isEnabled());
     editors->actOpenInnerWeb->trigger();
     QVERIFY(form->BrowserPane()->isVisible());
@@ -138,13 +144,13 @@ void TestBrowserPane::browseAndTakeTheText()
     QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("http://") + server.Address("first"), 30000);
     pane->actWebBrowserGoForward->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane->WebBrowser()->history()->canGoForward(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->CanGoForward(), 30000);
     pane->actWebBrowserGoForward->trigger();
     QCOMPARE(CurrentUrl(pane), QStringLiteral("http://") + server.Address("second"));
 
     // The page's text, without markup, replaces the active editor's text, as
     // one step that Ctrl+Z takes back.
-    QTRY_VERIFY_WITH_TIMEOUT(!pane->WebBrowser()->page()->isLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->IsLoading(), 30000);
     editors->ActiveEditView()->SetTextAndHome(QStringLiteral("before"));
     pane->actPasteSourceEditor->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(editors->ActiveEditView()->text().contains(QStringLiteral("Second page")),
@@ -232,6 +238,49 @@ void TestBrowserPane::clearIsTheDefaultButton()
     const QColor red = tile().pixelColor(0, 8);
     QVERIFY(red.alpha() > 0);
     QVERIFY(red.red() > 100 && red.green() < 60 && red.blue() < 60);
+}
+
+void TestBrowserPane::missingEngineModuleIsExplained_data()
+{
+    QTest::addColumn<QByteArray>("moduleBytes"); // empty: no module file at all
+    QTest::addColumn<QString>("reasonHolds");
+    QTest::newRow("missing") << QByteArray() << TWebEngineModule::FileName();
+    QTest::newRow("not a library") << QByteArray("not a shared library\n") << TWebEngineModule::FileName();
+}
+
+void TestBrowserPane::missingEngineModuleIsExplained()
+{
+    QFETCH(QByteArray, moduleBytes);
+    QFETCH(QString, reasonHolds);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!moduleBytes.isEmpty()) {
+        QFile module(folder.filePath(TWebEngineModule::FileName()));
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.write(moduleBytes);
+    }
+    const QByteArray saved = qgetenv("TESSAVIEW_PLUGIN_DIR");
+    qputenv("TESSAVIEW_PLUGIN_DIR", QFile::encodeName(folder.path()));
+    const auto restore = qScopeGuard([&saved] { qputenv("TESSAVIEW_PLUGIN_DIR", saved); });
+
+    TFakeDataWindowHost host;
+    TBrowserPane pane(&host, nullptr);
+    QSignalSpy finished(&pane, &TBrowserPane::NavigationFinished);
+    pane.OpenAddress(QStringLiteral("http://127.0.0.1:1/"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(pane.WebBrowser(), nullptr);
+    QVERIFY(pane.Unavailable().startsWith(QStringLiteral("내장 브라우저를 불러올 수 없습니다: ")));
+    QVERIFY2(pane.Unavailable().contains(reasonHolds), qPrintable(pane.Unavailable()));
+    // The pane shows the reason where the page would be, and the box and its
+    // commands go on without an engine.
+    auto* message = pane.findChild<QLabel*>(QStringLiteral("BrowserMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->text(), pane.Unavailable());
+    pane.actWebBrowserBack->trigger();
+    pane.actClearWebBrowser->trigger();
+    QVERIFY(pane.edtURL->text().isEmpty());
+    QCOMPARE(pane.CurrentUrl(), QUrl());
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "tools/ui/datawindowhost.h"
 #include "tools/ui/editview.h"
 #include "tools/ui/sourceeditors.h"
+#include "tools/ui/webenginemodule.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -20,10 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
+#include <QVariant>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -37,9 +35,9 @@ constexpr int AbortedLoad = -3;
 const QString NoDocumentText = QStringLiteral("브라우저에 표시된 문서가 없습니다.");
 
 // The page's text without markup; an XML document's root has no rendered text.
-const QString PageTextScript = QStringLiteral(
-    "(function () { var e = document.documentElement; if (!e) return null;"
-    " return typeof e.innerText === 'string' ? e.innerText : e.textContent; })()");
+const QString PageTextScript =
+    QStringLiteral("(function () { var e = document.documentElement; if (!e) return null;"
+                   " return typeof e.innerText === 'string' ? e.innerText : e.textContent; })()");
 
 constexpr const char* ClearGlyph = "blank-page";
 
@@ -133,13 +131,39 @@ TBrowserPane::TBrowserPane(IDataWindowHost* host, TSourceEditors* editors, QWidg
     layout->addWidget(body, 1);
 }
 
-TBrowserPane::~TBrowserPane() = default;
+TBrowserPane::~TBrowserPane()
+{
+    // The view reports to this pane up to its end: it goes while the pane is whole.
+    if (m_view)
+        delete m_view->Widget();
+}
+
+QWidget* TBrowserPane::WebBrowser() const
+{
+    return m_view ? m_view->Widget() : nullptr;
+}
+
+QUrl TBrowserPane::CurrentUrl() const
+{
+    return m_view ? m_view->Address() : QUrl();
+}
+
+bool TBrowserPane::CanGoForward() const
+{
+    return m_view && m_view->CanGoForward();
+}
+
+bool TBrowserPane::IsLoading() const
+{
+    return m_view && m_view->IsLoading();
+}
 
 void TBrowserPane::CreateActions()
 {
     actWebBrowserBack = CreateCommand(this, "actWebBrowserBack", QStringLiteral("뒤로"), {}, "back");
     connect(actWebBrowserBack, &QAction::triggered, this, &TBrowserPane::actWebBrowserBackExecute);
-    actWebBrowserGoForward = CreateCommand(this, "actWebBrowserGoForward", QStringLiteral("앞으로"), {}, "forward");
+    actWebBrowserGoForward =
+        CreateCommand(this, "actWebBrowserGoForward", QStringLiteral("앞으로"), {}, "forward");
     connect(actWebBrowserGoForward, &QAction::triggered, this, &TBrowserPane::actWebBrowserGoForwardExecute);
     actReloadWebBrowser = CreateCommand(this, "actReloadWebBrowser", QStringLiteral("다시읽기"),
                                         QStringLiteral("다시읽기"), "refresh");
@@ -147,8 +171,8 @@ void TBrowserPane::CreateActions()
     actClearWebBrowser = CreateCommand(this, "actClearWebBrowser", QStringLiteral("초기화"),
                                        QStringLiteral("초기화 (Ctrl+Enter)"), ClearGlyph);
     connect(actClearWebBrowser, &QAction::triggered, this, &TBrowserPane::actClearWebBrowserExecute);
-    actPasteSourceEditor =
-        CreateCommand(this, "actPasteSourceEditor", QStringLiteral("결과값 에디터에 붙여넣기"), {}, "paste-editor");
+    actPasteSourceEditor = CreateCommand(this, "actPasteSourceEditor",
+                                         QStringLiteral("결과값 에디터에 붙여넣기"), {}, "paste-editor");
     connect(actPasteSourceEditor, &QAction::triggered, this, &TBrowserPane::actPasteSourceEditorExecute);
 }
 
@@ -215,30 +239,37 @@ bool TBrowserPane::EnsureBrowser()
     TRACE_SCOPE("EnsureBrowser");
     const auto wait = TWaitCursor::Show();
     AllowEngineAsRoot();
-    m_view = new QWebEngineView(this);
-    m_view->setObjectName(QStringLiteral("WebBrowser"));
-    QWebEnginePage* page = m_view->page();
-    connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserPane::WebBrowserLoadingChanged);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                if (status == QWebEnginePage::NormalTerminationStatus)
-                    return;
-                if (!m_loadedOnce) {
-                    EngineFailed(QStringLiteral("내장 브라우저를 시작할 수 없습니다 (종료 코드 %1).").arg(exitCode));
-                    return;
-                }
-                m_host->ShowAlert(QStringLiteral("오류"),
-                                  TAlertManager::ErrorText(QStringLiteral("브라우저가 비정상 종료되었습니다.")));
-                Q_EMIT NavigationFinished(false);
-            });
-    connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
-        // Links followed in the page show their address; a blank page keeps the box as it is.
-        if (url.isValid() && url.scheme() != QLatin1String("about") && !edtURL->hasFocus())
-            edtURL->setText(url.toString());
-    });
-    m_stack->addWidget(m_view);
-    m_stack->setCurrentWidget(m_view);
+    const TWebEngineModule::TResult module = TWebEngineModule::Load();
+    if (!module.engine) {
+        EngineFailed(QStringLiteral("내장 브라우저를 불러올 수 없습니다: ") + module.error);
+        return false;
+    }
+    m_view = module.engine->CreateView(this, this);
+    QWidget* view = m_view->Widget();
+    view->setObjectName(QStringLiteral("WebBrowser"));
+    m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
     return true;
+}
+
+void TBrowserPane::WebRendererEnded(bool normal, int exitCode)
+{
+    if (normal)
+        return;
+    if (!m_loadedOnce) {
+        EngineFailed(QStringLiteral("내장 브라우저를 시작할 수 없습니다 (종료 코드 %1).").arg(exitCode));
+        return;
+    }
+    m_host->ShowAlert(QStringLiteral("오류"),
+                      TAlertManager::ErrorText(QStringLiteral("브라우저가 비정상 종료되었습니다.")));
+    Q_EMIT NavigationFinished(false);
+}
+
+void TBrowserPane::WebUrlChanged(const QUrl& url)
+{
+    // Links followed in the page show their address; a blank page keeps the box as it is.
+    if (url.isValid() && url.scheme() != QLatin1String("about") && !edtURL->hasFocus())
+        edtURL->setText(url.toString());
 }
 
 void TBrowserPane::EngineFailed(const QString& reason)
@@ -247,40 +278,41 @@ void TBrowserPane::EngineFailed(const QString& reason)
     m_placeholder->setText(reason);
     m_stack->setCurrentWidget(m_placeholder);
     if (m_view) {
-        m_view->hide();
-        m_view->deleteLater();
+        QWidget* view = m_view->Widget();
         m_view = nullptr;
+        view->hide();
+        view->deleteLater();
     }
     Q_EMIT NavigationFinished(false);
 }
 
-void TBrowserPane::WebBrowserLoadingChanged(const QWebEngineLoadingInfo& info)
+void TBrowserPane::WebLoadChanged(const TWebLoadResult& result)
 {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    switch (result.status) {
+    case WebLoad::Started:
         return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case WebLoad::Succeeded:
         m_loadedOnce = true;
         Q_EMIT NavigationFinished(true);
         return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case WebLoad::Stopped:
         m_loadedOnce = true;
         Q_EMIT NavigationFinished(false);
         return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
+    case WebLoad::Failed:
         break;
     }
     m_loadedOnce = true;
     // A server's error page is a page like any other, and a load replaced by
     // the next one is no error.
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    if (result.httpStatus) {
         Q_EMIT NavigationFinished(true);
         return;
     }
-    if (info.errorCode() != AbortedLoad)
+    if (result.errorCode != AbortedLoad)
         m_host->ShowAlert(QStringLiteral("오류"),
-                          TAlertManager::ErrorText(info.errorString() + QStringLiteral(" (") +
-                                                   info.url().toString() + QLatin1Char(')')));
+                          TAlertManager::ErrorText(result.errorString + QStringLiteral(" (") +
+                                                   result.url.toString() + QLatin1Char(')')));
     Q_EMIT NavigationFinished(false);
 }
 
@@ -295,13 +327,14 @@ void TBrowserPane::Navigate(const QString& address)
 {
     if (!EnsureBrowser())
         return;
-    const QUrl url = address.trimmed().isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address);
+    const QUrl url =
+        address.trimmed().isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(address);
     if (!url.isValid()) {
         m_host->ShowAlert(QStringLiteral("오류"),
                           TAlertManager::ErrorText(QStringLiteral("주소가 올바르지 않습니다: ") + address));
         return;
     }
-    m_view->setUrl(url);
+    m_view->Navigate(url);
 }
 
 void TBrowserPane::edtURLKeyPress()
@@ -328,14 +361,14 @@ void TBrowserPane::actWebBrowserBackExecute()
     TRACE_SCOPE("actWebBrowserBackExecute");
     // Without history there is nowhere to go, and nothing to say.
     if (m_view)
-        m_view->back();
+        m_view->Back();
 }
 
 void TBrowserPane::actWebBrowserGoForwardExecute()
 {
     TRACE_SCOPE("actWebBrowserGoForwardExecute");
     if (m_view)
-        m_view->forward();
+        m_view->Forward();
 }
 
 void TBrowserPane::actPasteSourceEditorExecute()
@@ -351,18 +384,16 @@ void TBrowserPane::actPasteSourceEditorExecute()
     // The text comes back later; the editor or the pane may be gone by then.
     QPointer<TEditView> target(editor);
     QPointer<TBrowserPane> self(this);
-    m_view->page()->runJavaScript(PageTextScript, QWebEngineScript::ApplicationWorld,
-                                  [self, target](const QVariant& result) {
-                                      if (!self)
-                                          return;
-                                      if (result.isNull() || !result.isValid()) {
-                                          self->m_host->ShowAlert(QStringLiteral("오류"),
-                                                                  TAlertManager::ErrorText(NoDocumentText));
-                                          return;
-                                      }
-                                      // A page's text can be megabytes: a second's work.
-                                      const auto wait = TWaitCursor::Show();
-                                      if (target)
-                                          target->ReplaceText(result.toString());
-                                  });
+    m_view->RunScript(PageTextScript, [self, target](const QVariant& result) {
+        if (!self)
+            return;
+        if (result.isNull() || !result.isValid()) {
+            self->m_host->ShowAlert(QStringLiteral("오류"), TAlertManager::ErrorText(NoDocumentText));
+            return;
+        }
+        // A page's text can be megabytes: a second's work.
+        const auto wait = TWaitCursor::Show();
+        if (target)
+            target->ReplaceText(result.toString());
+    });
 }

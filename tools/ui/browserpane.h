@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/ui/webview.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -10,16 +12,14 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
-class QWebEngineLoadingInfo;
-class QWebEngineView;
 class TSourceEditors;
 
 // The browser pane: back and forward, the address box, reload and clear, and
 // the page's text into the active editor, over an embedded browser. The
-// browser engine starts the first time the pane is shown or asked to
-// navigate, so that start-up does not pay for it. Main thread only; the host
-// must outlive the pane.
-class TBrowserPane : public QWidget
+// browser engine's module is loaded and the engine started the first time the
+// pane is shown or asked to navigate, so that start-up does not pay for it.
+// Main thread only; the host must outlive the pane.
+class TBrowserPane : public QWidget, private IWebViewListener
 {
     Q_OBJECT
 public:
@@ -33,8 +33,12 @@ public:
     QAction* actPasteSourceEditor = nullptr;
     QLineEdit* edtURL = nullptr;
 
-    // The embedded browser; null until the engine was started.
-    QWebEngineView* WebBrowser() const { return m_view; }
+    // The embedded browser's widget; null until the engine was started.
+    QWidget* WebBrowser() const;
+    // The page shown, empty before the engine was started.
+    QUrl CurrentUrl() const;
+    bool CanGoForward() const;
+    bool IsLoading() const;
     // Why the engine could not run, in one line; empty while it works.
     QString Unavailable() const { return m_unavailable; }
 
@@ -67,7 +71,9 @@ private:
     // Starts the engine and the view when they are not there yet; false when
     // the engine cannot run.
     bool EnsureBrowser();
-    void WebBrowserLoadingChanged(const QWebEngineLoadingInfo& info);
+    void WebLoadChanged(const TWebLoadResult& result) override;
+    void WebUrlChanged(const QUrl& url) override;
+    void WebRendererEnded(bool normal, int exitCode) override;
     void EngineFailed(const QString& reason);
     // "초기화" drawn as the address box's default button, in the pane's colours.
     void EmphasiseDefaultButton();
@@ -76,7 +82,7 @@ private:
     TSourceEditors* m_editors;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_placeholder = nullptr;
-    QWebEngineView* m_view = nullptr;
+    IWebView* m_view = nullptr;
     QString m_unavailable;
     bool m_loadedOnce = false;
 };

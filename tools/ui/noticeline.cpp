@@ -4,13 +4,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-TNoticeLine::TNoticeLine(QStyle::StandardPixmap icon, QWidget* parent) : QWidget(parent)
+TNoticeLine::TNoticeLine(QStyle::StandardPixmap icon, QWidget* parent) : QWidget(parent), m_iconKind(icon)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(6);
+    // The icon is looked up when a notice first shows: the style's first
+    // standard icon searches the desktop's icon themes on disk, which start-up
+    // need not wait for.
     m_icon = new QLabel(this);
-    m_icon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(16, 16));
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("NoticeText"));
     m_label->setTextFormat(Qt::PlainText);
@@ -31,6 +33,8 @@ void TNoticeLine::SetNotice(const QString& text)
     QString oneLine = text;
     oneLine.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
     m_label->setToolTip(oneLine);
+    if (!text.isEmpty() && m_icon->pixmap().isNull())
+        m_icon->setPixmap(style()->standardIcon(m_iconKind, nullptr, this).pixmap(16, 16));
     setVisible(!text.isEmpty());
     Elide();
 }

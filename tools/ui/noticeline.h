@@ -24,6 +24,7 @@ protected:
 private:
     void Elide();
 
+    QStyle::StandardPixmap m_iconKind;
     QLabel* m_icon = nullptr;
     QLabel* m_label = nullptr;
     QString m_text;
