@@ -295,7 +295,8 @@ void TestThemes::damagedSkinFile_data()
     QTest::newRow("missing") << QByteArray() << false;
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("truncated") << shipped.left(shipped.size() / 2) << true;
-    QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0 not skins", 24) << true;
+    static const char Garbage[] = "\x89PNG\r\n\x1a\n\0\0\0 not skins";
+    QTest::newRow("garbage") << QByteArray(Garbage, sizeof Garbage - 1) << true;
     QTest::newRow("another format") << QByteArray(R"({"skins": [{"name": "Blue"}]})") << true;
     QTest::newRow("a newer version") << QByteArray(R"({"format": "Tessaview skins", "version": 2,
         "skins": [{"name": "Blue"}]})") << true;
