@@ -355,7 +355,7 @@ void TestDeviceList::timeLimitUsesLinesSoFarLeavesChild()
     QVERIFY(
         m_bridge.SetScenario("pidfile " + pidFile.toLocal8Bit() +
                             "\nout * daemon started successfully\\r\\n\nout List of devices attached\\r\\n\n"
-                            "out emulator-5554\\tdevice\\r\\n\nout partial\nhang\n"));
+                            "out emulator-5554\\tdevice\\r\\n\nout partial\\tdevice\nhang\n"));
     TDeviceList list(m_host.get());
     list.SetTrackingEnabled(false);
     list.SetListingTimeLimit(1);
