@@ -4,7 +4,9 @@ BUILD ?= build
 JOBS ?= 2
 # ccache, where installed, makes a rebuild in a fresh clone cheap; nothing needs it.
 LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache,)
-CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+# The benchmarks are built by `make bench` only (in their Release folder):
+# no test runs them, and they would lengthen every test build.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVIEW_BUILD_BENCH=OFF $(LAUNCHER)
 
 .PHONY: deps configure build run test test-asan test-tsan fuzz bench screenshots clean
 
