@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <mutex>
+
 namespace {
 
 constexpr int DevicesTimeout = 10000;
@@ -66,9 +68,11 @@ QString ProgramPath(const QString& adbPath)
     return folder + ProgramFileName();
 }
 
-TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter, const QString& since)
+TAdbCommand Logcat(const QString& adbPath, const QString& serial, const QString& levelLetter,
+                   const QString& since)
 {
-    QStringList args{QStringLiteral("-s"), serial, QStringLiteral("logcat"), QStringLiteral("-v"), QStringLiteral("time")};
+    QStringList args{QStringLiteral("-s"), serial, QStringLiteral("logcat"), QStringLiteral("-v"),
+                     QStringLiteral("time")};
     if (!since.isEmpty())
         args << QStringLiteral("-T") << since;
     args << QStringLiteral("*:") + levelLetter;
@@ -132,8 +136,34 @@ TAdbCommand ListAllProcesses(const QString& adbPath, const QString& serial)
         ProcessesTimeout);
 }
 
+namespace {
+
+// QCoreApplication caches the program's path in statics it fills without a
+// lock on first use, so the first call must not come from a worker: the
+// folder is taken once on the application's thread as the application starts.
+std::mutex g_folderLock;
+QString g_workingFolder;
+bool g_workingFolderKnown = false;
+
+void KnowWorkingFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const std::lock_guard lock(g_folderLock);
+    g_workingFolder = folder;
+    g_workingFolderKnown = true;
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(KnowWorkingFolder)
+
 QString WorkingFolder()
 {
+    {
+        const std::lock_guard lock(g_folderLock);
+        if (g_workingFolderKnown)
+            return g_workingFolder;
+    }
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QString();

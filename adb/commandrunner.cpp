@@ -2,6 +2,7 @@
 
 #include "base/linecutter.h"
 #include "base/text.h"
+#include "base/threadsync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -248,6 +249,7 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
+    SyncBeforeFork();
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         t_lastError = process.errorString();

@@ -1,5 +1,7 @@
 #include "base/parallelfor.h"
 
+#include "base/threadsync.h"
+
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -93,14 +95,21 @@ void ParallelFor(qsizetype count, qsizetype minPerThread,
     state->chunks = chunks;
     const int helpers = std::min(Helpers(), chunks - 1);
     for (int i = 0; i < helpers; ++i) {
-        Pool().tryStart([state] {
-            if (const int done = state->Run())
+        std::function<void()> help = [state] {
+            SyncAcquire(&Pool());
+            if (const int done = state->Run()) {
+                SyncRelease(state.get());
                 state->helped.release(done);
-        });
+            }
+        };
+        // The pool's queue and the semaphore order the hand-overs both ways.
+        SyncRelease(&Pool());
+        Pool().tryStart(std::move(help));
     }
     const int mine = state->Run();
     // Only chunks a helper has taken are left, and each is being worked on.
     state->helped.acquire(chunks - mine);
+    SyncAcquire(state.get());
     if (state->error)
         std::rethrow_exception(state->error);
 }

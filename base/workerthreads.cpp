@@ -1,6 +1,7 @@
 #include "base/workerthreads.h"
 
 #include "base/handoverthread.h"
+#include "base/threadsync.h"
 
 #include <QDeadlineTimer>
 
@@ -21,6 +22,8 @@ void TWorkerThreads::Start(QThread* thread, std::function<void()> onEnded)
     }
     thread->setParent(this);
     m_threads.append(TEntry{thread, std::move(onEnded), false});
+    if (!qobject_cast<THandOverThread*>(thread))
+        SyncOnThreadEnd(thread);
     // This object is the context: once it is gone, nothing of the owner runs.
     connect(thread, &QThread::finished, this, [this, thread] { Ended(thread); });
     thread->start();
@@ -51,6 +54,7 @@ void TWorkerThreads::Ended(QThread* thread)
     }
     // finished() comes just before run()'s thread is gone; the wait is short.
     thread->wait();
+    SyncAcquire(thread);
     thread->deleteLater();
     if (onEnded)
         onEnded();
@@ -95,5 +99,8 @@ bool TWorkerThreads::WaitThread(QThread* thread, int msecs)
 {
     if (auto* handOver = qobject_cast<THandOverThread*>(thread))
         return handOver->WaitDetached(msecs);
-    return thread->wait(QDeadlineTimer(msecs));
+    if (!thread->wait(QDeadlineTimer(msecs)))
+        return false;
+    SyncAcquire(thread);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "adb/commandrunner.h"
 #include "adb/devicelisting.h"
 #include "base/levelletter.h"
+#include "base/threadsync.h"
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/appnames.h"
@@ -61,7 +62,8 @@ void InstallInterruptHandlers()
 class TPrintingHost : public ILogcatHost
 {
 public:
-    TPrintingHost(TRecordStore& store, RecordFormat format) : m_store(store), m_format(format), m_out(stdout, false)
+    TPrintingHost(TRecordStore& store, RecordFormat format)
+        : m_store(store), m_format(format), m_out(stdout, false)
     {
     }
 
@@ -288,6 +290,7 @@ int RunCaptureCommand(TCliProcess process, const std::vector<std::string>& args)
         thread.start();
         loop.exec();
         thread.wait();
+        SyncAcquire(&thread);
         QObject::disconnect(poll);
         // The last hand-overs may still be queued behind the end of the loop.
         QCoreApplication::sendPostedEvents();

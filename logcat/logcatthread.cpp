@@ -1,5 +1,7 @@
 #include "logcat/logcatthread.h"
 
+#include "base/threadsync.h"
+
 #include <QProcess>
 
 namespace {
@@ -96,6 +98,7 @@ void TLogcatThread::ExecuteAndCapture()
     process.setStandardInputFile(QProcess::nullDevice());
     if (!m_workingDir.isEmpty())
         process.setWorkingDirectory(m_workingDir);
+    SyncBeforeFork();
     process.start(m_program, m_arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return; // no bridge: end without output; the end handler takes over

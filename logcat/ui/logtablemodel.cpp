@@ -1,5 +1,6 @@
 #include "logcat/ui/logtablemodel.h"
 
+#include "base/threadsync.h"
 #include "logcat/recordstore.h"
 
 #include <QBrush>
@@ -191,6 +192,7 @@ void TLogTableModel::StartSort(TTableRows::TSort sort)
     const quint64 serial = ++m_sortSerial;
     m_sortThread = QThread::create([job = m_sortJob, cancel = m_sortCancel] { job->Run(cancel.get()); });
     m_sortThread->setObjectName(QStringLiteral("TableSort"));
+    SyncOnThreadEnd(m_sortThread);
     connect(m_sortThread, &QThread::finished, this, [this, serial] {
         if (serial == m_sortSerial && m_sortThread)
             SortFinished();
@@ -202,6 +204,7 @@ void TLogTableModel::StartSort(TTableRows::TSort sort)
 void TLogTableModel::SortFinished()
 {
     m_sortThread->wait();
+    SyncAcquire(m_sortThread);
     delete std::exchange(m_sortThread, nullptr);
     const std::shared_ptr<TSortJob> job = std::exchange(m_sortJob, nullptr);
     m_sortCancel.reset();
@@ -226,6 +229,7 @@ bool TLogTableModel::CancelSort()
         return false;
     m_sortCancel->store(true);
     m_sortThread->wait();
+    SyncAcquire(m_sortThread);
     delete std::exchange(m_sortThread, nullptr);
     ++m_sortSerial;
     m_sortJob.reset();

@@ -5,6 +5,7 @@
 
 #include "adb/adbcommand.h"
 #include "adb/commandrunner.h"
+#include "base/threadsync.h"
 #include "fakeadbfixture.h"
 
 #include <QCoreApplication>
@@ -457,8 +458,10 @@ quint32 LeaveChildOnWorker()
 {
     quint32 exitCode = 0;
     std::unique_ptr<QThread> worker(QThread::create([&exitCode] { exitCode = LeaveChild(); }));
+    SyncOnThreadEnd(worker.get());
     worker->start();
     worker->wait();
+    SyncAcquire(worker.get());
     return exitCode;
 }
 
@@ -496,10 +499,14 @@ void TestCommandRunner::quitKillsLeftChildren_data()
 {
     QTest::addColumn<QString>("thread");
     QTest::addColumn<QString>("end");
-    QTest::newRow("main thread, exec returns") << "main" << "exec";
-    QTest::newRow("main thread, no event loop") << "main" << "destroy";
-    QTest::newRow("worker, exec returns") << "worker" << "exec";
-    QTest::newRow("worker, no event loop") << "worker" << "destroy";
+    QTest::newRow("main thread, exec returns") << "main"
+                                               << "exec";
+    QTest::newRow("main thread, no event loop") << "main"
+                                                << "destroy";
+    QTest::newRow("worker, exec returns") << "worker"
+                                          << "exec";
+    QTest::newRow("worker, no event loop") << "worker"
+                                           << "destroy";
 }
 
 void TestCommandRunner::quitKillsLeftChildren()
