@@ -86,10 +86,11 @@ private:
 
     void Print()
     {
+        TRecordCursor cursor(m_store);
         for (qsizetype row = 0; row < m_rows.Count(); ++row) {
             const TRecordIndex record = m_rows.RecordAt(row);
             if (!m_crashes || InCrashGroup(record))
-                PrintRecord(m_store, record, m_format, m_out);
+                PrintRecord(cursor.At(record), m_format, m_out);
         }
     }
 
@@ -97,7 +98,7 @@ private:
     // have its pid, up to CrashGroupRecords in all. Groups may span batches.
     bool InCrashGroup(TRecordIndex record)
     {
-        const QByteArrayView pid = m_store.FieldUtf8(record, LogField::Pid);
+        const QByteArrayView pid = m_store.NameUtf8(record, LogField::Pid);
         if (m_store.IsCrashStart(record)) {
             m_groupPid = pid.toByteArray();
             m_groupLeft = CrashGroupRecords - 1;

@@ -279,10 +279,15 @@ bool TOutput::Flush()
 
 void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out)
 {
+    PrintRecord(store.Read(index), format, out);
+}
+
+void PrintRecord(const TRecordRef& record, RecordFormat format, TOutput& out)
+{
     QByteArrayView values[FieldCount];
     for (size_t i = 0; i < FieldCount; ++i)
-        values[i] = store.FieldUtf8(index, PrintedFields[i]);
-    WriteRecord(store.RecId(index), values, format, out);
+        values[i] = record.Utf8(PrintedFields[i]);
+    WriteRecord(record.RecId(), values, format, out);
 }
 
 void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
@@ -297,6 +302,7 @@ void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
 
 void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out)
 {
+    TRecordCursor cursor(store);
     for (qsizetype row = 0; row < store.VisibleCount(); ++row)
-        PrintRecord(store, store.VisibleToRecord(row), format, out);
+        PrintRecord(cursor.At(store.VisibleToRecord(row)), format, out);
 }

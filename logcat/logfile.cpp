@@ -85,25 +85,36 @@ void TLogFileWriter::Write(const TRecordStore& store, TRecordIndex record)
 {
     if (m_failed)
         return;
-    const QByteArrayView text = store.FieldUtf8(record, LogField::Text);
+    if (m_cursorStore != &store) {
+        m_cursor = std::make_unique<TRecordCursor>(store);
+        m_cursorStore = &store;
+    }
+    Write(m_cursor->At(record));
+}
+
+void TLogFileWriter::Write(const TRecordRef& record)
+{
+    if (m_failed)
+        return;
+    const QByteArrayView text = record.Utf8(LogField::Text);
     const bool separator = text.startsWith(QByteArrayView(Separator, SeparatorLength));
     // A separator row holds nothing but its text (a buffer start, a reconnect
     // gap); written with empty fields around it, it would load back as a record
     // of level " " instead of a separator.
-    const bool textOnly = separator && store.FieldUtf8(record, LogField::Time).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Level).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Tag).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Pid).isEmpty();
+    const bool textOnly = separator && record.Utf8(LogField::Time).isEmpty() &&
+                          record.Utf8(LogField::Level).isEmpty() &&
+                          record.Utf8(LogField::Tag).isEmpty() &&
+                          record.Utf8(LogField::Pid).isEmpty();
     if (textOnly || (m_lines == 0 && separator)) {
         Put(text);
     } else {
-        Put(store.FieldUtf8(record, LogField::Time));
+        Put(record.Utf8(LogField::Time));
         Put(" ");
-        Put(store.FieldUtf8(record, LogField::Level));
+        Put(record.Utf8(LogField::Level));
         Put("/");
-        Put(store.FieldUtf8(record, LogField::Tag));
+        Put(record.Utf8(LogField::Tag));
         Put("(");
-        Put(store.FieldUtf8(record, LogField::Pid));
+        Put(record.Utf8(LogField::Pid));
         Put("): ");
         Put(text);
     }

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QIODevice;
+class TRecordCursor;
+class TRecordRef;
 class TRecordStore;
 class TTableRows;
 
@@ -60,7 +63,11 @@ public:
     TLogFileWriter(const TLogFileWriter&) = delete;
     TLogFileWriter& operator=(const TLogFileWriter&) = delete;
 
+    // Reads the store a block at a time: the writer keeps the block of the
+    // record written last pinned, so rows in record order cost one
+    // decompression a block. The store must not change between calls.
     void Write(const TRecordStore& store, TRecordIndex record);
+    void Write(const TRecordRef& record);
     // Writes what is buffered. False once any write has failed.
     bool Flush();
     bool Failed() const { return m_failed; }
@@ -73,6 +80,8 @@ private:
     bool WriteOut(QByteArrayView bytes);
 
     QIODevice& m_out;
+    std::unique_ptr<TRecordCursor> m_cursor;
+    const TRecordStore* m_cursorStore = nullptr;
     QByteArray m_buffer;
     qsizetype m_used = 0;
     qint64 m_lines = 0;

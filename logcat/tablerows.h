@@ -3,6 +3,7 @@
 #include "base/largememory.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/logrecord.h"
+#include "logcat/recordstore.h"
 
 #include <QByteArrayView>
 #include <QStringList>
@@ -120,7 +121,7 @@ private:
     // until its next reset.
     struct TRun
     {
-        QByteArrayView value;
+        QByteArray value; // a copy: a text or time is read from a block that may go
         qsizetype end;
         std::vector<TRecordIndex> records;
     };
@@ -147,7 +148,11 @@ private:
     quint64 m_version = 0;
     // The rows in record order and, for a column, each one's value.
     std::vector<TRecordIndex> m_records;
+    // Level, pid, tag and app: views into the store's name tables. Time and
+    // text: where each is, read on the worker a block at a time.
     std::vector<QByteArrayView, TLargeAllocator<QByteArrayView>> m_values;
+    std::vector<TFieldPlace, TLargeAllocator<TFieldPlace>> m_places;
+    const TRecordStore* m_store = nullptr;
     // After Run: positions into m_records in the table's order, and where
     // each group of equal values ends.
     std::vector<quint32> m_order;

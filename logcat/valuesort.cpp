@@ -86,10 +86,12 @@ bool SortByKey(TItem* items, TItem* spare, size_t n, const std::atomic<bool>* ca
 // whole values are compared.
 int CompareFrom(const TItem& a, const TItem& b, qsizetype depth)
 {
-    if (depth > 0 && qsizetype(std::min(a.size, b.size)) > depth)
+    if (qsizetype(std::min(a.size, b.size)) > depth)
         return CompareBytes(QByteArrayView(a.data + depth, a.size - depth),
                             QByteArrayView(b.data + depth, b.size - depth));
-    return CompareBytes(QByteArrayView(a.data, a.size), QByteArrayView(b.data, b.size));
+    // The shorter one ends before `depth`: it is the other's beginning, the
+    // bytes after it being the zeros of the padding, so the shorter comes first.
+    return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
 }
 
 // Where two values that agree before `depth` first differ, counted from the
@@ -115,22 +117,82 @@ constexpr size_t SmallGroup = 16;
 
 } // namespace
 
-std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, bool descending,
-                                       const std::atomic<bool>* cancel)
+namespace {
+
+class TViewSource : public IValueSource
 {
-    const size_t n = values.size();
-    std::vector<TItem, TLargeAllocator<TItem>> items(n);
-    for (size_t i = 0; i < n; ++i) {
-        // The values come in memory order: reading 16 bytes of each now
-        // saves going back to most of them in random order later.
-        items[i] = {0, {0, 0}, values[i].data(), quint32(values[i].size()), quint32(i)};
-        items[i].key = KeyAt(items[i], 0);
-        items[i].next[0] = KeyAt(items[i], 8);
-        items[i].next[1] = KeyAt(items[i], 16);
+public:
+    explicit TViewSource(std::span<const QByteArrayView> values) : m_values(values) {}
+    size_t Count() const override { return m_values.size(); }
+    void Read(std::span<const quint32> positions, const TTake& take) const override
+    {
+        for (size_t i = 0; i < positions.size(); ++i)
+            take(i, m_values[positions[i]]);
     }
+    void ReadAll(const TTake& take) const override
+    {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            take(i, m_values[i]);
+    }
+    const QByteArrayView* Views() const { return m_values.data(); }
+
+private:
+    std::span<const QByteArrayView> m_values;
+};
+
+std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView* views, bool descending,
+                                const std::atomic<bool>* cancel)
+{
+    const size_t n = source.Count();
+    std::vector<TItem, TLargeAllocator<TItem>> items(n);
+    // The values come in memory order: reading 24 bytes of each now saves
+    // going back to most of them in random order later.
+    source.ReadAll([&](size_t i, QByteArrayView value) {
+        TItem& item = items[i];
+        item = {0, {0, 0}, value.data(), quint32(value.size()), quint32(i)};
+        item.key = KeyAt(item, 0);
+        item.next[0] = KeyAt(item, 8);
+        item.next[1] = KeyAt(item, 16);
+        // Read values are gone after the call; their bytes come back when a group needs them.
+        if (!views)
+            item.data = nullptr;
+    });
     std::vector<TItem, TLargeAllocator<TItem>> spare(n);
     if (!SortByKey(items.data(), spare.data(), n, cancel))
         return std::nullopt;
+
+    // Copies of the values of groups that need their bytes, innermost last.
+    std::vector<std::vector<char>> copies;
+    // The values of items [begin, end) at hand; a marker on the work stack
+    // lets them go once every smaller group of the range is done.
+    const auto needBytes = [&](std::vector<TRange>& stack, size_t begin, size_t end) {
+        if (views || items[begin].data)
+            return;
+        std::vector<std::pair<quint32, size_t>> wanted; // position, item
+        wanted.reserve(end - begin);
+        size_t total = 0;
+        for (size_t k = begin; k < end; ++k) {
+            wanted.emplace_back(items[k].index, k);
+            total += items[k].size;
+        }
+        std::sort(wanted.begin(), wanted.end());
+        std::vector<quint32> positions(wanted.size());
+        for (size_t i = 0; i < wanted.size(); ++i)
+            positions[i] = wanted[i].first;
+        std::vector<char>& copy = copies.emplace_back(std::max<size_t>(total, 1));
+        size_t used = 0;
+        source.Read(positions, [&](size_t i, QByteArrayView value) {
+            TItem& item = items[wanted[i].second];
+            // A source that changed under the sort gives what it has now.
+            const size_t size = std::min<size_t>(size_t(value.size()), item.size);
+            if (size > 0)
+                std::memcpy(copy.data() + used, value.data(), size);
+            item.size = quint32(size);
+            item.data = copy.data() + used;
+            used += size;
+        });
+        stack.push_back({begin, end, -1});
+    };
 
     // differs[i]: item i holds another value than item i - 1.
     std::vector<char, TLargeAllocator<char>> differs(n + 1, 1);
@@ -154,6 +216,12 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
     while (!work.empty()) {
         const TRange range = work.back();
         work.pop_back();
+        if (range.depth < 0) {
+            for (size_t k = range.begin; k < range.end; ++k)
+                items[k].data = nullptr;
+            copies.pop_back();
+            continue;
+        }
         if ((++rounds & 0xFF) == 0 && Cancelled(cancel))
             return std::nullopt;
         TItem* const first = items.data() + range.begin;
@@ -168,6 +236,13 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
             return CompareFrom(a, b, known < 2 ? 24 : range.depth);
         };
         if (count <= SmallGroup) {
+            // Bytes past the first 24 are needed when two values agree on those.
+            bool deep = known == 2;
+            for (const TItem* a = first; !deep && a < last; ++a)
+                for (const TItem* b = a + 1; !deep && b < last; ++b)
+                    deep = a->next[0] == b->next[0] && a->next[1] == b->next[1] && std::min(a->size, b->size) > 24;
+            if (deep)
+                needBytes(work, range.begin, range.end);
             // Insertion sort, which keeps equal values in the order given.
             for (TItem* i = first + 1; i < last; ++i) {
                 const TItem item = *i;
@@ -190,14 +265,22 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
             markTies(range.begin, range.end, range.depth + 8);
             continue;
         }
+        qsizetype longest = first->size;
+        for (const TItem* k = first + 1; k < last; ++k)
+            longest = std::max(longest, qsizetype(k->size));
+        if (longest > 24)
+            needBytes(work, range.begin, range.end);
         // Lines of a log often share long beginnings: go straight to the
         // first byte where some value of the group differs from the first.
-        qsizetype longest = first->size;
         qsizetype common = first->size;
-        for (const TItem* k = first + 1; k < last; ++k) {
-            longest = std::max(longest, qsizetype(k->size));
-            if (common > range.depth)
-                common = std::min(common, CommonFrom(*first, *k, range.depth));
+        if (!views && !first->data) {
+            // Every value fits the 24 bytes at hand, and they agree on those.
+            common = longest;
+        } else {
+            for (const TItem* k = first + 1; k < last; ++k) {
+                if (common > range.depth)
+                    common = std::min(common, CommonFrom(*first, *k, range.depth));
+            }
         }
         const qsizetype depth = std::max(range.depth, common);
         if (depth >= longest) {
@@ -214,7 +297,6 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
         markTies(range.begin, range.end, depth + 8);
     }
     spare = {};
-
     TValueOrder result;
     result.order.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -238,4 +320,18 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
         }
     }
     return result;
+}
+
+} // namespace
+
+std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, bool descending,
+                                       const std::atomic<bool>* cancel)
+{
+    const TViewSource source(values);
+    return Sort(source, source.Views(), descending, cancel);
+}
+
+std::optional<TValueOrder> SortByBytes(const IValueSource& values, bool descending, const std::atomic<bool>* cancel)
+{
+    return Sort(values, nullptr, descending, cancel);
 }
