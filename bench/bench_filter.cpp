@@ -92,8 +92,9 @@ TTextBytes TextBytes(const TRecordStore& store)
 {
     TTextBytes t;
     t.starts.reserve(size_t(store.RecordCount()) + 1);
+    TRecordCursor cursor(store);
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
-        const QByteArrayView text = store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Text);
+        const QByteArrayView text = cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text);
         t.starts.push_back(t.bytes.size());
         t.bytes.append(text.data(), size_t(text.size()));
         t.bytes.push_back('\0');

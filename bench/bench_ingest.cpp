@@ -94,7 +94,7 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     result.residentDelta = ResidentBytes() - before;
     result.refreshed = names.IsRefreshing();
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
-        if (!store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
+        if (!store.NameUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
             ++result.named;
     return result;
 }

@@ -74,10 +74,14 @@ quint64 Prefix(QByteArrayView value)
 bool SortedByText(const TRecordStore& store, const TTableRows& rows, bool descending)
 {
     std::vector<TRecordIndex> expected(size_t(store.RecordCount()));
-    for (size_t i = 0; i < expected.size(); ++i)
+    std::vector<QByteArray> texts(expected.size());
+    TRecordCursor cursor(store);
+    for (size_t i = 0; i < expected.size(); ++i) {
         expected[i] = TRecordIndex{quint32(i)};
+        texts[i] = cursor.At(expected[i]).Utf8(LogField::Text).toByteArray();
+    }
     std::stable_sort(expected.begin(), expected.end(), [&](TRecordIndex a, TRecordIndex b) {
-        const int c = CompareBytes(store.FieldUtf8(a, LogField::Text), store.FieldUtf8(b, LogField::Text));
+        const int c = CompareBytes(texts[a.value], texts[b.value]);
         return descending ? c > 0 : c < 0;
     });
     if (rows.Count() != qsizetype(expected.size()))
@@ -121,8 +125,9 @@ int main(int argc, char** argv)
     std::vector<quint64> prefixes(static_cast<size_t>(lineCount));
     const TTime floor = Best(
         [&] {
+            TRecordCursor cursor(store);
             for (qsizetype r = 0; r < lineCount; ++r)
-                prefixes[size_t(r)] = Prefix(store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Text));
+                prefixes[size_t(r)] = Prefix(cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text));
         },
         [&] { std::sort(prefixes.begin(), prefixes.end()); });
     std::printf("floor (std::sort of the 8-byte text prefixes): %.1f ms (cpu %.1f ms)\n", floor.wall * 1e3,

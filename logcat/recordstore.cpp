@@ -432,7 +432,8 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
     const qsizetype keySize = MakeHeaderKey(key, parsed.level, parsed.pid, parsed.tag, app);
     const quint32 header = m.InternHeader(key, keySize);
     m.EnsureSlot();
-    if (m.recIdRuns.empty())
+    if (m.recIdRuns.empty() ||
+        m.recIdRuns.back().second + (quint32(m.count) - m.recIdRuns.back().first) != m.nextRecId)
         m.recIdRuns.emplace_back(quint32(m.count), m.nextRecId);
     quint32 block = 0, offset = 0;
     char* p = m.blocks.Reserve(size, block, offset);

@@ -164,8 +164,9 @@ void TstRecordStore::deleteRecords()
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const int n = int(store.RecId(index)) - 1;
-        QCOMPARE(store.FieldUtf8(index, LogField::Text).toByteArray(), "message " + QByteArray::number(n));
-        QCOMPARE(store.FieldUtf8(index, LogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
+        const TRecordRef record = store.Read(index);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), "message " + QByteArray::number(n));
+        QCOMPARE(record.Utf8(LogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
     }
     // Appending goes on after the deletion, with the next number.
     QVERIFY(store.AppendLogLine(Line(count)));
@@ -505,8 +506,8 @@ void TstRecordStore::manyRecords()
         QCOMPARE(store.LevelLetter(r), QChar(QLatin1Char(i % 10000 == 5000 ? 'I' : "VDIWE"[i % 5])));
         QCOMPARE(store.Field(r, LogField::App), QStringLiteral("app%1").arg(1000 + i % 50));
         const QByteArray text = "message " + QByteArray::number(i);
-        QCOMPARE(store.FieldUtf8(r, LogField::Text).toByteArray(),
-                 i % 10000 == 5000 ? text + "  " + big : text);
+        const TRecordRef record = store.Read(r);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), i % 10000 == 5000 ? text + "  " + big : text);
     }
     // The store holds about the text it was given, not a string object per field.
     QVERIFY(store.MemoryUsage() > bytes / 2);

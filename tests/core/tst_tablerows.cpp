@@ -287,7 +287,8 @@ void TstTableRows::criteriaAndTextFilter()
     Fill(store);
     // The text filter hides records 2 and 4 in the store; the criteria take Beta's.
     store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) {
-        const QByteArrayView text = s.FieldUtf8(r, LogField::Text);
+        const TRecordRef record = s.Read(r);
+        const QByteArrayView text = record.Utf8(LogField::Text);
         return text != "a" && text != "d";
     });
     TTableRows rows(store);

@@ -866,7 +866,10 @@ void TestLogTable::sortInsideCaptureBracket()
     QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The text filter hides message 7 and 27; the criteria every E record.
     f.store.SetRowFilter(
-        [](const TRecordStore& s, TRecordIndex r) { return !s.FieldUtf8(r, LogField::Text).endsWith("7"); });
+        [](const TRecordStore& s, TRecordIndex r) {
+            const TRecordRef record = s.Read(r);
+            return !record.Utf8(LogField::Text).endsWith("7");
+        });
     TFilterCriteria notError;
     notError.AddItem({LogField::Level, FilterOperator::NotEqual, QStringLiteral("E"), {}, {}});
     notError.active = true;
