@@ -59,8 +59,8 @@ QByteArray TBlockCodec::Seal(QByteArrayView raw)
     qToLittleEndian<quint32>(quint32(raw.size()), out + 4);
     // An empty view may have no data pointer; zstd wants one all the same.
     static const char none = 0;
-    const size_t written = ZSTD_compress2(context, out + HeaderSize, bound, raw.isEmpty() ? &none : raw.data(),
-                                          size_t(raw.size()));
+    const size_t written = ZSTD_compress2(context, out + HeaderSize, bound,
+                                          raw.isEmpty() ? &none : raw.data(), size_t(raw.size()));
     if (ZSTD_isError(written))
         throw std::bad_alloc(); // with a bound-sized output only memory can fail
     sealed.resize(HeaderSize + qsizetype(written));
@@ -97,7 +97,8 @@ bool TBlockCodec::Open(QByteArrayView sealed, char* out, qsizetype capacity)
         return false;
     ZSTD_DCtx_reset(context, ZSTD_reset_session_and_parameters);
     char none = 0;
-    const size_t written = ZSTD_decompressDCtx(context, size > 0 ? out : &none, size_t(size), frame, frameSize);
+    const size_t written =
+        ZSTD_decompressDCtx(context, size > 0 ? out : &none, size_t(size), frame, frameSize);
     return !ZSTD_isError(written) && written == size_t(size);
 }
 

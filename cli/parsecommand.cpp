@@ -222,7 +222,8 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
 int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptions& slice)
 {
     std::string value;
-    if (const OptionTaken filter = TakeValueOption(args, i, "--filter", value); filter != OptionTaken::NotThisOption) {
+    if (const OptionTaken filter = TakeValueOption(args, i, "--filter", value);
+        filter != OptionTaken::NotThisOption) {
         if (filter == OptionTaken::MissingValue)
             return UsageError("--filter needs a text");
         slice.filter = QString::fromLocal8Bit(value.c_str());
@@ -234,7 +235,8 @@ int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptio
             return UsageError("--criteria needs a value");
         return ParseCriteria(value, slice.criteria);
     }
-    if (const OptionTaken sort = TakeValueOption(args, i, "--sort", value); sort != OptionTaken::NotThisOption) {
+    if (const OptionTaken sort = TakeValueOption(args, i, "--sort", value);
+        sort != OptionTaken::NotThisOption) {
         if (sort == OptionTaken::MissingValue)
             return UsageError("--sort needs a column");
         if (!ParseSort(value, slice.sort))
@@ -242,10 +244,12 @@ int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptio
                               "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
         return 0;
     }
-    if (const OptionTaken format = TakeValueOption(args, i, "--format", value); format != OptionTaken::NotThisOption) {
+    if (const OptionTaken format = TakeValueOption(args, i, "--format", value);
+        format != OptionTaken::NotThisOption) {
         if (format == OptionTaken::MissingValue)
             return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
-        const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
+        const std::optional<LogFormat> named =
+            LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
         if (!named)
             return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
         slice.input = *named;

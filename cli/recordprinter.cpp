@@ -189,11 +189,10 @@ char* EscapeJson(char* o, QByteArrayView value)
 }
 
 constexpr LogField PrintedFields[] = {LogField::Level, LogField::Time, LogField::Pid,
-                                       LogField::App,   LogField::Tag,  LogField::Text};
+                                      LogField::App,   LogField::Tag,  LogField::Text};
 constexpr size_t FieldCount = std::size(PrintedFields);
 
-void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format,
-                 TOutput& out)
+void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format, TOutput& out)
 {
     const bool json = format == RecordFormat::Json;
     size_t bytes = 0;

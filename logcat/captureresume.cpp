@@ -67,8 +67,8 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
             break;
         }
         if (newest.size() < MaxTail)
-            newest.push_back(Key(record.Utf8(LogField::Pid), record.Utf8(LogField::Tag),
-                                 record.Utf8(LogField::Text)));
+            newest.push_back(
+                Key(record.Utf8(LogField::Pid), record.Utf8(LogField::Tag), record.Utf8(LogField::Text)));
     }
     if (count > 0)
         m_notedRecId = std::max(m_notedRecId, store.RecId(TRecordIndex{quint32(count - 1)}));
@@ -86,8 +86,9 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
 
 QByteArray TCaptureResume::SeparatorLine(const QDateTime& lost, const QDateTime& back)
 {
-    const QString line = QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
-                             .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
+    const QString line =
+        QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
+            .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
     return line.toUtf8();
 }
 

@@ -262,8 +262,8 @@ struct TFilterMatcher::TNode
             return !any;
         }
         char buffer[16];
-        const QByteArrayView field = column == LogField::RecId ? RecIdText(record.RecId(), buffer)
-                                                               : record.Utf8(column);
+        const QByteArrayView field =
+            column == LogField::RecId ? RecIdText(record.RecId(), buffer) : record.Utf8(column);
         switch (op) {
         case FilterOperator::Equal:
             return SameBytes(field, value);

@@ -102,8 +102,7 @@ void TLogFileWriter::Write(const TRecordRef& record)
     // gap); written with empty fields around it, it would load back as a record
     // of level " " instead of a separator.
     const bool textOnly = separator && record.Utf8(LogField::Time).isEmpty() &&
-                          record.Utf8(LogField::Level).isEmpty() &&
-                          record.Utf8(LogField::Tag).isEmpty() &&
+                          record.Utf8(LogField::Level).isEmpty() && record.Utf8(LogField::Tag).isEmpty() &&
                           record.Utf8(LogField::Pid).isEmpty();
     if (textOnly || (m_lines == 0 && separator)) {
         Put(text);

@@ -41,7 +41,7 @@ private:
     QByteArray m_carry;   // bytes after the last LF, decoded with the next block
     QByteArray m_decoded; // whole lines as UTF-8
     bool m_started = false;
-    bool m_utf8 = false;  // the file began with a UTF-8 byte-order mark
+    bool m_utf8 = false; // the file began with a UTF-8 byte-order mark
 #endif
 };
 
@@ -105,4 +105,3 @@ bool WriteLogRows(const TRecordStore& store, const TTableRows& rows, QIODevice& 
 // Any thread.
 using TFileContentWriter = std::function<bool(QIODevice& out, QString& error)>;
 bool SaveFileSafely(const QString& path, const TFileContentWriter& write, QString& error);
-

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string_view>
-#include <unordered_map>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -200,8 +200,9 @@ struct TRecordStore::Impl
     // Index of the record with `recid`, or -1 when it was deleted.
     qsizetype FindRecId(quint32 recid) const
     {
-        auto run = std::upper_bound(recIdRuns.begin(), recIdRuns.end(), recid,
-                                    [](quint32 id, const std::pair<quint32, quint32>& x) { return id < x.second; });
+        auto run =
+            std::upper_bound(recIdRuns.begin(), recIdRuns.end(), recid,
+                             [](quint32 id, const std::pair<quint32, quint32>& x) { return id < x.second; });
         if (run == recIdRuns.begin())
             return -1;
         --run;
@@ -212,8 +213,9 @@ struct TRecordStore::Impl
 
     quint32 RecIdOf(qsizetype r) const
     {
-        auto run = std::upper_bound(recIdRuns.begin(), recIdRuns.end(), quint32(r),
-                                    [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
+        auto run = std::upper_bound(
+            recIdRuns.begin(), recIdRuns.end(), quint32(r),
+            [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
         --run;
         return run->second + (quint32(r) - run->first);
     }
@@ -340,8 +342,9 @@ const TRecordRef& TRecordCursor::At(TRecordIndex r)
         m_ref.m_pin = m.blocks.Pin(block);
     }
     if (r.value < m_runBegin || r.value >= m_runEnd) {
-        auto run = std::upper_bound(m.recIdRuns.begin(), m.recIdRuns.end(), r.value,
-                                    [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
+        auto run = std::upper_bound(
+            m.recIdRuns.begin(), m.recIdRuns.end(), r.value,
+            [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
         const quint32 end = run == m.recIdRuns.end() ? quint32(m.count) : run->first;
         --run;
         m_runBegin = run->first;
@@ -635,7 +638,8 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
         if (next < records.size() && records[next].value == quint32(r)) {
             const Slot& s = m.At(r);
             const THeaderView h = m.Header(s);
-            m.textBytes -= qsizetype(s.TimeLength()) + s.textLength + h.LevelLength() + h.PidLength() + h.TagLength();
+            m.textBytes -=
+                qsizetype(s.TimeLength()) + s.textLength + h.LevelLength() + h.PidLength() + h.TagLength();
             ++next;
             continue;
         }
@@ -885,7 +889,6 @@ quint32 TRecordStore::BlockCount() const
     return quint32(d->blockFirst.size());
 }
 
-
 QString TRecordStore::Field(TRecordIndex r, LogField field) const
 {
     if (field == LogField::RecId)
@@ -1049,7 +1052,8 @@ qsizetype TRecordStore::MemoryUsage() const
              m.nameIds.capacity() * qsizetype(sizeof(QByteArray) + sizeof(quint32));
     bytes += qsizetype(m.headerChunks.size()) * (qsizetype(64) << 10) +
              qsizetype(m.headers.capacity() * sizeof(const char*)) +
-             qsizetype(m.headerIds.size()) * qsizetype(sizeof(std::string_view) + sizeof(quint32) + 2 * sizeof(void*));
+             qsizetype(m.headerIds.size()) *
+                 qsizetype(sizeof(std::string_view) + sizeof(quint32) + 2 * sizeof(void*));
     return bytes;
 }
 

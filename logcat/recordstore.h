@@ -2,8 +2,8 @@
 
 #include "logcat/crashstart.h"
 #include "logcat/filterexpression.h"
-#include "logcat/logrecord.h"
 #include "logcat/loglines.h"
+#include "logcat/logrecord.h"
 #include "logcat/textblocks.h"
 
 #include <QByteArrayView>
@@ -151,8 +151,8 @@ public:
     bool IsOpen() const { return m_open; }
 
     // Parses one line and appends one record (`AppendLogLine`); an empty line
-    // makes none, and neither does a store not yet opened by CreateFieldList. Never throws: a line that fits no pattern still makes a record.
-    // Returns true when a record was appended. O(line length), no allocation
+    // makes none, and neither does a store not yet opened by CreateFieldList. Never throws: a line that fits
+    // no pattern still makes a record. Returns true when a record was appended. O(line length), no allocation
     // beyond arena growth.
     bool AppendLogLine(QByteArrayView utf8Line);
     bool AppendLogLine(const QString& line);
@@ -224,7 +224,8 @@ public:
     quint32 RecId(TRecordIndex r) const; // O(log deletions)
     TRecordRef Read(TRecordIndex r) const;
     QString Field(TRecordIndex r, LogField field) const;
-    QChar LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty; reads no block
+    QChar
+    LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty; reads no block
     TLogRecord Record(TRecordIndex r) const;
     // The fields kept outside the text blocks (level, pid, tag, app): views
     // valid until the records go, no pin needed. Empty for the others. O(1).

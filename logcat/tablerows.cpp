@@ -60,7 +60,8 @@ public:
 
     // The id of `value`, adding it to `values` when new; with `owned`, a new
     // value is copied there first (the caller's bytes do not stay).
-    quint32 Id(QByteArrayView value, std::vector<QByteArrayView>& values, std::vector<QByteArray>* owned = nullptr)
+    quint32 Id(QByteArrayView value, std::vector<QByteArrayView>& values,
+               std::vector<QByteArray>* owned = nullptr)
     {
         const quint64 hash = Hash(value);
         for (size_t i = size_t(hash) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
@@ -187,7 +188,10 @@ QByteArray ValueOf(const TRecordStore& store, TRecordIndex record, LogField fiel
 class TPlaceSource : public IValueSource
 {
 public:
-    TPlaceSource(const TRecordStore& store, std::span<const TFieldPlace> places) : m_store(store), m_places(places) {}
+    TPlaceSource(const TRecordStore& store, std::span<const TFieldPlace> places)
+        : m_store(store), m_places(places)
+    {
+    }
     size_t Count() const override { return m_places.size(); }
     void Read(std::span<const quint32> positions, const TTake& take) const override
     {
@@ -790,10 +794,12 @@ namespace {
 // The `cap` smallest distinct non-empty times or texts of `records` (in
 // record order), ascending: one pass over their blocks that copies only the
 // values that make it into the set so far.
-QStringList SmallestValues(const TRecordStore& store, const std::vector<TRecordIndex>& records, LogField field,
-                           int cap)
+QStringList SmallestValues(const TRecordStore& store, const std::vector<TRecordIndex>& records,
+                           LogField field, int cap)
 {
-    const auto less = [field](const QByteArray& a, const QByteArray& b) { return CompareValues(field, a, b) < 0; };
+    const auto less = [field](const QByteArray& a, const QByteArray& b) {
+        return CompareValues(field, a, b) < 0;
+    };
     std::set<QByteArray, decltype(less)> smallest(less);
     TRecordCursor cursor(store);
     for (const TRecordIndex record : records) {

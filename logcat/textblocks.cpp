@@ -35,8 +35,8 @@ struct TTextBlocks::TPool
 };
 
 TTextBlocks::TTextBlocks(qsizetype blockSize, int cacheBlocks)
-    : m_blockSize(std::clamp<qsizetype>(blockSize, 64, MaxBlockSize)), m_cacheBlocks(std::max(cacheBlocks, 1)),
-      m_pool(std::make_shared<TPool>(m_blockSize))
+    : m_blockSize(std::clamp<qsizetype>(blockSize, 64, MaxBlockSize)),
+      m_cacheBlocks(std::max(cacheBlocks, 1)), m_pool(std::make_shared<TPool>(m_blockSize))
 {
 }
 
@@ -65,17 +65,18 @@ std::shared_ptr<TBlockBytes> TTextBlocks::NewBytes(qsizetype capacity) const
     if (!data)
         data = new char[size_t(std::max<qsizetype>(capacity, 1))];
     try {
-        return std::shared_ptr<TBlockBytes>(new TBlockBytes{data, capacity, capacity}, [pool](TBlockBytes* bytes) {
-            if (bytes->allocated == pool->size) {
-                const std::lock_guard<std::mutex> lock(pool->mutex);
-                if (pool->spare.size() < SpareBuffers) {
-                    pool->spare.push_back(bytes->data);
-                    bytes->data = nullptr;
-                }
-            }
-            delete[] bytes->data;
-            delete bytes;
-        });
+        return std::shared_ptr<TBlockBytes>(new TBlockBytes{data, capacity, capacity},
+                                            [pool](TBlockBytes* bytes) {
+                                                if (bytes->allocated == pool->size) {
+                                                    const std::lock_guard<std::mutex> lock(pool->mutex);
+                                                    if (pool->spare.size() < SpareBuffers) {
+                                                        pool->spare.push_back(bytes->data);
+                                                        bytes->data = nullptr;
+                                                    }
+                                                }
+                                                delete[] bytes->data;
+                                                delete bytes;
+                                            });
     } catch (...) {
         delete[] data;
         throw;
@@ -193,7 +194,8 @@ void TTextBlocks::Drop(quint32 block)
     entry.sealed = QByteArray();
     entry.used = 0;
     entry.dropped = true;
-    m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(), [block](const TCached& c) { return c.block == block; }),
+    m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
+                                 [block](const TCached& c) { return c.block == block; }),
                   m_cache.end());
 }
 

@@ -128,8 +128,8 @@ private:
     mutable quint64 m_decompressions = 0;
     std::vector<quint32> m_queue; // full blocks to seal, oldest first
     size_t m_queueHead = 0;
-    int m_sealing = 0;            // blocks being compressed now (0 or 1)
-    quint64 m_epoch = 0;          // changes on Clear: a seal of an older epoch is thrown away
+    int m_sealing = 0;   // blocks being compressed now (0 or 1)
+    quint64 m_epoch = 0; // changes on Clear: a seal of an older epoch is thrown away
     bool m_paused = false;
     bool m_stop = false;
     std::thread m_sealer;

@@ -240,7 +240,8 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
             bool deep = known == 2;
             for (const TItem* a = first; !deep && a < last; ++a)
                 for (const TItem* b = a + 1; !deep && b < last; ++b)
-                    deep = a->next[0] == b->next[0] && a->next[1] == b->next[1] && std::min(a->size, b->size) > 24;
+                    deep = a->next[0] == b->next[0] && a->next[1] == b->next[1] &&
+                           std::min(a->size, b->size) > 24;
             if (deep)
                 needBytes(work, range.begin, range.end);
             // Insertion sort, which keeps equal values in the order given.
@@ -331,7 +332,8 @@ std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, b
     return Sort(source, source.Views(), descending, cancel);
 }
 
-std::optional<TValueOrder> SortByBytes(const IValueSource& values, bool descending, const std::atomic<bool>* cancel)
+std::optional<TValueOrder> SortByBytes(const IValueSource& values, bool descending,
+                                       const std::atomic<bool>* cancel)
 {
     return Sort(values, nullptr, descending, cancel);
 }

@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "core/likecases.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/recordstore.h"
@@ -453,5 +454,5 @@ void TstFilterCriteria::decodeFilterString()
         QCOMPARE(*decoded, bytes);
 }
 
-QTEST_GUILESS_MAIN(TstFilterCriteria)
+BLOCK_LAYOUTS_MAIN(TstFilterCriteria, QCoreApplication)
 #include "tst_filtercriteria.moc"

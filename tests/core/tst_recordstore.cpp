@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void crashStarts();
     void levelAndCrashCounts();
     void manyRecords();
+    void textBlocks();
 };
 
 namespace {
@@ -412,7 +414,8 @@ void TstRecordStore::crashStarts_data()
         << "x.";
     QTest::newRow("two pids interleaved, then the first again after its own other record")
         << QStringList{l("E", "AndroidRuntime", 1, "a"), l("E", "AndroidRuntime", 2, "b"),
-                       l("E", "AndroidRuntime", 2, "c"), l("D", "Other", 2, "d"), l("E", "AndroidRuntime", 2, "e")}
+                       l("E", "AndroidRuntime", 2, "c"), l("D", "Other", 2, "d"),
+                       l("E", "AndroidRuntime", 2, "e")}
         << "xx..x";
     QTest::newRow("a second FATAL EXCEPTION of the same pid")
         << QStringList{l("E", "AndroidRuntime", 7, "FATAL EXCEPTION: main"),
@@ -426,8 +429,9 @@ void TstRecordStore::crashStarts_data()
                        l("F", "DEBUG", 5010, "Build fingerprint: 'x'")}
         << "x.xx.";
     QTest::newRow("only levels E and F count")
-        << QStringList{l("W", "AndroidRuntime", 1, "FATAL EXCEPTION: main"), l("I", "ActivityManager", 612, "ANR in x"),
-                       l("D", "libc", 3, "Fatal signal 6"), l("E", "Other", 3, "text with FATAL EXCEPTION inside")}
+        << QStringList{l("W", "AndroidRuntime", 1, "FATAL EXCEPTION: main"),
+                       l("I", "ActivityManager", 612, "ANR in x"), l("D", "libc", 3, "Fatal signal 6"),
+                       l("E", "Other", 3, "text with FATAL EXCEPTION inside")}
         << "....";
     QTest::newRow("separators neither start nor break a run")
         << QStringList{l("E", "AndroidRuntime", 9, "a"), QStringLiteral("--------- beginning of crash"),
@@ -454,9 +458,10 @@ void TstRecordStore::levelAndCrashCounts()
 {
     TRecordStore store;
     store.CreateFieldList();
-    for (const char* line : {"01-02 10:00:00.000 E/AndroidRuntime( 1): FATAL EXCEPTION: main",
-                             "01-02 10:00:00.000 E/AndroidRuntime( 1): at x", "01-02 10:00:00.000 F/libc( 2): abort",
-                             "01-02 10:00:00.000 W/T( 3): w", "01-02 10:00:00.000 F/DEBUG( 4): *** *** *** ***"})
+    for (const char* line :
+         {"01-02 10:00:00.000 E/AndroidRuntime( 1): FATAL EXCEPTION: main",
+          "01-02 10:00:00.000 E/AndroidRuntime( 1): at x", "01-02 10:00:00.000 F/libc( 2): abort",
+          "01-02 10:00:00.000 W/T( 3): w", "01-02 10:00:00.000 F/DEBUG( 4): *** *** *** ***"})
         QVERIFY(store.AppendLogLine(line));
     QCOMPARE(store.ErrorCount(), 2);
     QCOMPARE(store.FatalCount(), 2);
@@ -509,13 +514,85 @@ void TstRecordStore::manyRecords()
         const TRecordRef record = store.Read(r);
         QCOMPARE(record.Utf8(LogField::Text).toByteArray(), i % 10000 == 5000 ? text + "  " + big : text);
     }
-    // The store holds about the text it was given, not a string object per field.
-    QVERIFY(store.MemoryUsage() > bytes / 2);
+    // The store accounts for its slots at least, and its blocks are sealed
+    // into a fraction of the text (the usual layout; tiny blocks barely compress).
+    store.WaitSealed();
+    QVERIFY(store.MemoryUsage() >= qsizetype(12) * total);
+    const TTextBlocks::TUsage blocks = store.BlockUsage();
+    QCOMPARE(blocks.backlog, 0);
+    if (store.BlockLayout().blockSize == TTextBlocks::DefaultBlockSize)
+        QVERIFY2(blocks.sealedBytes < blocks.textBytes / 4,
+                 qPrintable(QStringLiteral("%1 sealed of %2").arg(blocks.sealedBytes).arg(blocks.textBytes)));
     QVERIFY2(store.MemoryUsage() < bytes * 13 / 10 + 32 * total,
              qPrintable(QStringLiteral("%1 bytes for %2 bytes of text").arg(store.MemoryUsage()).arg(bytes)));
     store.RemoveAll();
     QVERIFY(store.MemoryUsage() < 12 << 20); // a few spare blocks stay
 }
 
-QTEST_GUILESS_MAIN(TstRecordStore)
+// Full blocks are sealed on the worker while the capture goes on: records read
+// the same while their block waits, after it is sealed, and through a cache
+// that turns over; a record held meanwhile stays readable, its block pinned.
+void TstRecordStore::textBlocks()
+{
+    TRecordStore store;
+    store.SetBlockLayout({4096, 2});
+    store.CreateFieldList();
+    store.SetSealingPaused(true);
+    const int count = 2000;
+    store.AppendLines(Lines(0, count));
+    const auto checkAll = [&store] {
+        TRecordCursor cursor(store);
+        for (int i = 0; i < store.RecordCount(); ++i) {
+            const TRecordRef& record = cursor.At(TRecordIndex{quint32(i)});
+            const int n = int(record.RecId()) - 1;
+            if (record.Utf8(LogField::Text) != QByteArrayView("message " + QByteArray::number(n)) ||
+                record.Utf8(LogField::Time) != QByteArrayView("01-15 13:45:07.123"))
+                return false;
+        }
+        return true;
+    };
+    const quint32 blocks = store.BlockCount();
+    QVERIFY2(blocks > 10, qPrintable(QString::number(blocks)));
+    TTextBlocks::TUsage usage = store.BlockUsage();
+    QCOMPARE(usage.backlog, qsizetype(blocks - 1));
+    QCOMPARE(usage.sealedBytes, 0);
+    QVERIFY(checkAll());
+
+    const TRecordRef first = store.Read(TRecordIndex{0});
+    const QByteArrayView firstText = first.Utf8(LogField::Text);
+    store.SetSealingPaused(false);
+    store.WaitSealed();
+    usage = store.BlockUsage();
+    QCOMPARE(usage.backlog, 0);
+    QVERIFY(usage.sealedBytes > 0 && usage.sealedBytes < usage.textBytes / 2);
+    QCOMPARE(usage.rawBytes, store.BlockLayout().blockSize); // the open block only
+    QVERIFY(checkAll());
+    // Every sealed block but the two the cache kept was opened again.
+    const quint64 opened = store.BlockUsage().decompressions;
+    QVERIFY2(opened + 2 >= blocks - 1, qPrintable(QString::number(opened)));
+
+    // A decompressed block pinned by a reader outlives its eviction.
+    const TRecordRef middle = store.Read(TRecordIndex{quint32(count / 2)});
+    const QByteArrayView middleText = middle.Utf8(LogField::Text);
+    QVERIFY(checkAll());
+    QVERIFY(checkAll());
+    QCOMPARE(firstText, QByteArrayView("message 0"));
+    QCOMPARE(middleText, QByteArrayView("message " + QByteArray::number(count / 2)));
+
+    // Blocks whose records are all deleted go; the others still read.
+    qsizetype firstBlockEnd = 0, unused = 0;
+    store.BlockRecords(2, unused, firstBlockEnd);
+    std::vector<TRecordIndex> front;
+    for (qsizetype r = 0; r < firstBlockEnd; ++r)
+        front.push_back(TRecordIndex{quint32(r)});
+    store.DeleteRecords(front);
+    QCOMPARE(store.BlockUsage().blocks, qsizetype(blocks - 3));
+    QCOMPARE(store.RecId(TRecordIndex{0}), quint32(firstBlockEnd + 1));
+    QVERIFY(checkAll());
+    store.AppendLines(Lines(count, 100));
+    QVERIFY(checkAll());
+    QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 100));
+}
+
+BLOCK_LAYOUTS_MAIN(TstRecordStore, QCoreApplication)
 #include "tst_recordstore.moc"

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "core/blocklayouts.h"
 #include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -460,7 +461,7 @@ void TstTableRows::storeShrankUntold()
     CheckRowOf(store, rows);
 }
 
-QTEST_GUILESS_MAIN(TstTableRows)
+BLOCK_LAYOUTS_MAIN(TstTableRows, QCoreApplication)
 #include "tst_tablerows.moc"
 
 namespace {

@@ -144,8 +144,9 @@ void TestLiveCaptureE2e::stopMidFloodKeepsWholeLines()
         const qsizetype count = host.store.RecordCount();
         for (qsizetype r = 0; r < count; ++r) {
             const TRecordRef i = host.store.Read(TRecordIndex{quint32(r)});
-            const QByteArray key = RecordKey(i.Utf8(LogField::Level), i.Utf8(LogField::Time), i.Utf8(LogField::Pid),
-                                             i.Utf8(LogField::Tag), i.Utf8(LogField::Text));
+            const QByteArray key =
+                RecordKey(i.Utf8(LogField::Level), i.Utf8(LogField::Time), i.Utf8(LogField::Pid),
+                          i.Utf8(LogField::Tag), i.Utf8(LogField::Text));
             QVERIFY2(whole.contains(key), qPrintable(QStringLiteral("seed %1, run %2, record %3 of %4: %5")
                                                          .arg(seed)
                                                          .arg(run)
