@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QIODevice;
 class TRecordCursor;
@@ -68,6 +69,9 @@ public:
     // decompression a block. The store must not change between calls.
     void Write(const TRecordStore& store, TRecordIndex record);
     void Write(const TRecordRef& record);
+    // Writes `records` in that order, reading them a window at a time in
+    // block order (see TRecordStore::ReadInBlockOrder).
+    void Write(const TRecordStore& store, std::span<const TRecordIndex> records);
     // Writes what is buffered. False once any write has failed.
     bool Flush();
     bool Failed() const { return m_failed; }
@@ -78,11 +82,14 @@ public:
 private:
     void Put(QByteArrayView bytes);
     bool WriteOut(QByteArrayView bytes);
+    // The record's line with its CR LF, appended to `out`.
+    static void AppendLine(const TRecordRef& record, bool first, QByteArray& out);
 
     QIODevice& m_out;
     std::unique_ptr<TRecordCursor> m_cursor;
     const TRecordStore* m_cursorStore = nullptr;
     QByteArray m_buffer;
+    QByteArray m_line;
     qsizetype m_used = 0;
     qint64 m_lines = 0;
     bool m_failed = false;

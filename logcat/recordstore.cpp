@@ -332,6 +332,13 @@ TLogRecord TRecordRef::Record() const
 const TRecordRef& TRecordCursor::At(TRecordIndex r)
 {
     const TRecordStore::Impl& m = *m_store.d;
+    if (m_epoch != m_store.m_readEpoch) {
+        m_epoch = m_store.m_readEpoch;
+        m_block = -1;
+        m_runBegin = 1;
+        m_runEnd = 0;
+        m_ref = TRecordRef();
+    }
     if (m_block < 0 || r.value < m_blockBegin || r.value >= m_blockEnd) {
         const quint32 block = m.BlockOf(r.value);
         qsizetype first = 0, end = 0;
@@ -376,6 +383,7 @@ TBlockLayout TRecordStore::DefaultBlockLayout()
 void TRecordStore::CreateFieldList()
 {
     Q_EMIT RecordsAboutToGo();
+    ++m_readEpoch;
     d = std::make_unique<Impl>(m_layout);
     m_generation = NextGeneration();
     m_open = true;
@@ -603,6 +611,7 @@ void TRecordStore::RemoveAll()
     if (!m_open)
         return;
     Q_EMIT RecordsAboutToGo();
+    ++m_readEpoch;
     d->ClearRecords();
     d->ForgetUnnamed();
     m_errorCount = m_fatalCount = m_crashCount = 0;
@@ -620,6 +629,7 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
     if (records.empty())
         return;
     Q_EMIT RecordsAboutToGo();
+    ++m_readEpoch;
 
     // Slide the surviving slots down over the deleted ones, and make the run
     // tables of the survivors: record numbers and blocks.
@@ -882,6 +892,27 @@ void TRecordStore::BlockRecords(quint32 block, qsizetype& first, qsizetype& end)
     }
     first = firsts[block];
     end = block + 1 < firsts.size() ? qsizetype(firsts[block + 1]) : d->count;
+}
+
+void TRecordStore::ReadInBlockOrder(std::span<const TRecordIndex> records,
+                                    const std::function<void(size_t, const TRecordRef&)>& take) const
+{
+    // Records in record order are in block order already: most tables.
+    bool ordered = true;
+    for (size_t i = 1; i < records.size() && ordered; ++i)
+        ordered = records[i - 1] < records[i];
+    TRecordCursor cursor(*this);
+    if (ordered) {
+        for (size_t i = 0; i < records.size(); ++i)
+            take(i, cursor.At(records[i]));
+        return;
+    }
+    std::vector<std::pair<quint32, quint32>> order(records.size()); // record, position
+    for (size_t i = 0; i < records.size(); ++i)
+        order[i] = {records[i].value, quint32(i)};
+    std::sort(order.begin(), order.end());
+    for (const auto& [record, position] : order)
+        take(position, cursor.At(TRecordIndex{record}));
 }
 
 quint32 TRecordStore::BlockCount() const

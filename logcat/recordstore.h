@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TRecordStore;
@@ -68,6 +69,7 @@ public:
 private:
     const TRecordStore& m_store;
     TRecordRef m_ref;
+    quint64 m_epoch = 0; // the store's records as the cached ranges knew them
     qint64 m_block = -1;
     quint32 m_blockBegin = 0; // the pinned block's records
     quint32 m_blockEnd = 0;
@@ -242,6 +244,13 @@ public:
     // The records [first, end) of `block`, for walking the store block by block.
     void BlockRecords(quint32 block, qsizetype& first, qsizetype& end) const;
     quint32 BlockCount() const;
+    // Calls take(i, record) for every records[i], grouped by block, so that
+    // each block is pinned, and decompressed, once per call: rows of a table
+    // sorted by a column jump between blocks. Callers that need the rows'
+    // order gather what they read and use it after the call, a window of
+    // rows at a time.
+    void ReadInBlockOrder(std::span<const TRecordIndex> records,
+                          const std::function<void(size_t, const TRecordRef&)>& take) const;
 
     // The text filter, as the in-memory table's own filter settings: an
     // expression (TFilterExpression's language), its case option and the
@@ -300,6 +309,8 @@ private:
     friend class TRecordCursor;
     std::unique_ptr<Impl> d;
     TBlockLayout m_layout;
+    // Changes whenever records go or move (cursors then look their blocks up again).
+    quint64 m_readEpoch = 1;
     bool m_open = false;
     int m_disableCount = 0;
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended
