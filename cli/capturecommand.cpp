@@ -61,7 +61,8 @@ void InstallInterruptHandlers()
 class TPrintingHost : public ILogcatHost
 {
 public:
-    TPrintingHost(TRecordStore& store, RecordFormat format) : m_store(store), m_format(format), m_out(stdout, false)
+    TPrintingHost(TRecordStore& store, RecordFormat format)
+        : m_store(store), m_format(format), m_out(stdout, false)
     {
     }
 

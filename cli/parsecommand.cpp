@@ -37,6 +37,7 @@ struct TParseOptions : TSliceOptions
 {
     RecordFormat format = RecordFormat::Tsv;
     bool crashes = false; // only the crash starts, each with its pid's records after it
+    bool stats = false;   // the memory the table would take instead of the records
 };
 
 class TParseCommand
@@ -48,6 +49,7 @@ public:
         ApplySlice(options, m_store, m_rows);
         m_sorted = bool(options.sort.column);
         m_crashes = options.crashes;
+        m_stats = options.stats;
         m_batch.Reserve(BatchLines + 4096);
     }
 
@@ -62,7 +64,14 @@ public:
     {
         m_reader.Finish(m_batch);
         Flush();
-        if (m_sorted) {
+        if (m_stats) {
+            m_rows.Rebuild();
+            // The figures once the sealer has caught up, as a window settles to them.
+            m_store.WaitSealed();
+            PrintValueLine(
+                MemoryText(m_store.MemoryUsage() + m_rows.MemoryUsage(), m_store.TextBytes()).toUtf8(),
+                m_out);
+        } else if (m_sorted) {
             m_rows.Rebuild();
             Print();
         }
@@ -76,7 +85,7 @@ private:
     {
         m_store.AppendRecords(m_batch);
         m_batch.Clear();
-        if (m_sorted)
+        if (m_sorted || m_stats)
             return;
         m_rows.Append(m_rows.VisibleSeen(), m_store.VisibleCount() - m_rows.VisibleSeen());
         Print();
@@ -120,6 +129,7 @@ private:
     TLogReader m_reader;
     TRecordBatch m_batch;
     bool m_crashes = false;
+    bool m_stats = false;
     QByteArray m_groupPid;
     int m_groupLeft = 0;
 };
@@ -285,6 +295,8 @@ int RunParseCommand(const std::vector<std::string>& args)
             options.format = RecordFormat::Json;
         } else if (!optionsEnded && a == "--crashes") {
             options.crashes = true;
+        } else if (!optionsEnded && a == "--stats") {
+            options.stats = true;
         } else if (const int taken = optionsEnded ? -1 : TakeSliceOption(args, i, options); taken >= 0) {
             if (taken != 0)
                 return taken;

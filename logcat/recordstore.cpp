@@ -1090,7 +1090,21 @@ qsizetype TRecordStore::MemoryUsage() const
 
 qsizetype TRecordStore::TextBytes() const
 {
-    return d->textBytes;
+    // The fields and what a log line puts between them: " ", "/", "(", "): "
+    // and the line end.
+    return d->textBytes + 8 * d->count;
+}
+
+QString MemoryText(qsizetype memoryBytes, qsizetype textBytes)
+{
+    const double megabytes = double(memoryBytes) / 1e6;
+    QString text =
+        QStringLiteral("메모리 %1 MB")
+            .arg(megabytes < 10 ? QString::number(megabytes, 'f', 1) : QString::number(qRound64(megabytes)));
+    if (textBytes > 0)
+        text += QStringLiteral(" (텍스트의 %1배)")
+                    .arg(QString::number(double(memoryBytes) / double(textBytes), 'f', 2));
+    return text;
 }
 
 TTextBlocks::TUsage TRecordStore::BlockUsage() const

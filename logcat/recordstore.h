@@ -86,6 +86,10 @@ struct TFieldPlace
     quint32 size = 0;
 };
 
+// "메모리 212 MB (텍스트의 0.31배)": memory and its ratio to the text it
+// holds; without text the memory alone.
+QString MemoryText(qsizetype memoryBytes, qsizetype textBytes);
+
 // How a store cuts its text: the raw size of a block and how many
 // decompressed blocks its cache keeps.
 struct TBlockLayout
@@ -285,7 +289,8 @@ public:
     // block cache, the slots, run tables, name tables and the visible rows
     // (capacity, not just use). The store's thread.
     qsizetype MemoryUsage() const;
-    // Bytes of the records' fields as UTF-8 text (what they would take raw).
+    // Bytes of the records as lines of UTF-8 text (their fields and the few
+    // bytes a log line puts between them): what they take raw.
     qsizetype TextBytes() const;
     // The text blocks' figures (backlog of unsealed blocks, decompressions).
     TTextBlocks::TUsage BlockUsage() const;

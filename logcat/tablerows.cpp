@@ -589,6 +589,15 @@ void TTableRows::Flatten()
     m_haveRuns = false;
 }
 
+qsizetype TTableRows::MemoryUsage() const
+{
+    qsizetype bytes =
+        qsizetype(m_rows.capacity() * sizeof(TRecordIndex)) + qsizetype(m_runs.capacity() * sizeof(TRun));
+    for (const TRun& run : m_runs)
+        bytes += run.value.capacity() + qsizetype(run.records.capacity() * sizeof(TRecordIndex));
+    return bytes;
+}
+
 qsizetype TTableRows::Count() const
 {
     if (m_haveRuns)

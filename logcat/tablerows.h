@@ -87,6 +87,8 @@ public:
     qsizetype VisibleSeen() const { return m_visibleSeen; }
 
     qsizetype Count() const;
+    // Bytes the rows hold (their order and runs, capacity). O(runs).
+    qsizetype MemoryUsage() const;
     // O(1) in record order; O(log distinct values) when sorted by a column of
     // few of them.
     TRecordIndex RecordAt(qsizetype row) const { return m_haveRuns ? RunRecordAt(row) : m_rows[size_t(row)]; }

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void levelAndCrashCounts();
     void manyRecords();
     void textBlocks();
+    void memoryText_data();
+    void memoryText();
 };
 
 namespace {
@@ -592,6 +594,26 @@ void TstRecordStore::textBlocks()
     store.AppendLines(Lines(count, 100));
     QVERIFY(checkAll());
     QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 100));
+}
+
+void TstRecordStore::memoryText_data()
+{
+    QTest::addColumn<qsizetype>("memory");
+    QTest::addColumn<qsizetype>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a day's capture") << qsizetype(212'000'000) << qsizetype(684'000'000)
+                                     << QStringLiteral("메모리 212 MB (텍스트의 0.31배)");
+    QTest::newRow("small, more than its text")
+        << qsizetype(3'450'000) << qsizetype(1'000'000) << QStringLiteral("메모리 3.5 MB (텍스트의 3.45배)");
+    QTest::newRow("no text yet") << qsizetype(1'000'000) << qsizetype(0) << QStringLiteral("메모리 1.0 MB");
+}
+
+void TstRecordStore::memoryText()
+{
+    QFETCH(qsizetype, memory);
+    QFETCH(qsizetype, text);
+    QFETCH(QString, expected);
+    QCOMPARE(MemoryText(memory, text), expected);
 }
 
 BLOCK_LAYOUTS_MAIN(TstRecordStore, QCoreApplication)
