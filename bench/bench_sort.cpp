@@ -105,9 +105,11 @@ int main(int argc, char** argv)
 
     TRecordStore store;
     store.CreateFieldList();
+    std::string generated;
     {
         TLogGenerator gen(20240115);
         const std::string data = gen.Generate(lineCount);
+        generated = data;
         TLogLines all;
         TLineSplitter splitter;
         all.Reserve(lineCount, 180);
@@ -149,5 +151,25 @@ int main(int argc, char** argv)
                   time, floor);
         std::printf("  target <= 300 ms: %s\n", Verdict(time.wall <= 0.300));
     }
+
+    // The store's text is in compressed blocks: the same sort over a store
+    // whose blocks were never sealed (the raw text) is the baseline.
+    store.WaitSealed();
+    TRecordStore raw;
+    LoadStore(raw, generated, true);
+    generated.clear();
+    generated.shrink_to_fit();
+    TTableRows rawRows(raw);
+    const TTime rawTime = Best([&] { rawRows.SetSort({}); }, [&] { rawRows.SetSort({LogField::Text, false}); });
+    const TTime sealedTime = Best([&] { rows.SetSort({}); }, [&] { rows.SetSort({LogField::Text, false}); });
+    if (!SortedByText(store, rows, false) || rawRows.Count() != rows.Count()) {
+        std::printf("ERROR: the compressed store's rows are not in text order\n");
+        return 1;
+    }
+    std::printf("sort by text over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
+                rawTime.wall * 1e3, rawTime.cpu * 1e3);
+    std::printf("sort by text over the compressed store: %.1f ms (cpu %.1f ms), %.2fx the raw store's\n",
+                sealedTime.wall * 1e3, sealedTime.cpu * 1e3, sealedTime.wall / rawTime.wall);
+    std::printf("  target <= 2x: %s\n", Verdict(sealedTime.wall <= 2 * rawTime.wall));
     return 0;
 }

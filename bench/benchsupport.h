@@ -83,4 +83,16 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data)
         store.AppendLines(lines);
 }
 
+// Loads `data` into `store` as a capture does. With `raw` the store never
+// seals a block (the text stays as it came: the baseline of the compressed
+// store); otherwise it waits until every full block is sealed.
+inline void LoadStore(TRecordStore& store, const std::string& data, bool raw)
+{
+    store.CreateFieldList();
+    store.SetSealingPaused(raw);
+    AppendInChunks(store, data);
+    if (!raw)
+        store.WaitSealed();
+}
+
 } // namespace BenchSupport
