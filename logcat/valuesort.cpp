@@ -161,25 +161,26 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
     if (!SortByKey(items.data(), spare.data(), n, cancel))
         return std::nullopt;
 
-    // Copies of the values of groups that need their bytes, innermost last.
-    std::vector<std::vector<char>> copies;
-    // The values of items [begin, end) at hand; a marker on the work stack
-    // lets them go once every smaller group of the range is done.
-    const auto needBytes = [&](std::vector<TRange>& stack, size_t begin, size_t end) {
-        if (views || items[begin].data)
-            return;
+    // Groups whose order needs more than the 24 bytes at hand wait until the
+    // rest is done; then their values are read in one pass over the source
+    // (a block at a time, for a store) and copied, and the groups go on.
+    std::vector<TRange> deferred;
+    std::vector<char> copy;
+    const auto haveBytes = [&](size_t begin) { return views || items[begin].data; };
+    const auto readDeferred = [&] {
         std::vector<std::pair<quint32, size_t>> wanted; // position, item
-        wanted.reserve(end - begin);
         size_t total = 0;
-        for (size_t k = begin; k < end; ++k) {
-            wanted.emplace_back(items[k].index, k);
-            total += items[k].size;
+        for (const TRange& range : deferred) {
+            for (size_t k = range.begin; k < range.end; ++k) {
+                wanted.emplace_back(items[k].index, k);
+                total += items[k].size;
+            }
         }
         std::sort(wanted.begin(), wanted.end());
         std::vector<quint32> positions(wanted.size());
         for (size_t i = 0; i < wanted.size(); ++i)
             positions[i] = wanted[i].first;
-        std::vector<char>& copy = copies.emplace_back(std::max<size_t>(total, 1));
+        copy.assign(std::max<size_t>(total, 1), 0);
         size_t used = 0;
         source.Read(positions, [&](size_t i, QByteArrayView value) {
             TItem& item = items[wanted[i].second];
@@ -191,7 +192,6 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
             item.data = copy.data() + used;
             used += size;
         });
-        stack.push_back({begin, end, -1});
     };
 
     // differs[i]: item i holds another value than item i - 1.
@@ -213,91 +213,99 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
     };
     markTies(0, n, 8);
     size_t rounds = 0;
-    while (!work.empty()) {
-        const TRange range = work.back();
-        work.pop_back();
-        if (range.depth < 0) {
-            for (size_t k = range.begin; k < range.end; ++k)
-                items[k].data = nullptr;
-            copies.pop_back();
-            continue;
+    for (;;) {
+        if (work.empty()) {
+            if (deferred.empty())
+                break;
+            readDeferred();
+            work.swap(deferred);
+            deferred.clear();
         }
-        if ((++rounds & 0xFF) == 0 && Cancelled(cancel))
-            return std::nullopt;
-        TItem* const first = items.data() + range.begin;
-        TItem* const last = items.data() + range.end;
-        const size_t count = range.end - range.begin;
-        // At the first levels the next bytes are at hand.
-        const int known = range.depth == 8 ? 0 : range.depth == 16 ? 1 : 2;
-        const auto compare = [&](const TItem& a, const TItem& b) {
-            for (int k = known; k < 2; ++k)
-                if (a.next[k] != b.next[k])
-                    return a.next[k] < b.next[k] ? -1 : 1;
-            return CompareFrom(a, b, known < 2 ? 24 : range.depth);
-        };
-        if (count <= SmallGroup) {
-            // Bytes past the first 24 are needed when two values agree on those.
-            bool deep = known == 2;
-            for (const TItem* a = first; !deep && a < last; ++a)
-                for (const TItem* b = a + 1; !deep && b < last; ++b)
-                    deep = a->next[0] == b->next[0] && a->next[1] == b->next[1] &&
-                           std::min(a->size, b->size) > 24;
-            if (deep)
-                needBytes(work, range.begin, range.end);
-            // Insertion sort, which keeps equal values in the order given.
-            for (TItem* i = first + 1; i < last; ++i) {
-                const TItem item = *i;
-                TItem* j = i;
-                for (; j > first && compare(item, *(j - 1)) < 0; --j)
-                    *j = *(j - 1);
-                *j = item;
+        {
+            const TRange range = work.back();
+            work.pop_back();
+            if ((++rounds & 0xFF) == 0 && Cancelled(cancel))
+                return std::nullopt;
+            TItem* const first = items.data() + range.begin;
+            TItem* const last = items.data() + range.end;
+            const size_t count = range.end - range.begin;
+            // At the first levels the next bytes are at hand.
+            const int known = range.depth == 8 ? 0 : range.depth == 16 ? 1 : 2;
+            const auto compare = [&](const TItem& a, const TItem& b) {
+                for (int k = known; k < 2; ++k)
+                    if (a.next[k] != b.next[k])
+                        return a.next[k] < b.next[k] ? -1 : 1;
+                return CompareFrom(a, b, known < 2 ? 24 : range.depth);
+            };
+            if (count <= SmallGroup) {
+                // Bytes past the first 24 are needed when two values agree on those.
+                bool deep = known == 2;
+                for (const TItem* a = first; !deep && a < last; ++a)
+                    for (const TItem* b = a + 1; !deep && b < last; ++b)
+                        deep = a->next[0] == b->next[0] && a->next[1] == b->next[1] &&
+                               std::min(a->size, b->size) > 24;
+                if (deep && !haveBytes(range.begin)) {
+                    deferred.push_back(range);
+                    continue;
+                }
+                // Insertion sort, which keeps equal values in the order given.
+                for (TItem* i = first + 1; i < last; ++i) {
+                    const TItem item = *i;
+                    TItem* j = i;
+                    for (; j > first && compare(item, *(j - 1)) < 0; --j)
+                        *j = *(j - 1);
+                    *j = item;
+                }
+                for (size_t k = range.begin + 1; k < range.end; ++k)
+                    differs[k] = compare(items[k - 1], items[k]) != 0;
+                continue;
             }
-            for (size_t k = range.begin + 1; k < range.end; ++k)
-                differs[k] = compare(items[k - 1], items[k]) != 0;
-            continue;
-        }
-        if (known < 2 && std::any_of(first + 1, last, [first, known](const TItem& k) {
-                return k.next[known] != first->next[known];
-            })) {
+            if (known < 2 && std::any_of(first + 1, last, [first, known](const TItem& k) {
+                    return k.next[known] != first->next[known];
+                })) {
+                for (TItem* k = first; k < last; ++k)
+                    k->key = k->next[known];
+                if (!SortByKey(first, spare.data(), count, cancel))
+                    return std::nullopt;
+                markTies(range.begin, range.end, range.depth + 8);
+                continue;
+            }
+            qsizetype longest = first->size;
+            for (const TItem* k = first + 1; k < last; ++k)
+                longest = std::max(longest, qsizetype(k->size));
+            if (longest > 24 && !haveBytes(range.begin)) {
+                deferred.push_back(range);
+                continue;
+            }
+            // Lines of a log often share long beginnings: go straight to the
+            // first byte where some value of the group differs from the first.
+            qsizetype common = first->size;
+            if (!views && !first->data) {
+                // Every value fits the 24 bytes at hand, and they agree on those.
+                common = longest;
+            } else {
+                for (const TItem* k = first + 1; k < last; ++k) {
+                    if (common > range.depth)
+                        common = std::min(common, CommonFrom(*first, *k, range.depth));
+                }
+            }
+            const qsizetype depth = std::max(range.depth, common);
+            if (depth >= longest) {
+                // The same bytes, zero-padded: the shorter value comes first.
+                std::stable_sort(first, last, [](const TItem& a, const TItem& b) { return a.size < b.size; });
+                for (size_t k = range.begin + 1; k < range.end; ++k)
+                    differs[k] = items[k - 1].size != items[k].size;
+                continue;
+            }
             for (TItem* k = first; k < last; ++k)
-                k->key = k->next[known];
+                k->key = KeyAt(*k, depth);
             if (!SortByKey(first, spare.data(), count, cancel))
                 return std::nullopt;
-            markTies(range.begin, range.end, range.depth + 8);
-            continue;
+            markTies(range.begin, range.end, depth + 8);
         }
-        qsizetype longest = first->size;
-        for (const TItem* k = first + 1; k < last; ++k)
-            longest = std::max(longest, qsizetype(k->size));
-        if (longest > 24)
-            needBytes(work, range.begin, range.end);
-        // Lines of a log often share long beginnings: go straight to the
-        // first byte where some value of the group differs from the first.
-        qsizetype common = first->size;
-        if (!views && !first->data) {
-            // Every value fits the 24 bytes at hand, and they agree on those.
-            common = longest;
-        } else {
-            for (const TItem* k = first + 1; k < last; ++k) {
-                if (common > range.depth)
-                    common = std::min(common, CommonFrom(*first, *k, range.depth));
-            }
-        }
-        const qsizetype depth = std::max(range.depth, common);
-        if (depth >= longest) {
-            // The same bytes, zero-padded: the shorter value comes first.
-            std::stable_sort(first, last, [](const TItem& a, const TItem& b) { return a.size < b.size; });
-            for (size_t k = range.begin + 1; k < range.end; ++k)
-                differs[k] = items[k - 1].size != items[k].size;
-            continue;
-        }
-        for (TItem* k = first; k < last; ++k)
-            k->key = KeyAt(*k, depth);
-        if (!SortByKey(first, spare.data(), count, cancel))
-            return std::nullopt;
-        markTies(range.begin, range.end, depth + 8);
     }
     spare = {};
+    copy = {};
     TValueOrder result;
     result.order.resize(n);
     for (size_t i = 0; i < n; ++i)

@@ -497,6 +497,38 @@ std::vector<QByteArray> TrickyValues(int count, unsigned seed)
     return values;
 }
 
+// Values that are read, not held: each one's bytes live in a scratch buffer
+// for the call only, overwritten after it, as a block's bytes may go.
+class TReadSource : public IValueSource
+{
+public:
+    explicit TReadSource(const std::vector<QByteArray>& values) : m_values(values) {}
+    size_t Count() const override { return m_values.size(); }
+    void Read(std::span<const quint32> positions, const TTake& take) const override
+    {
+        ++reads;
+        for (size_t i = 0; i < positions.size(); ++i)
+            Give(i, m_values[positions[i]], take);
+    }
+    void ReadAll(const TTake& take) const override
+    {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            Give(i, m_values[i], take);
+    }
+    mutable int reads = 0;
+
+private:
+    void Give(size_t i, const QByteArray& value, const TTake& take) const
+    {
+        m_scratch = value;
+        m_scratch.detach();
+        take(i, m_scratch);
+        m_scratch.fill('?');
+    }
+    const std::vector<QByteArray>& m_values;
+    mutable QByteArray m_scratch;
+};
+
 } // namespace
 
 void TstTableRows::bytesOrderMatchesComparisonSort()
@@ -516,6 +548,14 @@ void TstTableRows::bytesOrderMatchesComparisonSort()
             const std::optional<TValueOrder> order = SortByBytes(views, descending);
             QVERIFY(order);
             QCOMPARE(order->order, expected);
+            // Read from a source instead: the same order, with one pass at
+            // most for the values that need more than their first bytes.
+            const TReadSource source(values);
+            const std::optional<TValueOrder> read = SortByBytes(source, descending);
+            QVERIFY(read);
+            QCOMPARE(read->order, expected);
+            QCOMPARE(read->ends, order->ends);
+            QVERIFY(source.reads <= 1);
             // Group ends fall exactly where the value changes.
             std::vector<size_t> ends;
             for (size_t i = 1; i <= expected.size(); ++i)
