@@ -14,6 +14,7 @@
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
+#include "logcat/valuesort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -171,5 +172,25 @@ int main(int argc, char** argv)
     std::printf("sort by text over the compressed store: %.1f ms (cpu %.1f ms), %.2fx the raw store's\n",
                 sealedTime.wall * 1e3, sealedTime.cpu * 1e3, sealedTime.wall / rawTime.wall);
     std::printf("  target <= 2x: %s\n", Verdict(sealedTime.wall <= 2 * rawTime.wall));
+
+    // The path before blocks: the texts held in memory, sorted as views.
+    std::string all;
+    std::vector<size_t> starts;
+    {
+        TRecordCursor cursor(store);
+        for (qsizetype r = 0; r < lineCount; ++r) {
+            const QByteArrayView text = cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text);
+            starts.push_back(all.size());
+            all.append(text.data(), size_t(text.size()));
+        }
+        starts.push_back(all.size());
+    }
+    std::vector<QByteArrayView> views(size_t(lineCount));
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i] = QByteArrayView(all.data() + starts[i], qsizetype(starts[i + 1] - starts[i]));
+    const TTime viewTime = Best([] {}, [&] { (void)SortByBytes(views, false); });
+    std::printf("the texts held raw in memory, sorted as views (the order alone, no table): %.1f ms (cpu %.1f ms); "
+                "the compressed store's sort is %.2fx that\n",
+                viewTime.wall * 1e3, viewTime.cpu * 1e3, sealedTime.wall / viewTime.wall);
     return 0;
 }
