@@ -68,8 +68,8 @@ TScreen TimeScreens(const TRecordStore& store)
     qsizetype sink = 0;
     for (int jump = 0; jump < ScreenJumps; ++jump) {
         // Far apart, so that no jump finds the last one's blocks cached.
-        const qsizetype first =
-            qsizetype((quint64(jump) * 7919 % ScreenJumps) * quint64(store.RecordCount() - 128) / ScreenJumps);
+        const qsizetype first = qsizetype((quint64(jump) * 7919 % ScreenJumps) *
+                                          quint64(store.RecordCount() - 128) / ScreenJumps);
         std::vector<TRecordIndex> rows(128);
         for (size_t i = 0; i < rows.size(); ++i)
             rows[i] = TRecordIndex{quint32(first + qsizetype(i))};
@@ -251,12 +251,12 @@ int main(int argc, char** argv)
     std::printf("  target <= 100 ms: %s\n", Verdict(box.seconds <= 0.1));
     const TRun rawBox = TimeTextFilter(raw, QStringLiteral("TimeOut"));
     if (rawBox.shown != box.shown) {
-        std::printf("ERROR: the raw store shows %lld records, the compressed one %lld\n", qlonglong(rawBox.shown),
-                    qlonglong(box.shown));
+        std::printf("ERROR: the raw store shows %lld records, the compressed one %lld\n",
+                    qlonglong(rawBox.shown), qlonglong(box.shown));
         return 1;
     }
-    std::printf("the same over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n", rawBox.seconds * 1e3,
-                rawBox.cpuSeconds * 1e3);
+    std::printf("the same over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
+                rawBox.seconds * 1e3, rawBox.cpuSeconds * 1e3);
     std::printf("  compressed / raw: %.2fx; target <= 2x: %s\n", box.seconds / rawBox.seconds,
                 Verdict(box.seconds <= 2 * rawBox.seconds));
 

@@ -75,9 +75,9 @@ struct TIngest
     qsizetype records = 0;
     qsizetype memory = 0;
     qsizetype residentDelta = 0;
-    double sealSeconds = 0;      // the wait after the ingest for the last blocks to be sealed
-    qsizetype maxBacklog = 0;    // unsealed full blocks, the most seen after a chunk
-    qsizetype tableMemory = 0;   // store and table rows, all sealed
+    double sealSeconds = 0;    // the wait after the ingest for the last blocks to be sealed
+    qsizetype maxBacklog = 0;  // unsealed full blocks, the most seen after a chunk
+    qsizetype tableMemory = 0; // store and table rows, all sealed
     qsizetype textBytes = 0;
     qsizetype named = 0;    // records that got an application name
     bool refreshed = false; // a lookup asked for a refresh (none should)
@@ -107,8 +107,8 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
         lines.Reserve(10000);
         for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
             lines.Clear();
-            splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))),
-                          lines);
+            splitter.Feed(
+                QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
             if (!lines.IsEmpty())
                 store.AppendLines(lines);
             if ((pos / ChunkSize) % 16 == 0)
@@ -203,9 +203,10 @@ int main(int argc, char** argv)
 
     // Live: the ingest and the sealing it leaves, on both cores.
     const double live = first.seconds + first.sealSeconds;
-    std::printf("live ingest with sealing (first run, names): %.3f s + %.3f s for the last blocks to be sealed, "
-                "%.0f lines/s; most unsealed blocks seen: %lld\n",
-                first.seconds, first.sealSeconds, double(lineCount) / live, qlonglong(first.maxBacklog));
+    std::printf(
+        "live ingest with sealing (first run, names): %.3f s + %.3f s for the last blocks to be sealed, "
+        "%.0f lines/s; most unsealed blocks seen: %lld\n",
+        first.seconds, first.sealSeconds, double(lineCount) / live, qlonglong(first.maxBacklog));
     std::printf("  target >= 1500000 lines/s with no backlog (<= 2 blocks waiting): %s\n",
                 Verdict(double(lineCount) / live >= 1.5e6 && first.maxBacklog <= 2));
 
@@ -215,15 +216,15 @@ int main(int argc, char** argv)
         // The floor: the text alone, sealed in blocks of the store's size.
         const qsizetype block = TTextBlocks::DefaultBlockSize;
         for (size_t pos = 0; pos < data.size(); pos += size_t(block))
-            sealedFloor += TBlockCodec::Seal(QByteArrayView(data.data() + pos,
-                                                            qsizetype(std::min<size_t>(size_t(block), data.size() - pos))))
+            sealedFloor += TBlockCodec::Seal(
+                               QByteArrayView(data.data() + pos,
+                                              qsizetype(std::min<size_t>(size_t(block), data.size() - pos))))
                                .size();
     }
     std::printf("memory of the table (store + rows, all sealed): %.1f MB, %.1f bytes/record, %.3f x the text "
                 "(%s)\n",
                 double(first.tableMemory) / 1e6, double(first.tableMemory) / double(lineCount),
-                double(first.tableMemory) / text,
-                qPrintable(MemoryText(first.tableMemory, first.textBytes)));
+                double(first.tableMemory) / text, qPrintable(MemoryText(first.tableMemory, first.textBytes)));
     std::printf("  floor (the text sealed alone, 1 MiB blocks): %.1f MB, %.3f x the text\n",
                 double(sealedFloor) / 1e6, double(sealedFloor) / text);
     std::printf("  target <= 0.4 x the text: %s\n", Verdict(double(first.tableMemory) <= 0.4 * text));

@@ -161,7 +161,10 @@ int main(int argc, char** argv)
     generated.clear();
     generated.shrink_to_fit();
     TTableRows rawRows(raw);
-    const TTime rawTime = Best([&] { rawRows.SetSort({}); }, [&] { rawRows.SetSort({LogField::Text, false}); });
+    const TTime rawTime = Best([&] { rawRows.SetSort({}); },
+                               [&] {
+                                   rawRows.SetSort({LogField::Text, false});
+                               });
     const TTime sealedTime = Best([&] { rows.SetSort({}); }, [&] { rows.SetSort({LogField::Text, false}); });
     if (!SortedByText(store, rows, false) || rawRows.Count() != rows.Count()) {
         std::printf("ERROR: the compressed store's rows are not in text order\n");
@@ -185,12 +188,13 @@ int main(int argc, char** argv)
         }
         starts.push_back(all.size());
     }
-    std::vector<QByteArrayView> views(size_t(lineCount));
+    std::vector<QByteArrayView> views(static_cast<size_t>(lineCount));
     for (size_t i = 0; i < views.size(); ++i)
         views[i] = QByteArrayView(all.data() + starts[i], qsizetype(starts[i + 1] - starts[i]));
     const TTime viewTime = Best([] {}, [&] { (void)SortByBytes(views, false); });
-    std::printf("the texts held raw in memory, sorted as views (the order alone, no table): %.1f ms (cpu %.1f ms); "
-                "the compressed store's sort is %.2fx that\n",
-                viewTime.wall * 1e3, viewTime.cpu * 1e3, sealedTime.wall / viewTime.wall);
+    std::printf(
+        "the texts held raw in memory, sorted as views (the order alone, no table): %.1f ms (cpu %.1f ms); "
+        "the compressed store's sort is %.2fx that\n",
+        viewTime.wall * 1e3, viewTime.cpu * 1e3, sealedTime.wall / viewTime.wall);
     return 0;
 }

@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -74,7 +74,8 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data)
     lines.Reserve(10000);
     for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
         lines.Clear();
-        splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
+        splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))),
+                      lines);
         if (!lines.IsEmpty())
             store.AppendLines(lines);
     }
