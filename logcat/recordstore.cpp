@@ -12,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -54,45 +53,126 @@ struct Slot
 };
 static_assert(sizeof(Slot) == 12);
 
-// A header key: the lengths, the app id and the bytes of level, pid and tag.
-// [level length][pid length][tag length, 2 bytes][app, 4 bytes][level][pid][tag]
-constexpr qsizetype HeaderFixed = 8;
-constexpr qsizetype HeaderMax = HeaderFixed + 255 + 255 + 65535;
+// A record's header is one interned tuple of a source (level, pid and app,
+// which a process repeats) and a tag. Their bytes are kept once each:
+// a source as [level length][pid length][2 unused][app, 4 bytes][level][pid],
+// a tag as [length, 2 bytes][tag].
+constexpr qsizetype SourceFixed = 8;
+constexpr qsizetype TagFixed = 2;
 
 struct THeaderView
 {
-    const char* key;
-    quint32 LevelLength() const { return uchar(key[0]); }
-    quint32 PidLength() const { return uchar(key[1]); }
-    quint32 TagLength() const { return quint32(uchar(key[2])) | quint32(uchar(key[3])) << 8; }
+    const char* source;
+    const char* tag;
+    quint32 LevelLength() const { return uchar(source[0]); }
+    quint32 PidLength() const { return uchar(source[1]); }
+    quint32 TagLength() const { return quint32(uchar(tag[0])) | quint32(uchar(tag[1])) << 8; }
     quint32 App() const
     {
         quint32 app;
-        std::memcpy(&app, key + 4, 4);
+        std::memcpy(&app, source + 4, 4);
         return app;
     }
-    const char* Level() const { return key + HeaderFixed; }
+    const char* Level() const { return source + SourceFixed; }
     const char* Pid() const { return Level() + LevelLength(); }
-    const char* Tag() const { return Pid() + PidLength(); }
-    qsizetype Size() const { return HeaderFixed + LevelLength() + PidLength() + TagLength(); }
+    const char* Tag() const { return tag + TagFixed; }
 };
 
-// Builds a header key in `out` (room for HeaderMax); returns its size.
-qsizetype MakeHeaderKey(char* out, QByteArrayView level, QByteArrayView pid, QByteArrayView tag, quint32 app)
+// A bijective mix of 64 bits: equal outputs mean equal inputs.
+constexpr quint64 Mix(quint64 h)
 {
-    out[0] = char(level.size());
-    out[1] = char(pid.size());
-    out[2] = char(tag.size() & 0xFF);
-    out[3] = char(tag.size() >> 8);
-    std::memcpy(out + 4, &app, 4);
-    char* p = out + HeaderFixed;
-    for (const QByteArrayView v : {level, pid, tag}) {
-        if (!v.isEmpty())
-            std::memcpy(p, v.data(), size_t(v.size()));
-        p += v.size();
-    }
-    return p - out;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
 }
+
+quint64 HashBytes(QByteArrayView bytes, quint64 h)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
+    const char* p = bytes.data();
+    size_t n = size_t(bytes.size());
+    h ^= n * K;
+    while (n >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * K;
+        h = h << 29 | h >> 35;
+        p += 8;
+        n -= 8;
+    }
+    if (n > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * K;
+    }
+    return Mix(h);
+}
+
+// Open addressing from a well mixed 64-bit hash to an id. Equal hashes are
+// told apart by the caller's comparison. Grows at three quarters full.
+// A slot's header holds a source id and a tag id when both are small, as
+// they are in every real log; otherwise this bit and the index of the pair in
+// the store's table of pairs.
+constexpr int HeaderTagBits = 14;
+constexpr int HeaderSourceBits = 17;
+constexpr quint32 HeaderInTable = 1u << 31;
+
+class THashIndex
+{
+public:
+    static constexpr quint32 None = std::numeric_limits<quint32>::max();
+
+    template <class Same> quint32 Find(quint64 hash, Same same) const
+    {
+        if (m_slots.empty())
+            return None;
+        for (size_t i = size_t(hash) & m_mask;; i = (i + 1) & m_mask) {
+            const TSlot& slot = m_slots[i];
+            if (slot.idPlusOne == 0)
+                return None;
+            if (slot.hash == hash && same(slot.idPlusOne - 1))
+                return slot.idPlusOne - 1;
+        }
+    }
+    void Insert(quint64 hash, quint32 id)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Grow();
+        Put(hash, id + 1);
+        ++m_count;
+    }
+    qsizetype Bytes() const { return qsizetype(m_slots.capacity() * sizeof(TSlot)); }
+
+private:
+    struct TSlot
+    {
+        quint64 hash = 0;
+        quint32 idPlusOne = 0; // 0: free
+    };
+    void Put(quint64 hash, quint32 idPlusOne)
+    {
+        size_t i = size_t(hash) & m_mask;
+        while (m_slots[i].idPlusOne != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {hash, idPlusOne};
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old =
+            std::exchange(m_slots, std::vector<TSlot>(std::max<size_t>(16, 2 * m_slots.size())));
+        m_mask = m_slots.size() - 1;
+        for (const TSlot& slot : old)
+            if (slot.idPlusOne != 0)
+                Put(slot.hash, slot.idPlusOne);
+    }
+
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
 
 std::atomic<quint64> lastGeneration{0};
 
@@ -133,15 +213,23 @@ struct TRecordStore::Impl
     QHash<QByteArray, quint32> nameIds;
     qsizetype nameBytes = 0;
 
-    // Interned headers: keys live in chunks that never move.
-    std::vector<const char*> headers;
-    std::unordered_map<std::string_view, quint32> headerIds;
-    std::vector<std::unique_ptr<char[]>> headerChunks;
-    qsizetype headerChunkUsed = 0;
-    qsizetype headerChunkSize = 0;
-    qsizetype headerBytes = 0;
-    std::string_view lastHeader;
-    quint32 lastHeaderId = 0;
+    // Interned sources and tags, their bytes in chunks that never move, and
+    // the (source, tag) pairs whose ids do not fit a slot's header.
+    struct THeader
+    {
+        quint32 source;
+        quint32 tag;
+    };
+    std::vector<THeader> headers;
+    std::vector<const char*> sources;
+    std::vector<const char*> tags;
+    THashIndex headerIndex;
+    THashIndex sourceIndex;
+    THashIndex tagIndex;
+    std::vector<std::unique_ptr<char[]>> nameChunks;
+    qsizetype nameChunkUsed = 0;
+    qsizetype nameChunkSize = 0;
+    qsizetype nameChunkBytes = 0;
 
     // Recids of records stored without a name that may still get one, per
     // pid, ascending. Recids grow with the record index, so a recid finds its
@@ -166,36 +254,93 @@ struct TRecordStore::Impl
         lastUnnamed->push_back(recid);
     }
 
-    quint32 InternHeader(const char* key, qsizetype size)
+    char* StoreName(qsizetype size)
     {
-        const std::string_view wanted(key, size_t(size));
-        if (!lastHeader.empty() && wanted == lastHeader)
-            return lastHeaderId;
-        const auto it = headerIds.find(wanted);
-        if (it != headerIds.end()) {
-            lastHeader = it->first;
-            lastHeaderId = it->second;
-            return it->second;
+        if (nameChunkSize - nameChunkUsed < size) {
+            nameChunkSize = std::max<qsizetype>(size, qsizetype(64) << 10);
+            nameChunks.emplace_back(new char[size_t(nameChunkSize)]);
+            nameChunkBytes += nameChunkSize;
+            nameChunkUsed = 0;
         }
-        if (headerChunkSize - headerChunkUsed < size) {
-            headerChunkSize = std::max<qsizetype>(size, qsizetype(64) << 10);
-            headerChunks.emplace_back(new char[size_t(headerChunkSize)]);
-            headerChunkUsed = 0;
-        }
-        char* stored = headerChunks.back().get() + headerChunkUsed;
-        std::memcpy(stored, key, size_t(size));
-        headerChunkUsed += size;
-        headerBytes += size;
-        const quint32 id = quint32(headers.size());
-        const std::string_view storedKey(stored, size_t(size));
-        headerIds.emplace(storedKey, id);
-        headers.push_back(stored);
-        lastHeader = storedKey;
-        lastHeaderId = id;
+        char* stored = nameChunks.back().get() + nameChunkUsed;
+        nameChunkUsed += size;
+        return stored;
+    }
+
+    quint32 InternTag(QByteArrayView tag)
+    {
+        const quint64 hash = HashBytes(tag, 0);
+        const quint32 found = tagIndex.Find(hash, [&](quint32 id) {
+            const THeaderView h{nullptr, tags[id]};
+            return QByteArrayView(h.Tag(), h.TagLength()) == tag;
+        });
+        if (found != THashIndex::None)
+            return found;
+        char* stored = StoreName(TagFixed + tag.size());
+        stored[0] = char(tag.size() & 0xFF);
+        stored[1] = char(tag.size() >> 8);
+        if (!tag.isEmpty())
+            std::memcpy(stored + TagFixed, tag.data(), size_t(tag.size()));
+        const quint32 id = quint32(tags.size());
+        tags.push_back(stored);
+        tagIndex.Insert(hash, id);
         return id;
     }
 
-    THeaderView Header(const Slot& s) const { return THeaderView{headers[s.header]}; }
+    quint32 InternSource(QByteArrayView level, QByteArrayView pid, quint32 app)
+    {
+        const quint64 hash = HashBytes(pid, HashBytes(level, app));
+        const quint32 found = sourceIndex.Find(hash, [&](quint32 id) {
+            const THeaderView h{sources[id], nullptr};
+            return h.App() == app && QByteArrayView(h.Level(), h.LevelLength()) == level &&
+                   QByteArrayView(h.Pid(), h.PidLength()) == pid;
+        });
+        if (found != THashIndex::None)
+            return found;
+        char* stored = StoreName(SourceFixed + level.size() + pid.size());
+        stored[0] = char(level.size());
+        stored[1] = char(pid.size());
+        stored[2] = stored[3] = 0;
+        std::memcpy(stored + 4, &app, 4);
+        if (!level.isEmpty())
+            std::memcpy(stored + SourceFixed, level.data(), size_t(level.size()));
+        if (!pid.isEmpty())
+            std::memcpy(stored + SourceFixed + level.size(), pid.data(), size_t(pid.size()));
+        const quint32 id = quint32(sources.size());
+        sources.push_back(stored);
+        sourceIndex.Insert(hash, id);
+        return id;
+    }
+
+    // A slot's header: small ids packed into it as they are, larger ones
+    // through the table of pairs (HeaderInTable).
+    quint32 InternHeader(quint32 source, quint32 tag)
+    {
+        if (source < (1u << HeaderSourceBits) && tag < (1u << HeaderTagBits))
+            return source << HeaderTagBits | tag;
+        // The mix is bijective: the same key is the same pair.
+        const quint64 key = Mix(quint64(source) << 32 | tag);
+        quint32 id = headerIndex.Find(key, [](quint32) { return true; });
+        if (id == THashIndex::None) {
+            id = quint32(headers.size());
+            headers.push_back({source, tag});
+            headerIndex.Insert(key, id);
+        }
+        return HeaderInTable | id;
+    }
+
+    THeader HeaderOf(quint32 header) const
+    {
+        if (header & HeaderInTable)
+            return headers[header & ~HeaderInTable];
+        return {header >> HeaderTagBits, header & ((1u << HeaderTagBits) - 1)};
+    }
+
+    THeaderView Header(const Slot& s) const
+    {
+        const THeader h = HeaderOf(s.header);
+        return THeaderView{sources[h.source], tags[h.tag]};
+    }
 
     // Index of the record with `recid`, or -1 when it was deleted.
     qsizetype FindRecId(quint32 recid) const
@@ -261,6 +406,7 @@ void TRecordStore::Impl::Fill(TRecordRef& ref, qsizetype r, quint32 recid) const
     const Slot& s = At(r);
     const THeaderView h = Header(s);
     ref.m_header = h.Level();
+    ref.m_tag = h.Tag();
     ref.m_levelLength = quint8(h.LevelLength());
     ref.m_pidLength = quint8(h.PidLength());
     ref.m_tagLength = quint16(h.TagLength());
@@ -290,7 +436,7 @@ QByteArrayView TRecordRef::Utf8(LogField field) const&
     case LogField::Pid:
         return QByteArrayView(m_header + m_levelLength, m_pidLength);
     case LogField::Tag:
-        return QByteArrayView(m_header + m_levelLength + m_pidLength, m_tagLength);
+        return QByteArrayView(m_tag, m_tagLength);
     case LogField::Text:
         return QByteArrayView(m_bytes ? m_bytes + m_timeLength : nullptr, m_textLength);
     case LogField::App:
@@ -439,9 +585,8 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
     const qsizetype size = parsed.time.size() + textLength;
 
     Impl& m = *d;
-    char key[HeaderMax];
-    const qsizetype keySize = MakeHeaderKey(key, parsed.level, parsed.pid, parsed.tag, app);
-    const quint32 header = m.InternHeader(key, keySize);
+    const quint32 header =
+        m.InternHeader(m.InternSource(parsed.level, parsed.pid, app), m.InternTag(parsed.tag));
     m.EnsureSlot();
     if (m.recIdRuns.empty() ||
         m.recIdRuns.back().second + (quint32(m.count) - m.recIdRuns.back().first) != m.nextRecId)
@@ -741,7 +886,6 @@ qsizetype TRecordStore::FillAppNames(int pid, QByteArrayView utf8Name)
     if (app == 0)
         return 0;
     qsizetype filled = 0;
-    char key[HeaderMax];
     for (const quint32 recid : recids) {
         const qsizetype r = m.FindRecId(recid);
         if (r < 0)
@@ -750,10 +894,9 @@ qsizetype TRecordStore::FillAppNames(int pid, QByteArrayView utf8Name)
         const THeaderView h = m.Header(s);
         if (h.App() != 0)
             continue;
-        const qsizetype size = h.Size();
-        std::memcpy(key, h.key, size_t(size));
-        std::memcpy(key + 4, &app, 4);
-        s.header = m.InternHeader(key, size);
+        const quint32 source = m.InternSource(QByteArrayView(h.Level(), h.LevelLength()),
+                                              QByteArrayView(h.Pid(), h.PidLength()), app);
+        s.header = m.InternHeader(source, m.HeaderOf(s.header).tag);
         ++filled;
     }
     if (filled == 0)
@@ -1081,10 +1224,9 @@ qsizetype TRecordStore::MemoryUsage() const
     bytes += qsizetype(m.visible.capacity() * sizeof(quint32));
     bytes += m.nameBytes + qsizetype(m.names.capacity() * sizeof(QByteArray)) +
              m.nameIds.capacity() * qsizetype(sizeof(QByteArray) + sizeof(quint32));
-    bytes += qsizetype(m.headerChunks.size()) * (qsizetype(64) << 10) +
-             qsizetype(m.headers.capacity() * sizeof(const char*)) +
-             qsizetype(m.headerIds.size()) *
-                 qsizetype(sizeof(std::string_view) + sizeof(quint32) + 2 * sizeof(void*));
+    bytes += m.nameChunkBytes + qsizetype(m.headers.capacity() * sizeof(Impl::THeader)) +
+             qsizetype((m.sources.capacity() + m.tags.capacity()) * sizeof(const char*)) +
+             m.headerIndex.Bytes() + m.sourceIndex.Bytes() + m.tagIndex.Bytes();
     return bytes;
 }
 

@@ -44,7 +44,8 @@ private:
     friend class TRecordCursor;
     TBlockPin m_pin;
     const char* m_bytes = nullptr;  // time, then text
-    const char* m_header = nullptr; // level, pid, tag
+    const char* m_header = nullptr; // level, then pid
+    const char* m_tag = nullptr;
     quint32 m_timeLength = 0;
     quint32 m_textLength = 0;
     quint8 m_levelLength = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -165,31 +166,68 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
     // rest is done; then their values are read in one pass over the source
     // (a block at a time, for a store) and copied, and the groups go on.
     std::vector<TRange> deferred;
-    std::vector<char> copy;
+    // The deferred values' bytes: not zeroed (every byte is written before
+    // it is read), in huge pages when large.
+    struct TCopy
+    {
+        char* data = nullptr;
+        size_t size = 0;
+        ~TCopy() { Free(); }
+        void Free()
+        {
+            if (data)
+                FreeLarge(data, size);
+            data = nullptr;
+            size = 0;
+        }
+        void Allocate(size_t bytes)
+        {
+            Free();
+            data = static_cast<char*>(AllocateLarge(bytes));
+            size = bytes;
+        }
+    } copy;
     const auto haveBytes = [&](size_t begin) { return views || items[begin].data; };
     const auto readDeferred = [&] {
+        // The deferred items by position, ascending: through a table of
+        // every position when they are many, sorted when they are few.
         std::vector<std::pair<quint32, size_t>> wanted; // position, item
+        size_t count = 0;
         size_t total = 0;
         for (const TRange& range : deferred) {
-            for (size_t k = range.begin; k < range.end; ++k) {
-                wanted.emplace_back(items[k].index, k);
+            count += range.end - range.begin;
+            for (size_t k = range.begin; k < range.end; ++k)
                 total += items[k].size;
-            }
         }
-        std::sort(wanted.begin(), wanted.end());
+        wanted.reserve(count);
+        if (count > n / 16) {
+            constexpr quint32 None = std::numeric_limits<quint32>::max();
+            std::vector<quint32, TLargeAllocator<quint32>> itemAt(n, None);
+            for (const TRange& range : deferred)
+                for (size_t k = range.begin; k < range.end; ++k)
+                    itemAt[items[k].index] = quint32(k);
+            for (size_t p = 0; p < n; ++p)
+                if (itemAt[p] != None)
+                    wanted.emplace_back(quint32(p), itemAt[p]);
+        } else {
+            for (const TRange& range : deferred)
+                for (size_t k = range.begin; k < range.end; ++k)
+                    wanted.emplace_back(items[k].index, k);
+            std::sort(wanted.begin(), wanted.end());
+        }
         std::vector<quint32> positions(wanted.size());
         for (size_t i = 0; i < wanted.size(); ++i)
             positions[i] = wanted[i].first;
-        copy.assign(std::max<size_t>(total, 1), 0);
+        copy.Allocate(std::max<size_t>(total, 1));
         size_t used = 0;
         source.Read(positions, [&](size_t i, QByteArrayView value) {
             TItem& item = items[wanted[i].second];
             // A source that changed under the sort gives what it has now.
             const size_t size = std::min<size_t>(size_t(value.size()), item.size);
             if (size > 0)
-                std::memcpy(copy.data() + used, value.data(), size);
+                std::memcpy(copy.data + used, value.data(), size);
             item.size = quint32(size);
-            item.data = copy.data() + used;
+            item.data = copy.data + used;
             used += size;
         });
     };
@@ -305,7 +343,7 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
         }
     }
     spare = {};
-    copy = {};
+    copy.Free();
     TValueOrder result;
     result.order.resize(n);
     for (size_t i = 0; i < n; ++i)

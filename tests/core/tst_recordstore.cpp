@@ -24,6 +24,7 @@ private Q_SLOTS:
     void crashStarts();
     void levelAndCrashCounts();
     void manyRecords();
+    void manySourcesAndTags();
     void textBlocks();
     void memoryText_data();
     void memoryText();
@@ -534,6 +535,51 @@ void TstRecordStore::manyRecords()
 // Full blocks are sealed on the worker while the capture goes on: records read
 // the same while their block waits, after it is sealed, and through a cache
 // that turns over; a record held meanwhile stays readable, its block pinned.
+// More distinct tags and (level, pid, app) sources than a slot's header packs:
+// every record still reads its own, deleting and naming move them right.
+void TstRecordStore::manySourcesAndTags()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    LaterLookup lookup;
+    store.SetAppLookup(&lookup);
+    const int total = 140000;
+    const auto tagOf = [](int i) { return "tag" + QByteArray::number(i % 20000); };
+    TLogLines lines;
+    for (int i = 0; i < total; ++i) {
+        lines.Append("EWID"[i % 4] + QByteArray("/") + tagOf(i) + '(' + QByteArray::number(100 + i) + "): m" +
+                     QByteArray::number(i));
+        if (lines.Count() == 8192 || i == total - 1) {
+            store.AppendLines(lines);
+            lines.Clear();
+        }
+    }
+    QCOMPARE(store.RecordCount(), total);
+    QCOMPARE(store.ErrorCount(), total / 4);
+    const auto check = [&](qsizetype r, int i, const QByteArray& app) {
+        const TRecordIndex index{quint32(r)};
+        const TRecordRef record = store.Read(index);
+        QCOMPARE(record.Utf8(LogField::Level).toByteArray(), QByteArray(1, "EWID"[i % 4]));
+        QCOMPARE(record.Utf8(LogField::Tag).toByteArray(), tagOf(i));
+        QCOMPARE(record.Utf8(LogField::Pid).toByteArray(), QByteArray::number(100 + i));
+        QCOMPARE(record.Utf8(LogField::App).toByteArray(), app);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), "m" + QByteArray::number(i));
+        QCOMPARE(store.NameUtf8(index, LogField::Tag).toByteArray(), tagOf(i));
+    };
+    for (int i : {0, 16383, 16384, 19999, 20000, 131071, 131072, 139999})
+        check(i, i, QByteArray());
+    // Names filled in later, for sources on both sides of the packed range.
+    QCOMPARE(store.FillAppNames(100 + 5, "early.app"), 1);
+    QCOMPARE(store.FillAppNames(100 + 135000, "late.app"), 1);
+    check(5, 5, "early.app");
+    check(135000, 135000, "late.app");
+    store.DeleteRecords({TRecordIndex{0}, TRecordIndex{20000}});
+    QCOMPARE(store.ErrorCount(), total / 4 - 2);
+    check(4, 5, "early.app");
+    check(134998, 135000, "late.app");
+    check(total - 3, total - 1, QByteArray());
+}
+
 void TstRecordStore::textBlocks()
 {
     TRecordStore store;
