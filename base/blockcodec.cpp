@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -52,19 +53,27 @@ QByteArray TBlockCodec::Seal(QByteArrayView raw)
     ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 1);
 
+    // Compressed into a buffer the thread keeps, then copied at its size:
+    // fresh memory for every block costs a page fault for every 4 KiB. A
+    // rare large block gets a buffer of its own, not kept.
     const size_t bound = ZSTD_compressBound(size_t(raw.size()));
-    QByteArray sealed(HeaderSize + qsizetype(bound), Qt::Uninitialized);
+    constexpr size_t KeptScratch = size_t(4) << 20;
+    thread_local std::vector<char> kept;
+    std::vector<char> own;
+    std::vector<char>& scratch = bound <= KeptScratch ? kept : own;
+    if (scratch.size() < bound)
+        scratch.resize(bound);
+    // An empty view may have no data pointer; zstd wants one all the same.
+    static const char none = 0;
+    const size_t written = ZSTD_compress2(context, scratch.data(), bound, raw.isEmpty() ? &none : raw.data(),
+                                          size_t(raw.size()));
+    if (ZSTD_isError(written))
+        throw std::bad_alloc(); // with a bound-sized output only memory can fail
+    QByteArray sealed(HeaderSize + qsizetype(written), Qt::Uninitialized);
     char* out = sealed.data();
     std::memcpy(out, Magic, sizeof Magic);
     qToLittleEndian<quint32>(quint32(raw.size()), out + 4);
-    // An empty view may have no data pointer; zstd wants one all the same.
-    static const char none = 0;
-    const size_t written = ZSTD_compress2(context, out + HeaderSize, bound,
-                                          raw.isEmpty() ? &none : raw.data(), size_t(raw.size()));
-    if (ZSTD_isError(written))
-        throw std::bad_alloc(); // with a bound-sized output only memory can fail
-    sealed.resize(HeaderSize + qsizetype(written));
-    sealed.squeeze();
+    std::memcpy(out + HeaderSize, scratch.data(), written);
     return sealed;
 }
 

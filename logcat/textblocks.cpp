@@ -103,6 +103,11 @@ char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
     m_open = qint64(m_entries.size() - 1);
     block = quint32(m_open);
     offset = 0;
+    // Text coming faster than the sealer compresses: the writer seals the
+    // oldest waiting blocks itself, so that the backlog stays bounded and
+    // both cores compress.
+    while (!m_paused && !m_stop && m_queue.size() - m_queueHead > MaxWaiting)
+        SealNext(lock);
     return m_openData;
 }
 
@@ -138,38 +143,43 @@ void TTextBlocks::SealerLoop()
         m_wake.wait(lock, [this] { return m_stop || (!m_paused && m_queueHead < m_queue.size()); });
         if (m_stop)
             return;
-        const quint32 block = m_queue[m_queueHead++];
-        if (m_queueHead == m_queue.size()) {
-            m_queue.clear();
-            m_queueHead = 0;
-        }
-        if (block >= m_entries.size() || !m_entries[block].raw)
-            continue;
-        const std::shared_ptr<TBlockBytes> raw = m_entries[block].raw;
-        const qsizetype used = m_entries[block].used;
-        const quint64 epoch = m_epoch;
-        ++m_sealing;
-        lock.unlock();
-        QByteArray sealed;
-        bool ok = true;
-        try {
-            sealed = TBlockCodec::Seal(QByteArrayView(raw->data, used));
-        } catch (...) {
-            // Out of memory: the block stays raw, and readable.
-            ok = false;
-        }
-        lock.lock();
-        --m_sealing;
-        if (ok && epoch == m_epoch && block < m_entries.size() && m_entries[block].raw == raw) {
-            TEntry& entry = m_entries[block];
-            entry.sealed = std::move(sealed);
-            entry.raw.reset();
-            // The raw bytes are what a decompression would give: the block
-            // starts its life in the cache, where the newest rows are read.
-            PutInCache(block, raw);
-        }
-        m_sealed.notify_all();
+        SealNext(lock);
     }
+}
+
+void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
+{
+    const quint32 block = m_queue[m_queueHead++];
+    if (m_queueHead == m_queue.size()) {
+        m_queue.clear();
+        m_queueHead = 0;
+    }
+    if (block >= m_entries.size() || !m_entries[block].raw)
+        return;
+    const std::shared_ptr<TBlockBytes> raw = m_entries[block].raw;
+    const qsizetype used = m_entries[block].used;
+    const quint64 epoch = m_epoch;
+    ++m_sealing;
+    lock.unlock();
+    QByteArray sealed;
+    bool ok = true;
+    try {
+        sealed = TBlockCodec::Seal(QByteArrayView(raw->data, used));
+    } catch (...) {
+        // Out of memory: the block stays raw, and readable.
+        ok = false;
+    }
+    lock.lock();
+    --m_sealing;
+    if (ok && epoch == m_epoch && block < m_entries.size() && m_entries[block].raw == raw) {
+        TEntry& entry = m_entries[block];
+        entry.sealed = std::move(sealed);
+        entry.raw.reset();
+        // The raw bytes are what a decompression would give: the block
+        // starts its life in the cache, where the newest rows are read.
+        PutInCache(block, raw);
+    }
+    m_sealed.notify_all();
 }
 
 void TTextBlocks::PutInCache(quint32 block, TBlockPin bytes) const

@@ -40,6 +40,8 @@ class TTextBlocks
 public:
     static constexpr qsizetype DefaultBlockSize = qsizetype(1) << 20;
     static constexpr int DefaultCacheBlocks = 16;
+    // Full blocks left waiting for the sealer before the writer seals too.
+    static constexpr size_t MaxWaiting = 1;
     // Offsets inside a block fit 20 bits: no shared block is larger.
     static constexpr qsizetype MaxBlockSize = qsizetype(1) << 20;
 
@@ -57,7 +59,8 @@ public:
     // when they do not fit (the open one is then handed to the sealer); a
     // record larger than a block gets one of its own. Sets the block number
     // and the offset, returns where to write. Commit(size) follows once the
-    // bytes are written. Throws std::bad_alloc.
+    // bytes are written. When more than MaxWaiting full blocks wait for the
+    // sealer, seals the oldest ones itself first. Throws std::bad_alloc.
     char* Reserve(qsizetype size, quint32& block, quint32& offset);
     void Commit(qsizetype size);
     // Number of blocks ever opened since the last Clear (dropped ones too).
@@ -113,6 +116,8 @@ private:
     std::shared_ptr<TBlockBytes> NewBytes(qsizetype capacity) const;
     void SealOpen(std::unique_lock<std::mutex>& lock);
     void SealerLoop();
+    // Takes the oldest block waiting and seals it, unlocked while it compresses.
+    void SealNext(std::unique_lock<std::mutex>& lock);
     void PutInCache(quint32 block, TBlockPin bytes) const; // under the lock
 
     const qsizetype m_blockSize;
@@ -128,7 +133,7 @@ private:
     mutable quint64 m_decompressions = 0;
     std::vector<quint32> m_queue; // full blocks to seal, oldest first
     size_t m_queueHead = 0;
-    int m_sealing = 0;   // blocks being compressed now (0 or 1)
+    int m_sealing = 0;   // blocks being compressed now (the sealer's and the writer's)
     quint64 m_epoch = 0; // changes on Clear: a seal of an older epoch is thrown away
     bool m_paused = false;
     bool m_stop = false;
