@@ -116,8 +116,8 @@ public:
 
 // The in-memory table of log records (`cdsSource`), built for millions of
 // records in a fraction of their text's size. Each record is a 12-byte slot:
-// its place in a text block, the length of its time and text, and the id of
-// its level, pid, tag and app in an interned table. The time and text go to
+// its place in a text block, the length of its time and text, and the ids of
+// its interned source (level, pid and app) and tag. The time and text go to
 // TTextBlocks: about a MiB each, a full block sealed (zstd) on a worker, read
 // back through a small cache of decompressed blocks. The block of a record
 // and its record number come from run tables, not from the slot. Strings are
