@@ -17,6 +17,9 @@
 
 namespace {
 
+// Fewest values a thread of the sort reads: a few blocks' worth.
+constexpr qsizetype ParallelReadMin = 32768;
+
 // Digits only (pids are never negative); nullopt for anything else.
 std::optional<quint64> PidNumber(QByteArrayView bytes)
 {
@@ -184,7 +187,9 @@ QByteArray ValueOf(const TRecordStore& store, TRecordIndex record, LogField fiel
     return ref.Utf8(field).toByteArray();
 }
 
-// Reads the sort's times or texts from their blocks, one block pinned at a time.
+// Reads the sort's times or texts from their blocks, one block pinned at a
+// time, on both cores when they are many: each thread a contiguous range of
+// them, so its own blocks, decompressed once.
 class TPlaceSource : public IValueSource
 {
 public:
@@ -195,17 +200,21 @@ public:
     size_t Count() const override { return m_places.size(); }
     void Read(std::span<const quint32> positions, const TTake& take) const override
     {
-        TBlockPin pin;
-        qint64 block = -1;
-        for (size_t i = 0; i < positions.size(); ++i)
-            take(i, View(m_places[positions[i]], pin, block));
+        ParallelFor(qsizetype(positions.size()), ParallelReadMin, [&](int, qsizetype begin, qsizetype end) {
+            TBlockPin pin;
+            qint64 block = -1;
+            for (qsizetype i = begin; i < end; ++i)
+                take(size_t(i), View(m_places[positions[size_t(i)]], pin, block));
+        });
     }
     void ReadAll(const TTake& take) const override
     {
-        TBlockPin pin;
-        qint64 block = -1;
-        for (size_t p = 0; p < m_places.size(); ++p)
-            take(p, View(m_places[p], pin, block));
+        ParallelFor(qsizetype(m_places.size()), ParallelReadMin, [&](int, qsizetype begin, qsizetype end) {
+            TBlockPin pin;
+            qint64 block = -1;
+            for (qsizetype p = begin; p < end; ++p)
+                take(size_t(p), View(m_places[size_t(p)], pin, block));
+        });
     }
 
 private:

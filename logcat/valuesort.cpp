@@ -216,19 +216,24 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
             std::sort(wanted.begin(), wanted.end());
         }
         std::vector<quint32> positions(wanted.size());
-        for (size_t i = 0; i < wanted.size(); ++i)
-            positions[i] = wanted[i].first;
-        copy.Allocate(std::max<size_t>(total, 1));
+        // Each value's place in the copy, so that the source may give them
+        // in any order, from several threads.
+        std::vector<size_t> offsets(wanted.size());
         size_t used = 0;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            positions[i] = wanted[i].first;
+            offsets[i] = used;
+            used += items[wanted[i].second].size;
+        }
+        copy.Allocate(std::max<size_t>(total, 1));
         source.Read(positions, [&](size_t i, QByteArrayView value) {
             TItem& item = items[wanted[i].second];
             // A source that changed under the sort gives what it has now.
             const size_t size = std::min<size_t>(size_t(value.size()), item.size);
             if (size > 0)
-                std::memcpy(copy.data + used, value.data(), size);
+                std::memcpy(copy.data + offsets[i], value.data(), size);
             item.size = quint32(size);
-            item.data = copy.data + used;
-            used += size;
+            item.data = copy.data + offsets[i];
         });
     };
 

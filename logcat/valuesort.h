@@ -42,10 +42,12 @@ public:
     using TTake = std::function<void(size_t i, QByteArrayView value)>;
     virtual ~IValueSource() = default;
     virtual size_t Count() const = 0;
-    // take(i, value) for the values at positions[i], i ascending; the
+    // take(i, value) once for each of the values at positions[i]; the
     // positions are ascending. The bytes are valid during the call only.
+    // Calls may come from several threads at once (for different i), in any
+    // order; `take` is safe for that.
     virtual void Read(std::span<const quint32> positions, const TTake& take) const = 0;
-    // take(p, value) for every position p, ascending.
+    // take(p, value) once for every position p, the same way.
     virtual void ReadAll(const TTake& take) const = 0;
 };
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void storeShrankUntold_data();
     void storeShrankUntold();
     void bytesOrderMatchesComparisonSort();
+    void textSortOfManyRows_data();
     void textSortOfManyRows();
     void sortJobOnAnotherThread();
 };
@@ -571,11 +572,20 @@ void TstTableRows::bytesOrderMatchesComparisonSort()
     QVERIFY(!SortByBytes(views, false, &cancel));
 }
 
+void TstTableRows::textSortOfManyRows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few thousand") << 2500;
+    // Enough for the values to be read on several threads, each its own blocks.
+    QTest::newRow("read on several threads") << 90000;
+}
+
 void TstTableRows::textSortOfManyRows()
 {
+    QFETCH(int, count);
     TRecordStore store;
     store.CreateFieldList();
-    const std::vector<QByteArray> texts = TrickyValues(2500, 3);
+    const std::vector<QByteArray> texts = TrickyValues(count, 3);
     for (size_t i = 0; i < texts.size(); ++i)
         store.AppendLogLine(QByteArray("01-15 13:45:07.100 I/Tag(  1): x") + texts[i]);
     QList<int> ids;
