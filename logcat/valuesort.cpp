@@ -191,7 +191,9 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
     const auto readDeferred = [&] {
         // The deferred items by position, ascending: through a table of
         // every position when they are many, sorted when they are few.
-        std::vector<std::pair<quint32, size_t>> wanted; // position, item
+        // Large and written once: in huge pages (see AllocateLarge).
+        std::vector<std::pair<quint32, size_t>, TLargeAllocator<std::pair<quint32, size_t>>>
+            wanted; // position, item
         size_t count = 0;
         size_t total = 0;
         for (const TRange& range : deferred) {
@@ -215,10 +217,10 @@ std::optional<TValueOrder> Sort(const IValueSource& source, const QByteArrayView
                     wanted.emplace_back(items[k].index, k);
             std::sort(wanted.begin(), wanted.end());
         }
-        std::vector<quint32> positions(wanted.size());
+        std::vector<quint32, TLargeAllocator<quint32>> positions(wanted.size());
         // Each value's place in the copy, so that the source may give them
         // in any order, from several threads.
-        std::vector<size_t> offsets(wanted.size());
+        std::vector<size_t, TLargeAllocator<size_t>> offsets(wanted.size());
         size_t used = 0;
         for (size_t i = 0; i < wanted.size(); ++i) {
             positions[i] = wanted[i].first;
