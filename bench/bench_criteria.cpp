@@ -98,10 +98,11 @@ TFilterCriteria Tree()
 // The same tree written out by hand, to check the rows against.
 bool TreeByHand(const TRecordStore& store, TRecordIndex r)
 {
-    if (store.FieldUtf8(r, LogField::Level) == QByteArrayView("V"))
+    const TRecordRef record = store.Read(r);
+    if (record.Utf8(LogField::Level) == QByteArrayView("V"))
         return false;
-    const QByteArrayView text = store.FieldUtf8(r, LogField::Text);
-    return store.FieldUtf8(r, LogField::Tag).startsWith("Activity") ||
+    const QByteArrayView text = record.Utf8(LogField::Text);
+    return record.Utf8(LogField::Tag).startsWith("Activity") ||
            std::search(text.begin(), text.end(), "timeout", "timeout" + 7) != text.end();
 }
 
@@ -112,10 +113,11 @@ size_t FieldPass(const TRecordStore& store, std::initializer_list<LogField> fiel
 {
     size_t sum = 0;
     const qsizetype rows = store.VisibleCount();
+    TRecordCursor cursor(store);
     for (qsizetype v = 0; v < rows; ++v) {
-        const TRecordIndex r = store.VisibleToRecord(v);
+        const TRecordRef& r = cursor.At(store.VisibleToRecord(v));
         for (const LogField f : fields) {
-            const QByteArrayView value = store.FieldUtf8(r, f);
+            const QByteArrayView value = r.Utf8(f);
             sum += size_t(value.size());
             if (scanText && f == LogField::Text && !value.isEmpty())
                 sum += std::memchr(value.data(), '\x01', size_t(value.size())) != nullptr;
@@ -146,7 +148,7 @@ bool SortedByTag(const TRecordStore& store, const TTableRows& rows)
 {
     for (qsizetype row = 1; row < rows.Count(); ++row) {
         const TRecordIndex a = rows.RecordAt(row - 1), b = rows.RecordAt(row);
-        const QByteArrayView x = store.FieldUtf8(a, LogField::Tag), y = store.FieldUtf8(b, LogField::Tag);
+        const QByteArrayView x = store.NameUtf8(a, LogField::Tag), y = store.NameUtf8(b, LogField::Tag);
         const int c = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(),
                                                    [](char p, char q) { return uchar(p) < uchar(q); })
                           ? 1

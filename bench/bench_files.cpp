@@ -232,9 +232,10 @@ int main(int argc, char** argv)
     const QFileInfo savedInfo(saved);
     const double savedMb = double(savedInfo.size()) / 1e6;
     std::printf("floor (one fwrite of the same bytes): %.3f s, %.0f MB/s\n", writeFloor, mb / writeFloor);
-    std::printf("save (%lld rows, temporary file renamed into place; best of %d): %.3f s, %.1f MB, %.0f MB/s, "
-                "%.1fx the floor's time\n",
-                qlonglong(lineCount), Repeats, save, savedMb, savedMb / save, save / writeFloor);
+    std::printf(
+        "save (%lld rows, temporary file renamed into place; best of %d): %.3f s, %.1f MB, %.0f MB/s, "
+        "%.1fx the floor's time\n",
+        qlonglong(lineCount), Repeats, save, savedMb, savedMb / save, save / writeFloor);
     std::printf("  target >= 400 MB/s: %s\n", Verdict(savedMb / save >= 400));
 
     // Today's capture path over the same text, for the memory comparison.
@@ -284,9 +285,10 @@ int main(int argc, char** argv)
         }
         lnavSeconds = std::min(lnavSeconds, s);
     }
-    std::printf("lnav -n -q loading the same file (best of %d): %.3f s, %.0f lines/s; cpu time %.3f s a run\n",
-                Repeats, lnavSeconds, double(lineCount) / lnavSeconds,
-                (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats);
+    std::printf(
+        "lnav -n -q loading the same file (best of %d): %.3f s, %.0f lines/s; cpu time %.3f s a run\n",
+        Repeats, lnavSeconds, double(lineCount) / lnavSeconds,
+        (ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu) / Repeats);
     std::printf("  target convert < lnav load: %s (%.2fx lnav's time)\n", Verdict(convert < lnavSeconds),
                 convert / lnavSeconds);
     return 0;

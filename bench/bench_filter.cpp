@@ -10,6 +10,12 @@
 // one LIKE over every record's text. The floor is a case-insensitive search
 // for the same needle over the same text bytes, laid out back to back beforehand:
 // memchr for either case of the needle's first letter, then a lowered compare.
+//
+// The store keeps its text in compressed blocks: the same filter also runs
+// over a store whose blocks were never sealed (raw text, the old layout),
+// loaded from the same data; the compressed store's time is given against it.
+// Last, reading the rows of a screen at any row (what a repaint after a jump
+// reads), with the block cache cold, against the same over the raw store.
 
 #include "bench/loggenerator.h"
 #include "logcat/filterexpression.h"
@@ -45,6 +51,42 @@ void ApplyTextFilter(TRecordStore& store, const QString& text)
     store.SetFilterExpression(TextFilterExpression(text));
     store.SetFiltered(true);
     store.EnableControls();
+}
+
+constexpr int ScreenJumps = 50;
+
+struct TScreen
+{
+    double worstMs = 0;
+    double blocksOpened = 0; // decompressions a jump, on average
+};
+
+TScreen TimeScreens(const TRecordStore& store)
+{
+    TScreen screen;
+    const quint64 openedBefore = store.BlockUsage().decompressions;
+    qsizetype sink = 0;
+    for (int jump = 0; jump < ScreenJumps; ++jump) {
+        // Far apart, so that no jump finds the last one's blocks cached.
+        const qsizetype first = qsizetype((quint64(jump) * 7919 % ScreenJumps) *
+                                          quint64(store.RecordCount() - 128) / ScreenJumps);
+        std::vector<TRecordIndex> rows(128);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = TRecordIndex{quint32(first + qsizetype(i))};
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<QString> texts(rows.size());
+        store.ReadInBlockOrder(rows, [&](size_t i, const TRecordRef& record) {
+            texts[i] = record.Field(LogField::Time) + record.Field(LogField::Text);
+        });
+        screen.worstMs = std::max(screen.worstMs, double(timer.nsecsElapsed()) / 1e6);
+        for (const QString& text : texts)
+            sink += text.size();
+    }
+    screen.blocksOpened = double(store.BlockUsage().decompressions - openedBefore) / ScreenJumps;
+    if (sink == 0)
+        std::printf("(no text read)\n");
+    return screen;
 }
 
 struct TRun
@@ -92,8 +134,9 @@ TTextBytes TextBytes(const TRecordStore& store)
 {
     TTextBytes t;
     t.starts.reserve(size_t(store.RecordCount()) + 1);
+    TRecordCursor cursor(store);
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
-        const QByteArrayView text = store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Text);
+        const QByteArrayView text = cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text);
         t.starts.push_back(t.bytes.size());
         t.bytes.append(text.data(), size_t(text.size()));
         t.bytes.push_back('\0');
@@ -169,9 +212,10 @@ int main(int argc, char** argv)
                 double(data.size()) / 1e6, LoadAverage().c_str());
 
     TRecordStore store;
-    store.CreateFieldList();
-    AppendInChunks(store, data);
-    if (store.RecordCount() != lineCount) {
+    LoadStore(store, data, false);
+    TRecordStore raw;
+    LoadStore(raw, data, true);
+    if (store.RecordCount() != lineCount || raw.RecordCount() != lineCount) {
         std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()),
                     qlonglong(lineCount));
         return 1;
@@ -205,6 +249,16 @@ int main(int argc, char** argv)
                 box.seconds / floor.seconds, qlonglong(box.shown));
     std::printf("  cpu time %.1f ms\n", box.cpuSeconds * 1e3);
     std::printf("  target <= 100 ms: %s\n", Verdict(box.seconds <= 0.1));
+    const TRun rawBox = TimeTextFilter(raw, QStringLiteral("TimeOut"));
+    if (rawBox.shown != box.shown) {
+        std::printf("ERROR: the raw store shows %lld records, the compressed one %lld\n",
+                    qlonglong(rawBox.shown), qlonglong(box.shown));
+        return 1;
+    }
+    std::printf("the same over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
+                rawBox.seconds * 1e3, rawBox.cpuSeconds * 1e3);
+    std::printf("  compressed / raw: %.2fx; target <= 2x: %s\n", box.seconds / rawBox.seconds,
+                Verdict(box.seconds <= 2 * rawBox.seconds));
 
     // Other shapes, for comparison: another word, wildcards inside, Korean
     // (no case: bytes compared), a letter with a non-ASCII case (folding
@@ -222,11 +276,25 @@ int main(int argc, char** argv)
         {"folded letters (no match)", QStringLiteral("ÄRGER"), true},
         {"case-sensitive \"timeout\"", QStringLiteral("timeout"), false},
     };
+    store.SetFiltered(false);
+    raw.SetFiltered(false);
     for (const TShape& shape : shapes) {
         const TRun run = TimeTextFilter(store, shape.text, shape.insensitive);
         std::printf("  %-30s %7.1f ms (cpu %6.1f ms), %9.0f lines/s, %5.2fx the floor's time; %lld shown\n",
                     shape.label, run.seconds * 1e3, run.cpuSeconds * 1e3, double(lineCount) / run.seconds,
                     run.seconds / floor.seconds, qlonglong(run.shown));
     }
+    store.SetFiltered(false);
+
+    // --- A screen at any row -------------------------------------------------
+    // What the table reads after a jump: the time and text of 128 rows about
+    // the row, block by block, each time at another place of the log (the
+    // cache cold for it). Worst of the jumps.
+    std::printf("\nscreen of 128 rows at %d places of the log, worst\n", ScreenJumps);
+    const TScreen screen = TimeScreens(store);
+    const TScreen rawScreen = TimeScreens(raw);
+    std::printf("raw store (floor): %.2f ms; compressed: %.2f ms, %.1f blocks opened a jump\n",
+                rawScreen.worstMs, screen.worstMs, screen.blocksOpened);
+    std::printf("  target <= 16 ms: %s\n", Verdict(screen.worstMs <= 16.0));
     return 0;
 }

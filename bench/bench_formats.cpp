@@ -92,7 +92,7 @@ void Load(const std::string& data, TLoad& best)
     best.format = reader.Format();
     best.withLevel = 0;
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
-        best.withLevel += store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Level).isEmpty() ? 0 : 1;
+        best.withLevel += store.NameUtf8(TRecordIndex{quint32(r)}, LogField::Level).isEmpty() ? 0 : 1;
 }
 
 } // namespace

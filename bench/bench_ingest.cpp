@@ -8,12 +8,21 @@
 // The ingest runs twice over: without application names, and with the name
 // table a capture keeps, filled for every pid of the log from a process
 // listing. Then times tessaview-cli parse of the same data written to a file.
+//
+// The store seals its full blocks on a worker while the capture goes on: the
+// live rate counts the ingest and the wait for the last blocks to be sealed,
+// and the backlog of unsealed blocks is watched after every chunk. Memory is
+// what the table holds for it all (store and table rows), and the process's
+// resident growth, against the text; the floor is the text's own zstd size
+// in the same blocks, the least the store can take for the text.
 
+#include "base/blockcodec.h"
 #include "bench/loggenerator.h"
 #include "logcat/appnames.h"
 #include "logcat/linesplitter.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,6 +75,10 @@ struct TIngest
     qsizetype records = 0;
     qsizetype memory = 0;
     qsizetype residentDelta = 0;
+    double sealSeconds = 0;    // the wait after the ingest for the last blocks to be sealed
+    qsizetype maxBacklog = 0;  // unsealed full blocks, the most seen after a chunk
+    qsizetype tableMemory = 0; // store and table rows, all sealed
+    qsizetype textBytes = 0;
     qsizetype named = 0;    // records that got an application name
     bool refreshed = false; // a lookup asked for a refresh (none should)
 };
@@ -86,15 +99,40 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     const double cpuStart = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    AppendInChunks(store, data);
+    {
+        // AppendInChunks, watching the sealer's backlog.
+        constexpr size_t ChunkSize = 64 * 1024;
+        TLineSplitter splitter;
+        TLogLines lines;
+        lines.Reserve(10000);
+        for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
+            lines.Clear();
+            splitter.Feed(
+                QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
+            if (!lines.IsEmpty())
+                store.AppendLines(lines);
+            if ((pos / ChunkSize) % 16 == 0)
+                result.maxBacklog = std::max(result.maxBacklog, store.BlockUsage().backlog);
+        }
+        lines.Clear();
+        if (splitter.Finish(lines))
+            store.AppendLines(lines);
+    }
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    QElapsedTimer sealTimer;
+    sealTimer.start();
+    store.WaitSealed();
+    result.sealSeconds = double(sealTimer.nsecsElapsed()) / 1e9;
+    const TTableRows rows(store);
+    result.tableMemory = store.MemoryUsage() + rows.MemoryUsage();
+    result.textBytes = store.TextBytes();
     result.cpuSeconds = CpuSeconds() - cpuStart;
     result.records = store.RecordCount();
     result.memory = store.MemoryUsage();
     result.residentDelta = ResidentBytes() - before;
     result.refreshed = names.IsRefreshing();
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
-        if (!store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
+        if (!store.NameUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
             ++result.named;
     return result;
 }
@@ -163,16 +201,36 @@ int main(int argc, char** argv)
     std::printf("  cpu time %.3f s (%.0f lines/s)\n", bestCpu, double(lineCount) / bestCpu);
     std::printf("  target >= 4000000 lines/s: %s\n", Verdict(linesPerSec >= 4e6));
 
+    // Live: the ingest and the sealing it leaves, on both cores.
+    const double live = first.seconds + first.sealSeconds;
+    std::printf(
+        "live ingest with sealing (first run, names): %.3f s + %.3f s for the last blocks to be sealed, "
+        "%.0f lines/s; most unsealed blocks seen: %lld\n",
+        first.seconds, first.sealSeconds, double(lineCount) / live, qlonglong(first.maxBacklog));
+    std::printf("  target >= 1500000 lines/s with no backlog (<= 2 blocks waiting): %s\n",
+                Verdict(double(lineCount) / live >= 1.5e6 && first.maxBacklog <= 2));
+
     const double text = double(data.size());
-    const double allowed = 1.3 * text + 32.0 * double(lineCount);
-    std::printf("store MemoryUsage: %.1f MB, %.1f bytes/record, %.3f x text size\n",
-                double(first.memory) / 1e6, double(first.memory) / double(lineCount),
-                double(first.memory) / text);
-    std::printf("  target <= 1.3 x text + 32 bytes/record (%.1f MB): %s\n", allowed / 1e6,
-                Verdict(double(first.memory) <= allowed));
-    std::printf("resident set delta: %.1f MB, %.1f bytes/record, %.3f x text size: %s\n",
+    qsizetype sealedFloor = 0;
+    {
+        // The floor: the text alone, sealed in blocks of the store's size.
+        const qsizetype block = TTextBlocks::DefaultBlockSize;
+        for (size_t pos = 0; pos < data.size(); pos += size_t(block))
+            sealedFloor += TBlockCodec::Seal(
+                               QByteArrayView(data.data() + pos,
+                                              qsizetype(std::min<size_t>(size_t(block), data.size() - pos))))
+                               .size();
+    }
+    std::printf("memory of the table (store + rows, all sealed): %.1f MB, %.1f bytes/record, %.3f x the text "
+                "(%s)\n",
+                double(first.tableMemory) / 1e6, double(first.tableMemory) / double(lineCount),
+                double(first.tableMemory) / text, qPrintable(MemoryText(first.tableMemory, first.textBytes)));
+    std::printf("  floor (the text sealed alone, 1 MiB blocks): %.1f MB, %.3f x the text\n",
+                double(sealedFloor) / 1e6, double(sealedFloor) / text);
+    std::printf("  target <= 0.4 x the text: %s\n", Verdict(double(first.tableMemory) <= 0.4 * text));
+    std::printf("resident set delta: %.1f MB, %.1f bytes/record, %.3f x the text; target <= 0.4 x: %s\n",
                 double(first.residentDelta) / 1e6, double(first.residentDelta) / double(lineCount),
-                double(first.residentDelta) / text, Verdict(double(first.residentDelta) <= allowed));
+                double(first.residentDelta) / text, Verdict(double(first.residentDelta) <= 0.4 * text));
 
     // The command-line companion on the same data, from a file, output discarded.
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli");

@@ -32,12 +32,15 @@ QStringList MakeNames(int count)
     const auto pick = [&random](const std::vector<const char*>& from) {
         return QString::fromLatin1(from[random() % from.size()]);
     };
-    const std::vector<const char*> system{"com.android.", "com.google.android.", "com.samsung.android.", "com.sec.",
-                                          "com.skt.", "com.sktelecom."};
-    const std::vector<const char*> vendors{"com.example.", "com.kakao.", "com.naver.", "kr.co.", "net.daum.",
-                                           "org.mozilla.", "com.coupang.", "viva.republica.", "io.github."};
-    const std::vector<const char*> words{"shop", "map", "talk", "camera", "music", "sync", "widget", "pay",
-                                         "bank", "game", "photo", "mail", "note", "launcher", "keyboard"};
+    const std::vector<const char*> system{
+        "com.android.", "com.google.android.", "com.samsung.android.", "com.sec.",
+        "com.skt.",     "com.sktelecom."};
+    const std::vector<const char*> vendors{"com.example.", "com.kakao.",      "com.naver.",
+                                           "kr.co.",       "net.daum.",       "org.mozilla.",
+                                           "com.coupang.", "viva.republica.", "io.github."};
+    const std::vector<const char*> words{"shop",  "map",    "talk", "camera",   "music",
+                                         "sync",  "widget", "pay",  "bank",     "game",
+                                         "photo", "mail",   "note", "launcher", "keyboard"};
     QStringList names;
     names.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -96,13 +99,14 @@ int main(int argc, char** argv)
     const double loadMs = double(loadClock.nsecsElapsed()) / 1e6;
 
     // What a user types: a word, a package prefix, a wildcard.
-    const QStringList texts{QStringLiteral("camera"), QStringLiteral("com.kakao.talk"), QStringLiteral("pay%debug"),
-                            QStringLiteral("s_op")};
+    const QStringList texts{QStringLiteral("camera"), QStringLiteral("com.kakao.talk"),
+                            QStringLiteral("pay%debug"), QStringLiteral("s_op")};
     std::vector<std::string> utf8;
     for (const QString& name : names)
         utf8.push_back(name.toStdString());
 
-    std::printf("packages: %lld (loaded with their system flags in %.2f ms)\n", (long long)list.Count(), loadMs);
+    std::printf("packages: %lld (loaded with their system flags in %.2f ms)\n", (long long)list.Count(),
+                loadMs);
     for (const bool excludeSystem : {true, false}) {
         const TTiming filter = TimeKeystrokes(texts, [&](const QString& text) {
             return list.Filter(TPackageFilter(text, excludeSystem)).size();
@@ -115,12 +119,13 @@ int main(int argc, char** argv)
                 found += memmem(name.data(), name.size(), needle.data(), needle.size()) != nullptr;
             return found;
         });
-        std::printf("%s: keystroke median %.3f ms, 95%% %.3f ms, worst %.3f ms; floor (memmem) median %.3f ms, "
-                    "worst %.3f ms; ratio %.1fx; target %.0f ms a keystroke: %s\n",
-                    excludeSystem ? "system packages hidden" : "system packages shown ", filter.medianMs,
-                    filter.p95Ms, filter.worstMs, floor.medianMs, floor.worstMs,
-                    floor.medianMs > 0 ? filter.medianMs / floor.medianMs : 0.0, TargetMs,
-                    filter.p95Ms <= TargetMs ? "met" : "MISSED");
+        std::printf(
+            "%s: keystroke median %.3f ms, 95%% %.3f ms, worst %.3f ms; floor (memmem) median %.3f ms, "
+            "worst %.3f ms; ratio %.1fx; target %.0f ms a keystroke: %s\n",
+            excludeSystem ? "system packages hidden" : "system packages shown ", filter.medianMs,
+            filter.p95Ms, filter.worstMs, floor.medianMs, floor.worstMs,
+            floor.medianMs > 0 ? filter.medianMs / floor.medianMs : 0.0, TargetMs,
+            filter.p95Ms <= TargetMs ? "met" : "MISSED");
         // Printed so that neither loop can be left out.
         std::printf("  rows shown over all keystrokes: %lld (floor: %lld names hold the text)\n",
                     (long long)filter.shown, (long long)floor.shown);

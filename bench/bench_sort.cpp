@@ -14,6 +14,7 @@
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
+#include "logcat/valuesort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,10 +75,14 @@ quint64 Prefix(QByteArrayView value)
 bool SortedByText(const TRecordStore& store, const TTableRows& rows, bool descending)
 {
     std::vector<TRecordIndex> expected(size_t(store.RecordCount()));
-    for (size_t i = 0; i < expected.size(); ++i)
+    std::vector<QByteArray> texts(expected.size());
+    TRecordCursor cursor(store);
+    for (size_t i = 0; i < expected.size(); ++i) {
         expected[i] = TRecordIndex{quint32(i)};
+        texts[i] = cursor.At(expected[i]).Utf8(LogField::Text).toByteArray();
+    }
     std::stable_sort(expected.begin(), expected.end(), [&](TRecordIndex a, TRecordIndex b) {
-        const int c = CompareBytes(store.FieldUtf8(a, LogField::Text), store.FieldUtf8(b, LogField::Text));
+        const int c = CompareBytes(texts[a.value], texts[b.value]);
         return descending ? c > 0 : c < 0;
     });
     if (rows.Count() != qsizetype(expected.size()))
@@ -101,9 +106,11 @@ int main(int argc, char** argv)
 
     TRecordStore store;
     store.CreateFieldList();
+    std::string generated;
     {
         TLogGenerator gen(20240115);
         const std::string data = gen.Generate(lineCount);
+        generated = data;
         TLogLines all;
         TLineSplitter splitter;
         all.Reserve(lineCount, 180);
@@ -121,8 +128,9 @@ int main(int argc, char** argv)
     std::vector<quint64> prefixes(static_cast<size_t>(lineCount));
     const TTime floor = Best(
         [&] {
+            TRecordCursor cursor(store);
             for (qsizetype r = 0; r < lineCount; ++r)
-                prefixes[size_t(r)] = Prefix(store.FieldUtf8(TRecordIndex{quint32(r)}, LogField::Text));
+                prefixes[size_t(r)] = Prefix(cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text));
         },
         [&] { std::sort(prefixes.begin(), prefixes.end()); });
     std::printf("floor (std::sort of the 8-byte text prefixes): %.1f ms (cpu %.1f ms)\n", floor.wall * 1e3,
@@ -144,5 +152,49 @@ int main(int argc, char** argv)
                   time, floor);
         std::printf("  target <= 300 ms: %s\n", Verdict(time.wall <= 0.300));
     }
+
+    // The store's text is in compressed blocks: the same sort over a store
+    // whose blocks were never sealed (the raw text) is the baseline.
+    store.WaitSealed();
+    TRecordStore raw;
+    LoadStore(raw, generated, true);
+    generated.clear();
+    generated.shrink_to_fit();
+    TTableRows rawRows(raw);
+    const TTime rawTime = Best([&] { rawRows.SetSort({}); },
+                               [&] {
+                                   rawRows.SetSort({LogField::Text, false});
+                               });
+    const TTime sealedTime = Best([&] { rows.SetSort({}); }, [&] { rows.SetSort({LogField::Text, false}); });
+    if (!SortedByText(store, rows, false) || rawRows.Count() != rows.Count()) {
+        std::printf("ERROR: the compressed store's rows are not in text order\n");
+        return 1;
+    }
+    std::printf("sort by text over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
+                rawTime.wall * 1e3, rawTime.cpu * 1e3);
+    std::printf("sort by text over the compressed store: %.1f ms (cpu %.1f ms), %.2fx the raw store's\n",
+                sealedTime.wall * 1e3, sealedTime.cpu * 1e3, sealedTime.wall / rawTime.wall);
+    std::printf("  target <= 2x: %s\n", Verdict(sealedTime.wall <= 2 * rawTime.wall));
+
+    // The path before blocks: the texts held in memory, sorted as views.
+    std::string all;
+    std::vector<size_t> starts;
+    {
+        TRecordCursor cursor(store);
+        for (qsizetype r = 0; r < lineCount; ++r) {
+            const QByteArrayView text = cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text);
+            starts.push_back(all.size());
+            all.append(text.data(), size_t(text.size()));
+        }
+        starts.push_back(all.size());
+    }
+    std::vector<QByteArrayView> views(static_cast<size_t>(lineCount));
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i] = QByteArrayView(all.data() + starts[i], qsizetype(starts[i + 1] - starts[i]));
+    const TTime viewTime = Best([] {}, [&] { (void)SortByBytes(views, false); });
+    std::printf(
+        "the texts held raw in memory, sorted as views (the order alone, no table): %.1f ms (cpu %.1f ms); "
+        "the compressed store's sort is %.2fx that\n",
+        viewTime.wall * 1e3, viewTime.cpu * 1e3, sealedTime.wall / viewTime.wall);
     return 0;
 }

@@ -68,8 +68,9 @@ TTiming Best(const std::function<void()>& run)
 std::string GenerateJson(size_t bytes)
 {
     std::mt19937_64 random(20240115);
-    static const char* const words[] = {"start", "결제 완료", "proc \\\"x\\\"", "window", "timeout",
-                                        "https://host/a?b=c&d=e", "\\u00e9t\\u00e9", "line\\nbreak"};
+    static const char* const words[] = {"start",           "결제 완료",   "proc \\\"x\\\"",
+                                        "window",          "timeout",     "https://host/a?b=c&d=e",
+                                        "\\u00e9t\\u00e9", "line\\nbreak"};
     std::string out = "response={\"status\":\"ok\",\"count\":0,\"items\":[";
     for (int k = 0; out.size() < bytes; ++k) {
         out += "{\"id\":" + std::to_string(k) + ",\"name\":\"" + words[random() % std::size(words)] +
@@ -101,7 +102,8 @@ QString GenerateQuery(size_t chars)
     std::mt19937_64 random(20240117);
     QString out = QStringLiteral("https://api.example.com/v1/collect?");
     for (int k = 0; size_t(out.size()) < chars; ++k)
-        out += QStringLiteral("key%1=value%20%2%3&").arg(k).arg(random() % 100000).arg(k % 7 ? "" : "%EA%B0%80");
+        out +=
+            QStringLiteral("key%1=value%20%2%3&").arg(k).arg(random() % 100000).arg(k % 7 ? "" : "%EA%B0%80");
     return out;
 }
 
@@ -134,13 +136,15 @@ int main(int argc, char** argv)
             std::printf("ERROR: JSON not converted: %s\n", qPrintable(result.error));
             return 1;
         }
-        std::printf("JSON: %.1f MB of text, %lld tree nodes, readable text %.1f MB\n", double(json.size()) / 1e6,
-                    qlonglong(result.tree.Count()), double(result.text.size()) * 2 / 1e6);
+        std::printf("JSON: %.1f MB of text, %lld tree nodes, readable text %.1f MB\n",
+                    double(json.size()) / 1e6, qlonglong(result.tree.Count()),
+                    double(result.text.size()) * 2 / 1e6);
         std::printf("floor (reader parse of the UTF-8 alone, best of %d): %.3f s, %.0f MB/s\n", Repeats,
                     floor.seconds, double(json.size()) / 1e6 / floor.seconds);
         std::printf("readable text + tree from the editor's text (best of %d): %.3f s, %.0f MB/s, "
                     "%.1fx the floor's time\n",
-                    Repeats, view.seconds, double(json.size()) / 1e6 / view.seconds, view.seconds / floor.seconds);
+                    Repeats, view.seconds, double(json.size()) / 1e6 / view.seconds,
+                    view.seconds / floor.seconds);
         std::printf("  cpu time %.3f s\n", view.cpuSeconds);
         // On a machine busier than its cores the wall time holds other
         // processes' turns too; the cpu time is this process's alone.
@@ -156,7 +160,8 @@ int main(int argc, char** argv)
         const TTiming floor = Best([&] {
             pugi::xml_document document;
             std::string buffer = xml;
-            if (!document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_full, pugi::encoding_utf8))
+            if (!document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_full,
+                                              pugi::encoding_utf8))
                 std::abort();
         });
         TConversion result;
@@ -168,8 +173,9 @@ int main(int argc, char** argv)
         std::printf("XML: %.1f MB of text, %lld tree nodes\n", double(xml.size()) / 1e6,
                     qlonglong(result.tree.Count()));
         std::printf("floor (reader parse of the UTF-8 alone, best of %d): %.3f s\n", Repeats, floor.seconds);
-        std::printf("readable text + tree from the editor's text (best of %d): %.3f s, %.1fx the floor's time\n",
-                    Repeats, view.seconds, view.seconds / floor.seconds);
+        std::printf(
+            "readable text + tree from the editor's text (best of %d): %.3f s, %.1fx the floor's time\n",
+            Repeats, view.seconds, view.seconds / floor.seconds);
         std::printf("  cpu time %.3f s (no target)\n", view.cpuSeconds);
     }
 
@@ -201,14 +207,15 @@ int main(int argc, char** argv)
         std::printf("split: %.2f MB query string, %lld pieces\n", double(query.size()) / 1e6,
                     qlonglong(pieces.size()));
         std::printf("floor (memchr for every '&', best of %d): %.4f s\n", Repeats, floor.seconds);
-        std::printf("split, delimiters kept (best of %d): %.4f s, %.0fx the floor's time\n", Repeats, split.seconds,
-                    split.seconds / floor.seconds);
+        std::printf("split, delimiters kept (best of %d): %.4f s, %.0fx the floor's time\n", Repeats,
+                    split.seconds, split.seconds / floor.seconds);
         std::printf("split, dropped and URL-decoded (best of %d): %.4f s, %.0fx the floor's time\n", Repeats,
                     splitDecoded.seconds, splitDecoded.seconds / floor.seconds);
         const double slowest = std::max(split.seconds, splitDecoded.seconds);
         const double slowestCpu = std::max(split.cpuSeconds, splitDecoded.cpuSeconds);
         std::printf("  cpu time %.4f s\n", slowestCpu);
-        std::printf("  target <= 0.100 s: wall %s, cpu %s\n", Verdict(slowest <= 0.1), Verdict(slowestCpu <= 0.1));
+        std::printf("  target <= 0.100 s: wall %s, cpu %s\n", Verdict(slowest <= 0.1),
+                    Verdict(slowestCpu <= 0.1));
     }
 
     // A JSON document on one line, broken for display and joined back.

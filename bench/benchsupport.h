@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -74,13 +74,26 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data)
     lines.Reserve(10000);
     for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
         lines.Clear();
-        splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
+        splitter.Feed(QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))),
+                      lines);
         if (!lines.IsEmpty())
             store.AppendLines(lines);
     }
     lines.Clear();
     if (splitter.Finish(lines))
         store.AppendLines(lines);
+}
+
+// Loads `data` into `store` as a capture does. With `raw` the store never
+// seals a block (the text stays as it came: the baseline of the compressed
+// store); otherwise it waits until every full block is sealed.
+inline void LoadStore(TRecordStore& store, const std::string& data, bool raw)
+{
+    store.CreateFieldList();
+    store.SetSealingPaused(raw);
+    AppendInChunks(store, data);
+    if (!raw)
+        store.WaitSealed();
 }
 
 } // namespace BenchSupport

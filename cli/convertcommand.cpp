@@ -83,8 +83,10 @@ private:
 
     void Write()
     {
-        for (qsizetype row = 0; row < m_rows.Count() && !m_writer.Failed(); ++row)
-            m_writer.Write(m_store, m_rows.RecordAt(row));
+        std::vector<TRecordIndex> records(size_t(m_rows.Count()));
+        for (qsizetype row = 0; row < m_rows.Count(); ++row)
+            records[size_t(row)] = m_rows.RecordAt(row);
+        m_writer.Write(m_store, records);
     }
 
     TRecordStore m_store;
@@ -160,7 +162,8 @@ int RunConvert(const TSliceOptions& options, const std::string& inPath, const st
     if (!readError.empty())
         return CliError("cannot read " + inName + ": " + readError, CliExit::Usage);
     if (!written)
-        return CliError("cannot write " + outName + ": " + writeError.toLocal8Bit().toStdString(), CliExit::Usage);
+        return CliError("cannot write " + outName + ": " + writeError.toLocal8Bit().toStdString(),
+                        CliExit::Usage);
     return CliExit::Done;
 }
 

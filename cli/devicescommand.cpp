@@ -40,7 +40,7 @@ bool ListDevices(const QString& adbPath, TDeviceListing& listing, int& status)
 {
     // The working folder is the program's own folder, as in the window.
     listing = RunDeviceListing(adbPath);
-    const QString failure = !listing.error.isEmpty()      ? listing.error
+    const QString failure = !listing.error.isEmpty()     ? listing.error
                             : listing.BridgeUnrunnable() ? AdbUnrunnableMessage()
                                                          : QString();
     if (failure.isEmpty())

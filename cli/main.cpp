@@ -1,7 +1,7 @@
 // tessaview-cli: the core without the window, for scripts and checks.
 //
 //   tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
-//                       [--format NAME] [--crashes] [FILE|-]
+//                       [--format NAME] [--crashes] [--stats] [FILE|-]
 //   tessaview-cli convert [--filter TEXT] [--criteria VALUE] [--sort COLUMN[:desc]]
 //                         [--format NAME] IN OUT
 //   tessaview-cli devices [--adb-path DIR]
@@ -20,19 +20,20 @@
 
 namespace {
 
-const char* const Usage = "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                          "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"
-                          "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
-                          "                         [--sort COLUMN[:desc]] [--format NAME] IN OUT\n"
-                          "       tessaview-cli devices [--adb-path DIR]\n"
-                          "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
-                          "                             [--reconnect]\n"
-                          "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
-                          "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value\n"
-                          "       tessaview-cli join [--char C] [--no-encode] | join --per-value\n"
-                          "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
-                          "       tessaview-cli encipher-setting\n"
-                          "       tessaview-cli --help\n";
+const char* const Usage =
+    "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
+    "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [--stats] [FILE|-]\n"
+    "       tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
+    "                         [--sort COLUMN[:desc]] [--format NAME] IN OUT\n"
+    "       tessaview-cli devices [--adb-path DIR]\n"
+    "       tessaview-cli capture [-s SERIAL] [--level L] [--adb-path DIR] [--json]\n"
+    "                             [--reconnect]\n"
+    "       tessaview-cli url-decode | url-encode | json-format | xml-format\n"
+    "       tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value\n"
+    "       tessaview-cli join [--char C] [--no-encode] | join --per-value\n"
+    "       tessaview-cli packages [-s SERIAL] [--all] [--filter TEXT] [--adb-path DIR]\n"
+    "       tessaview-cli encipher-setting\n"
+    "       tessaview-cli --help\n";
 
 const char* const ParseHelp =
     "parse: reads a logcat log (the output of `logcat -v` in any format, a saved\n"
@@ -69,7 +70,10 @@ const char* const ParseHelp =
     "              error of a run, ANR in, Fatal signal, a tombstone's *** *** ***),\n"
     "              each with the records after it of the same pid, up to the next\n"
     "              record of another pid, 200 records a crash at most; not with\n"
-    "              --sort\n";
+    "              --sort\n"
+    "  --stats     instead of the records, the memory the program's table takes\n"
+    "              for them and its ratio to their text, as the status bar's tooltip\n"
+    "              gives it: \"메모리 212 MB (텍스트의 0.31배)\"\n";
 
 const char* const ConvertHelp =
     "convert: loads the log file IN as the program's \"열기\" does, in any of\n"
@@ -115,30 +119,32 @@ const char* const UrlDecodeHelp = "url-decode: decodes %XX and %uXXXX escapes, l
 
 const char* const UrlEncodeHelp = "url-encode: encodes each line as an absolute URL (protocol://host/...).\n";
 
-const char* const SplitHelp = "split: cuts each line at two delimiter characters and prints the pieces,\n"
-                              "one a line.\n"
-                              "\n"
-                              "  --d1 C      the first delimiter (default ?); an empty or blank C is none\n"
-                              "  --d2 C      the second delimiter (default &)\n"
-                              "  --no-keep   leave the delimiters out of the pieces\n"
-                              "  --decode    URL-decode each piece\n"
-                              "  --per-value alone: the base up to and including \"?\" on the first line, then\n"
-                              "              one line per name=value piece of the query with its \"&\", name\n"
-                              "              and value decoded as a form (\"+\" is a space, %2B a plus), and the\n"
-                              "              #fragment as it is on a line of its own. Line breaks in a value\n"
-                              "              are shown as U+240D and U+240A.\n";
+const char* const SplitHelp =
+    "split: cuts each line at two delimiter characters and prints the pieces,\n"
+    "one a line.\n"
+    "\n"
+    "  --d1 C      the first delimiter (default ?); an empty or blank C is none\n"
+    "  --d2 C      the second delimiter (default &)\n"
+    "  --no-keep   leave the delimiters out of the pieces\n"
+    "  --decode    URL-decode each piece\n"
+    "  --per-value alone: the base up to and including \"?\" on the first line, then\n"
+    "              one line per name=value piece of the query with its \"&\", name\n"
+    "              and value decoded as a form (\"+\" is a space, %2B a plus), and the\n"
+    "              #fragment as it is on a line of its own. Line breaks in a value\n"
+    "              are shown as U+240D and U+240A.\n";
 
-const char* const JoinHelp = "join: trims the lines, skips blank ones and joins the rest into one line,\n"
-                             "then URL-encodes it.\n"
-                             "\n"
-                             "  --char C    put C after every line that does not end with it already\n"
-                             "  --no-encode do not URL-encode the joined text\n"
-                             "  --per-value alone: lines as split --per-value writes them; the first line\n"
-                             "              and a last line that starts with \"#\" are kept as they are, and\n"
-                             "              each name and value is encoded on its own (every byte but\n"
-                             "              A-Z a-z 0-9 - . _ ~ as %XX, a space as %20); lines are not\n"
-                             "              trimmed. The query keeps its meaning: %2B, %26 and %23 stay\n"
-                             "              escaped, and nothing is encoded twice.\n";
+const char* const JoinHelp =
+    "join: trims the lines, skips blank ones and joins the rest into one line,\n"
+    "then URL-encodes it.\n"
+    "\n"
+    "  --char C    put C after every line that does not end with it already\n"
+    "  --no-encode do not URL-encode the joined text\n"
+    "  --per-value alone: lines as split --per-value writes them; the first line\n"
+    "              and a last line that starts with \"#\" are kept as they are, and\n"
+    "              each name and value is encoded on its own (every byte but\n"
+    "              A-Z a-z 0-9 - . _ ~ as %XX, a space as %20); lines are not\n"
+    "              trimmed. The query keeps its meaning: %2B, %26 and %23 stay\n"
+    "              escaped, and nothing is encoded twice.\n";
 
 const char* const JsonFormatHelp = "json-format: the JSON from the first { or [ on, written readable.\n";
 
@@ -187,7 +193,7 @@ int UsageError(const std::string& message)
 }
 
 OptionTaken TakeValueOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                             std::string& value)
+                            std::string& value)
 {
     const std::string& a = args[i];
     if (a == name) {
@@ -218,7 +224,7 @@ const std::vector<TCommandHelp>& CommandHelps()
     static const std::vector<TCommandHelp> helps = {
         {"parse",
          "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-         "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n",
+         "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [--stats] [FILE|-]\n",
          {ParseHelp, ExitStatusHelp}},
         {"convert",
          "Usage: tessaview-cli convert [--filter TEXT] [--criteria VALUE]\n"
@@ -234,7 +240,9 @@ const std::vector<TCommandHelp>& CommandHelps()
         {"split",
          "Usage: tessaview-cli split [--d1 C] [--d2 C] [--no-keep] [--decode] | split --per-value\n",
          {SplitHelp, TextToolsHelp}},
-        {"join", "Usage: tessaview-cli join [--char C] [--no-encode] | join --per-value\n", {JoinHelp, TextToolsHelp}},
+        {"join",
+         "Usage: tessaview-cli join [--char C] [--no-encode] | join --per-value\n",
+         {JoinHelp, TextToolsHelp}},
         {"json-format", "Usage: tessaview-cli json-format\n", {JsonFormatHelp, TextToolsHelp}},
         {"xml-format", "Usage: tessaview-cli xml-format\n", {XmlFormatHelp, TextToolsHelp}},
         {"packages",

@@ -67,7 +67,8 @@ int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args
     if (!listing.error.isEmpty())
         return CliError(listing.error.toLocal8Bit().toStdString(), CliExit::Failure);
     if (!listing.started)
-        return CliError("adb could not be run: " + LastRunnerError().toLocal8Bit().toStdString(), CliExit::Failure);
+        return CliError("adb could not be run: " + LastRunnerError().toLocal8Bit().toStdString(),
+                        CliExit::Failure);
 
     TPackageList packages;
     packages.Append(listing.names);
@@ -78,7 +79,8 @@ int RunPackagesCommand(TCliProcess process, const std::vector<std::string>& args
     if (!out.Flush() || std::ferror(stdout))
         return CliError("cannot write output", CliExit::Failure);
     if (listing.timedOut)
-        std::fputs("tessaview-cli: the package listing did not end in 30 s; the names printed so far are shown\n",
-                   stderr);
+        std::fputs(
+            "tessaview-cli: the package listing did not end in 30 s; the names printed so far are shown\n",
+            stderr);
     return CliExit::Done;
 }

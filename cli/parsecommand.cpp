@@ -37,6 +37,7 @@ struct TParseOptions : TSliceOptions
 {
     RecordFormat format = RecordFormat::Tsv;
     bool crashes = false; // only the crash starts, each with its pid's records after it
+    bool stats = false;   // the memory the table would take instead of the records
 };
 
 class TParseCommand
@@ -48,6 +49,7 @@ public:
         ApplySlice(options, m_store, m_rows);
         m_sorted = bool(options.sort.column);
         m_crashes = options.crashes;
+        m_stats = options.stats;
         m_batch.Reserve(BatchLines + 4096);
     }
 
@@ -62,7 +64,14 @@ public:
     {
         m_reader.Finish(m_batch);
         Flush();
-        if (m_sorted) {
+        if (m_stats) {
+            m_rows.Rebuild();
+            // The figures once the sealer has caught up, as a window settles to them.
+            m_store.WaitSealed();
+            PrintValueLine(
+                MemoryText(m_store.MemoryUsage() + m_rows.MemoryUsage(), m_store.TextBytes()).toUtf8(),
+                m_out);
+        } else if (m_sorted) {
             m_rows.Rebuild();
             Print();
         }
@@ -76,7 +85,7 @@ private:
     {
         m_store.AppendRecords(m_batch);
         m_batch.Clear();
-        if (m_sorted)
+        if (m_sorted || m_stats)
             return;
         m_rows.Append(m_rows.VisibleSeen(), m_store.VisibleCount() - m_rows.VisibleSeen());
         Print();
@@ -86,10 +95,11 @@ private:
 
     void Print()
     {
+        TRecordCursor cursor(m_store);
         for (qsizetype row = 0; row < m_rows.Count(); ++row) {
             const TRecordIndex record = m_rows.RecordAt(row);
             if (!m_crashes || InCrashGroup(record))
-                PrintRecord(m_store, record, m_format, m_out);
+                PrintRecord(cursor.At(record), m_format, m_out);
         }
     }
 
@@ -97,7 +107,7 @@ private:
     // have its pid, up to CrashGroupRecords in all. Groups may span batches.
     bool InCrashGroup(TRecordIndex record)
     {
-        const QByteArrayView pid = m_store.FieldUtf8(record, LogField::Pid);
+        const QByteArrayView pid = m_store.NameUtf8(record, LogField::Pid);
         if (m_store.IsCrashStart(record)) {
             m_groupPid = pid.toByteArray();
             m_groupLeft = CrashGroupRecords - 1;
@@ -119,6 +129,7 @@ private:
     TLogReader m_reader;
     TRecordBatch m_batch;
     bool m_crashes = false;
+    bool m_stats = false;
     QByteArray m_groupPid;
     int m_groupLeft = 0;
 };
@@ -221,7 +232,8 @@ int ParseCriteria(const std::string& text, TFilterCriteria& criteria)
 int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptions& slice)
 {
     std::string value;
-    if (const OptionTaken filter = TakeValueOption(args, i, "--filter", value); filter != OptionTaken::NotThisOption) {
+    if (const OptionTaken filter = TakeValueOption(args, i, "--filter", value);
+        filter != OptionTaken::NotThisOption) {
         if (filter == OptionTaken::MissingValue)
             return UsageError("--filter needs a text");
         slice.filter = QString::fromLocal8Bit(value.c_str());
@@ -233,7 +245,8 @@ int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptio
             return UsageError("--criteria needs a value");
         return ParseCriteria(value, slice.criteria);
     }
-    if (const OptionTaken sort = TakeValueOption(args, i, "--sort", value); sort != OptionTaken::NotThisOption) {
+    if (const OptionTaken sort = TakeValueOption(args, i, "--sort", value);
+        sort != OptionTaken::NotThisOption) {
         if (sort == OptionTaken::MissingValue)
             return UsageError("--sort needs a column");
         if (!ParseSort(value, slice.sort))
@@ -241,10 +254,12 @@ int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptio
                               "' (recid, level, time, pid, app, tag or text, with :desc for descending)");
         return 0;
     }
-    if (const OptionTaken format = TakeValueOption(args, i, "--format", value); format != OptionTaken::NotThisOption) {
+    if (const OptionTaken format = TakeValueOption(args, i, "--format", value);
+        format != OptionTaken::NotThisOption) {
         if (format == OptionTaken::MissingValue)
             return UsageError(std::string("--format needs a name (") + LogFormatNames() + ")");
-        const std::optional<LogFormat> named = LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
+        const std::optional<LogFormat> named =
+            LogFormatFromName(QByteArrayView(value.data(), qsizetype(value.size())));
         if (!named)
             return UsageError("--format: unknown format '" + value + "' (" + LogFormatNames() + ")");
         slice.input = *named;
@@ -280,6 +295,8 @@ int RunParseCommand(const std::vector<std::string>& args)
             options.format = RecordFormat::Json;
         } else if (!optionsEnded && a == "--crashes") {
             options.crashes = true;
+        } else if (!optionsEnded && a == "--stats") {
+            options.stats = true;
         } else if (const int taken = optionsEnded ? -1 : TakeSliceOption(args, i, options); taken >= 0) {
             if (taken != 0)
                 return taken;

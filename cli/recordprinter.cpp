@@ -189,11 +189,10 @@ char* EscapeJson(char* o, QByteArrayView value)
 }
 
 constexpr LogField PrintedFields[] = {LogField::Level, LogField::Time, LogField::Pid,
-                                       LogField::App,   LogField::Tag,  LogField::Text};
+                                      LogField::App,   LogField::Tag,  LogField::Text};
 constexpr size_t FieldCount = std::size(PrintedFields);
 
-void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format,
-                 TOutput& out)
+void WriteRecord(quint32 recid, const QByteArrayView (&values)[FieldCount], RecordFormat format, TOutput& out)
 {
     const bool json = format == RecordFormat::Json;
     size_t bytes = 0;
@@ -279,10 +278,15 @@ bool TOutput::Flush()
 
 void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out)
 {
+    PrintRecord(store.Read(index), format, out);
+}
+
+void PrintRecord(const TRecordRef& record, RecordFormat format, TOutput& out)
+{
     QByteArrayView values[FieldCount];
     for (size_t i = 0; i < FieldCount; ++i)
-        values[i] = store.FieldUtf8(index, PrintedFields[i]);
-    WriteRecord(store.RecId(index), values, format, out);
+        values[i] = record.Utf8(PrintedFields[i]);
+    WriteRecord(record.RecId(), values, format, out);
 }
 
 void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
@@ -297,6 +301,7 @@ void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out)
 
 void PrintRecords(const TRecordStore& store, RecordFormat format, TOutput& out)
 {
+    TRecordCursor cursor(store);
     for (qsizetype row = 0; row < store.VisibleCount(); ++row)
-        PrintRecord(store, store.VisibleToRecord(row), format, out);
+        PrintRecord(cursor.At(store.VisibleToRecord(row)), format, out);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+class TRecordRef;
 class TRecordStore;
 
 // Output through one large buffer; a value is escaped straight into it. Not
@@ -53,8 +54,10 @@ enum class RecordFormat
     Json,
 };
 
-// Writes one record as one line ending in LF. O(record size).
+// Writes one record as one line ending in LF. O(record size). Many records
+// go best through a TRecordCursor and the second form.
 void PrintRecord(const TRecordStore& store, TRecordIndex index, RecordFormat format, TOutput& out);
+void PrintRecord(const TRecordRef& record, RecordFormat format, TOutput& out);
 void PrintRecord(const TLogRecord& record, RecordFormat format, TOutput& out);
 // One value alone on a line, escaped as a Tsv value, then LF.
 void PrintValueLine(QByteArrayView value, TOutput& out);

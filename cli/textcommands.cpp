@@ -111,7 +111,7 @@ int ToolError(const QString& message)
 // Takes `NAME VALUE` or `NAME=VALUE` at args[i] (moving i past a separate
 // value), where VALUE is one character or nothing.
 OptionTaken TakeCharacterOption(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                                 QString& value, std::string& problem)
+                                QString& value, std::string& problem)
 {
     const std::string& a = args[i];
     std::string raw;

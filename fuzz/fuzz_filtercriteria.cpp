@@ -49,7 +49,8 @@ void CheckExpression(const QString& text)
         const TLikePattern like(QLatin1Char('%') + text + QLatin1Char('%'), mode);
         for (qsizetype r = 0; r < store.RecordCount(); ++r) {
             const TRecordIndex index{quint32(r)};
-            FUZZ_CHECK(search.Matches(store, index) == like.Matches(store.FieldUtf8(index, LogField::Text)));
+            const TRecordRef record = store.Read(index);
+            FUZZ_CHECK(search.Matches(store, index) == like.Matches(record.Utf8(LogField::Text)));
         }
     }
 }

@@ -114,13 +114,14 @@ void CheckStore(const TRecordStore& store)
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const quint32 recid = store.RecId(index);
+        const TRecordRef record = store.Read(index);
         FUZZ_CHECK(r == 0 || recid > lastRecId);
         lastRecId = recid;
-        FUZZ_CHECK(FieldCharacters(store.FieldUtf8(index, LogField::Level)) <= LogFieldCut::Level);
-        FUZZ_CHECK(FieldCharacters(store.FieldUtf8(index, LogField::Time)) <= LogFieldCut::Time);
-        FUZZ_CHECK(FieldCharacters(store.FieldUtf8(index, LogField::Pid)) <= LogFieldCut::Pid);
-        FUZZ_CHECK(FieldCharacters(store.FieldUtf8(index, LogField::Tag)) <= LogFieldCut::Tag);
-        FUZZ_CHECK(FieldCharacters(store.FieldUtf8(index, LogField::App)) <= LogFieldCut::App);
+        FUZZ_CHECK(FieldCharacters(record.Utf8(LogField::Level)) <= LogFieldCut::Level);
+        FUZZ_CHECK(FieldCharacters(record.Utf8(LogField::Time)) <= LogFieldCut::Time);
+        FUZZ_CHECK(FieldCharacters(record.Utf8(LogField::Pid)) <= LogFieldCut::Pid);
+        FUZZ_CHECK(FieldCharacters(record.Utf8(LogField::Tag)) <= LogFieldCut::Tag);
+        FUZZ_CHECK(FieldCharacters(record.Utf8(LogField::App)) <= LogFieldCut::App);
     }
 }
 
@@ -136,12 +137,13 @@ void CheckTsv(const TRecordStore& store)
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const TRecordIndex index{quint32(r)};
         const QList<QByteArray> values = lines[r].split('\t');
+        const TRecordRef record = store.Read(index);
         FUZZ_CHECK(values.size() == 7);
         FUZZ_CHECK(values[0] == QByteArray::number(store.RecId(index)));
         for (int f = 0; f < 6; ++f) {
             const std::optional<QByteArray> value = UnescapeTsv(values[f + 1]);
             FUZZ_CHECK(value);
-            FUZZ_CHECK(*value == store.FieldUtf8(index, PrintedFields[f]));
+            FUZZ_CHECK(*value == record.Utf8(PrintedFields[f]));
         }
     }
 }
@@ -157,11 +159,12 @@ void CheckJson(const TRecordStore& store)
         const QJsonDocument document = QJsonDocument::fromJson(lines[r], &error);
         FUZZ_CHECK(error.error == QJsonParseError::NoError && document.isObject());
         const QJsonObject object = document.object();
+        const TRecordRef record = store.Read(index);
         FUZZ_CHECK(object.value(QLatin1String("recid")).toInteger(-1) == store.RecId(index));
         for (const LogField field : PrintedFields) {
             const QJsonValue value = object.value(QLatin1String(LogFieldName(field)));
             FUZZ_CHECK(value.isString());
-            const QByteArrayView stored = store.FieldUtf8(index, field);
+            const QByteArrayView stored = record.Utf8(field);
             // Control characters come back as they were; only invalid UTF-8 is replaced.
             if (IsValidUtf8(stored))
                 FUZZ_CHECK(value.toString() == QString::fromUtf8(stored));

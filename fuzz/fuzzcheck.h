@@ -70,6 +70,7 @@ public:
         return part;
     }
     QString TextPart() { return QString::fromUtf8(Part()); }
+    bool AtEnd() const { return m_pos >= m_size; }
     // Everything not read yet.
     QByteArrayView Rest()
     {

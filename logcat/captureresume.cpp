@@ -52,11 +52,12 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
     QByteArray time;
     bool reachedOlder = false;
     const qsizetype count = store.RecordCount();
+    TRecordCursor cursor(store);
     for (qsizetype r = count - 1; r >= 0; --r) {
-        const TRecordIndex record{quint32(r)};
-        if (store.RecId(record) <= m_notedRecId)
+        const TRecordRef& record = cursor.At(TRecordIndex{quint32(r)});
+        if (record.RecId() <= m_notedRecId)
             break;
-        const QByteArrayView t = store.FieldUtf8(record, LogField::Time);
+        const QByteArrayView t = record.Utf8(LogField::Time);
         if (!IsLogcatTime(t))
             continue; // a separator, or a line without a time
         if (time.isEmpty()) {
@@ -66,8 +67,8 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
             break;
         }
         if (newest.size() < MaxTail)
-            newest.push_back(Key(store.FieldUtf8(record, LogField::Pid), store.FieldUtf8(record, LogField::Tag),
-                                 store.FieldUtf8(record, LogField::Text)));
+            newest.push_back(
+                Key(record.Utf8(LogField::Pid), record.Utf8(LogField::Tag), record.Utf8(LogField::Text)));
     }
     if (count > 0)
         m_notedRecId = std::max(m_notedRecId, store.RecId(TRecordIndex{quint32(count - 1)}));
@@ -85,8 +86,9 @@ void TCaptureResume::NoteStored(const TRecordStore& store)
 
 QByteArray TCaptureResume::SeparatorLine(const QDateTime& lost, const QDateTime& back)
 {
-    const QString line = QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
-                             .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
+    const QString line =
+        QStringLiteral("--------- 연결 끊김 %1, 다시 연결 %2")
+            .arg(lost.toString(QStringLiteral("HH:mm:ss")), back.toString(QStringLiteral("HH:mm:ss")));
     return line.toUtf8();
 }
 

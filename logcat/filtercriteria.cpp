@@ -251,19 +251,19 @@ struct TFilterMatcher::TNode
     TLikePattern like;            // LIKE, and contains for a value without wildcards
     std::vector<QByteArray> list; // sorted
 
-    bool Matches(const TRecordStore& store, TRecordIndex record) const
+    bool Matches(const TRecordRef& record) const
     {
         if (isGroup) {
             const bool any = join == FilterJoin::Or;
             for (const TNode& child : children) {
-                if (child.Matches(store, record) == any)
+                if (child.Matches(record) == any)
                     return any;
             }
             return !any;
         }
         char buffer[16];
-        const QByteArrayView field = column == LogField::RecId ? RecIdText(store.RecId(record), buffer)
-                                                               : store.FieldUtf8(record, column);
+        const QByteArrayView field =
+            column == LogField::RecId ? RecIdText(record.RecId(), buffer) : record.Utf8(column);
         switch (op) {
         case FilterOperator::Equal:
             return SameBytes(field, value);
@@ -389,7 +389,12 @@ TFilterMatcher::TFilterMatcher(const TFilterCriteria& criteria)
 
 bool TFilterMatcher::Matches(const TRecordStore& store, TRecordIndex record) const
 {
-    return !m_root || m_root->Matches(store, record);
+    return !m_root || m_root->Matches(store.Read(record));
+}
+
+bool TFilterMatcher::Matches(const TRecordRef& record) const
+{
+    return !m_root || m_root->Matches(record);
 }
 
 // --- criteria -------------------------------------------------------------------

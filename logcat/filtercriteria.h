@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+class TRecordRef;
 class TRecordStore;
 
 // Operators of a criteria item. The table's commands add the first four; the
@@ -131,8 +132,10 @@ public:
 
     // False when every record passes (criteria off or empty).
     bool Filters() const { return bool(m_root); }
-    // O(items x field length).
+    // O(items x field length). The first reads the record's block through the
+    // store's cache; loops read records with a TRecordCursor and use the second.
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
+    bool Matches(const TRecordRef& record) const;
 
     struct TNode;
 

@@ -21,32 +21,32 @@ struct TFilterExpression::TNode
     bool negated = false; // NOT LIKE, <>
     TLikePattern pattern;
 
-    bool Matches(const TRecordStore& store, TRecordIndex record) const
+    bool Matches(const TRecordRef& record) const
     {
         switch (kind) {
         case Kind::Or:
             for (const TNode& child : children) {
-                if (child.Matches(store, record))
+                if (child.Matches(record))
                     return true;
             }
             return false;
         case Kind::And:
             for (const TNode& child : children) {
-                if (!child.Matches(store, record))
+                if (!child.Matches(record))
                     return false;
             }
             return true;
         case Kind::Not:
-            return !children.front().Matches(store, record);
+            return !children.front().Matches(record);
         case Kind::Compare:
             break;
         }
         if (field == LogField::RecId) {
             char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, store.RecId(record)).ptr;
+            const auto end = std::to_chars(digits, digits + sizeof digits, record.RecId()).ptr;
             return pattern.Matches(QByteArrayView(digits, end - digits)) != negated;
         }
-        return pattern.Matches(store.FieldUtf8(record, field)) != negated;
+        return pattern.Matches(record.Utf8(field)) != negated;
     }
 };
 
@@ -282,7 +282,12 @@ TFilterExpression TFilterExpression::Parse(const QString& expression, TLikePatte
 
 bool TFilterExpression::Matches(const TRecordStore& store, TRecordIndex record) const
 {
-    return !m_root || m_root->Matches(store, record);
+    return !m_root || m_root->Matches(store.Read(record));
+}
+
+bool TFilterExpression::Matches(const TRecordRef& record) const
+{
+    return !m_root || m_root->Matches(record);
 }
 
 QString TextFilterExpression(const QString& searchText)

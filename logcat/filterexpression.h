@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+class TRecordRef;
 class TRecordStore;
 
 // Thrown for an expression outside the language below; what() says where.
@@ -29,8 +30,8 @@ public:
 // LIKE, '=' and '<>' alike.
 //
 // Parsing throws EFilterExpression. Evaluation reads the stored UTF-8 bytes
-// (TRecordStore::FieldUtf8) and builds no string per record. Immutable after
-// parsing; evaluate on the store's thread.
+// (TRecordRef::Utf8) and builds no string per record. Immutable after
+// parsing; evaluate on the store's thread, or on threads it waits for.
 class TFilterExpression
 {
 public:
@@ -38,7 +39,10 @@ public:
     // filter off instead.
     static TFilterExpression Parse(const QString& expression, TLikePattern::CaseMode mode);
 
+    // One record; reads its block through the store's cache. For many
+    // records read them with a TRecordCursor and pass each here:
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
+    bool Matches(const TRecordRef& record) const;
     QString Text() const { return m_text; }
     TLikePattern::CaseMode Mode() const { return m_mode; }
 

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -85,30 +86,68 @@ void TLogFileWriter::Write(const TRecordStore& store, TRecordIndex record)
 {
     if (m_failed)
         return;
-    const QByteArrayView text = store.FieldUtf8(record, LogField::Text);
+    if (m_cursorStore != &store) {
+        m_cursor = std::make_unique<TRecordCursor>(store);
+        m_cursorStore = &store;
+    }
+    Write(m_cursor->At(record));
+}
+
+void TLogFileWriter::Write(const TRecordRef& record)
+{
+    if (m_failed)
+        return;
+    m_line.clear();
+    AppendLine(record, m_lines == 0, m_line);
+    Put(m_line);
+    ++m_lines;
+}
+
+void TLogFileWriter::Write(const TRecordStore& store, std::span<const TRecordIndex> records)
+{
+    // A window of rows costs its lines in memory, and every block its rows
+    // touch one decompression: about 64 MiB of text a window.
+    const qsizetype perRecord = store.RecordCount() > 0 ? store.TextBytes() / store.RecordCount() + 16 : 64;
+    const size_t window = size_t(std::clamp<qsizetype>((qsizetype(64) << 20) / perRecord, 4096, 1 << 20));
+    for (size_t begin = 0; begin < records.size() && !m_failed; begin += window) {
+        const std::span<const TRecordIndex> part =
+            records.subspan(begin, std::min(window, records.size() - begin));
+        std::vector<QByteArray> texts(part.size());
+        const bool firstOfAll = m_lines == 0;
+        store.ReadInBlockOrder(part, [&](size_t i, const TRecordRef& record) {
+            AppendLine(record, firstOfAll && i == 0, texts[i]);
+        });
+        for (const QByteArray& text : texts) {
+            Put(text);
+            ++m_lines;
+        }
+    }
+}
+
+void TLogFileWriter::AppendLine(const TRecordRef& record, bool first, QByteArray& out)
+{
+    const QByteArrayView text = record.Utf8(LogField::Text);
     const bool separator = text.startsWith(QByteArrayView(Separator, SeparatorLength));
     // A separator row holds nothing but its text (a buffer start, a reconnect
     // gap); written with empty fields around it, it would load back as a record
     // of level " " instead of a separator.
-    const bool textOnly = separator && store.FieldUtf8(record, LogField::Time).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Level).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Tag).isEmpty() &&
-                          store.FieldUtf8(record, LogField::Pid).isEmpty();
-    if (textOnly || (m_lines == 0 && separator)) {
-        Put(text);
+    const bool textOnly = separator && record.Utf8(LogField::Time).isEmpty() &&
+                          record.Utf8(LogField::Level).isEmpty() && record.Utf8(LogField::Tag).isEmpty() &&
+                          record.Utf8(LogField::Pid).isEmpty();
+    if (textOnly || (first && separator)) {
+        out.append(text);
     } else {
-        Put(store.FieldUtf8(record, LogField::Time));
-        Put(" ");
-        Put(store.FieldUtf8(record, LogField::Level));
-        Put("/");
-        Put(store.FieldUtf8(record, LogField::Tag));
-        Put("(");
-        Put(store.FieldUtf8(record, LogField::Pid));
-        Put("): ");
-        Put(text);
+        out.append(record.Utf8(LogField::Time));
+        out.append(" ");
+        out.append(record.Utf8(LogField::Level));
+        out.append("/");
+        out.append(record.Utf8(LogField::Tag));
+        out.append("(");
+        out.append(record.Utf8(LogField::Pid));
+        out.append("): ");
+        out.append(text);
     }
-    Put("\r\n");
-    ++m_lines;
+    out.append("\r\n");
 }
 
 void TLogFileWriter::Put(QByteArrayView bytes)
@@ -158,8 +197,10 @@ bool TLogFileWriter::WriteOut(QByteArrayView bytes)
 bool WriteLogRows(const TRecordStore& store, const TTableRows& rows, QIODevice& out, QString& error)
 {
     TLogFileWriter writer(out);
-    for (qsizetype row = 0; row < rows.Count() && !writer.Failed(); ++row)
-        writer.Write(store, rows.RecordAt(row));
+    std::vector<TRecordIndex> records(size_t(rows.Count()));
+    for (qsizetype row = 0; row < rows.Count(); ++row)
+        records[size_t(row)] = rows.RecordAt(row);
+    writer.Write(store, records);
     if (!writer.Flush()) {
         error = writer.ErrorString();
         return false;

@@ -7,8 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <span>
 
 class QIODevice;
+class TRecordCursor;
+class TRecordRef;
 class TRecordStore;
 class TTableRows;
 
@@ -38,7 +42,7 @@ private:
     QByteArray m_carry;   // bytes after the last LF, decoded with the next block
     QByteArray m_decoded; // whole lines as UTF-8
     bool m_started = false;
-    bool m_utf8 = false;  // the file began with a UTF-8 byte-order mark
+    bool m_utf8 = false; // the file began with a UTF-8 byte-order mark
 #endif
 };
 
@@ -60,7 +64,14 @@ public:
     TLogFileWriter(const TLogFileWriter&) = delete;
     TLogFileWriter& operator=(const TLogFileWriter&) = delete;
 
+    // Reads the store a block at a time: the writer keeps the block of the
+    // record written last pinned, so rows in record order cost one
+    // decompression a block. The store must not change between calls.
     void Write(const TRecordStore& store, TRecordIndex record);
+    void Write(const TRecordRef& record);
+    // Writes `records` in that order, reading them a window at a time in
+    // block order (see TRecordStore::ReadInBlockOrder).
+    void Write(const TRecordStore& store, std::span<const TRecordIndex> records);
     // Writes what is buffered. False once any write has failed.
     bool Flush();
     bool Failed() const { return m_failed; }
@@ -71,9 +82,14 @@ public:
 private:
     void Put(QByteArrayView bytes);
     bool WriteOut(QByteArrayView bytes);
+    // The record's line with its CR LF, appended to `out`.
+    static void AppendLine(const TRecordRef& record, bool first, QByteArray& out);
 
     QIODevice& m_out;
+    std::unique_ptr<TRecordCursor> m_cursor;
+    const TRecordStore* m_cursorStore = nullptr;
     QByteArray m_buffer;
+    QByteArray m_line;
     qsizetype m_used = 0;
     qint64 m_lines = 0;
     bool m_failed = false;
@@ -96,4 +112,3 @@ bool WriteLogRows(const TRecordStore& store, const TTableRows& rows, QIODevice& 
 // Any thread.
 using TFileContentWriter = std::function<bool(QIODevice& out, QString& error)>;
 bool SaveFileSafely(const QString& path, const TFileContentWriter& write, QString& error);
-

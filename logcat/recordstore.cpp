@@ -9,20 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 namespace {
-
-// Arena blocks: records are packed back to back and never straddle a block,
-// so a new block never moves old bytes. A record larger than the limit gets
-// a block of its own, which bounds the tail left unused in a shared block.
-constexpr qsizetype BlockSize = qsizetype(2) << 20;
-constexpr qsizetype OwnBlockAbove = qsizetype(64) << 10;
-constexpr size_t SpareBlocks = 4; // kept by RemoveAll
 
 // Fewest records a thread filters: below this, starting one costs more than it saves.
 constexpr qsizetype ParallelPartMin = 2048;
@@ -35,88 +28,150 @@ constexpr int SlotShift = 16;
 constexpr qsizetype SlotsPerChunk = qsizetype(1) << SlotShift;
 constexpr quint32 SlotMask = quint32(SlotsPerChunk - 1);
 
-// Byte lengths of the short fields, packed: time <= 18 characters (72 bytes),
-// level 1 (4), pid 8 (32), tag 64 (256).
-constexpr int TimeBits = 7, LevelBits = 3, PidBits = 6, TagBits = 9;
-constexpr int LevelShift = TimeBits, PidShift = LevelShift + LevelBits, TagShift = PidShift + PidBits;
-static_assert(TagShift + TagBits <= 31);
-// The record begins a crash (the top bit of `lengths`).
+// `place`: the offset in the block (20 bits), the time's byte length (7 bits:
+// 18 characters are at most 72 bytes) and whether the record begins a crash.
+constexpr int OffsetBits = 20;
+constexpr quint32 OffsetMask = (1u << OffsetBits) - 1;
+constexpr int TimeShift = OffsetBits;
+constexpr quint32 TimeMask = 0x7F;
 constexpr quint32 CrashStartBit = 1u << 31;
+static_assert(TTextBlocks::MaxBlockSize <= qsizetype(1) << OffsetBits);
 
 constexpr qsizetype MaxTextBytes = qsizetype(std::numeric_limits<quint32>::max()) - 512;
 
-// Field order inside a record's bytes: time, level, pid, tag, text.
+// A record: the time and text are in a text block (time first), the level,
+// pid, tag and app in the interned header table.
 struct Slot
 {
-    quint32 block;
-    quint32 offset;
-    quint32 recid;
-    quint32 app;
+    quint32 place;
+    quint32 header;
     quint32 textLength;
-    quint32 lengths;
 
-    quint32 TimeLength() const { return lengths & ((1u << TimeBits) - 1); }
-    quint32 LevelLength() const { return (lengths >> LevelShift) & ((1u << LevelBits) - 1); }
-    quint32 PidLength() const { return (lengths >> PidShift) & ((1u << PidBits) - 1); }
-    quint32 TagLength() const { return (lengths >> TagShift) & ((1u << TagBits) - 1); }
-    bool CrashStart() const { return (lengths & CrashStartBit) != 0; }
-    qsizetype Size() const
-    {
-        return qsizetype(TimeLength()) + LevelLength() + PidLength() + TagLength() + textLength;
-    }
+    quint32 Offset() const { return place & OffsetMask; }
+    quint32 TimeLength() const { return (place >> TimeShift) & TimeMask; }
+    bool CrashStart() const { return (place & CrashStartBit) != 0; }
 };
-static_assert(sizeof(Slot) == 24);
+static_assert(sizeof(Slot) == 12);
 
-// Block memory: a shared block comes in huge pages (see AllocateLarge); the
-// arena is written once, front to back.
-char* AllocateBlock(qsizetype size)
-{
-    if (size == BlockSize)
-        return static_cast<char*>(AllocateLarge(size_t(BlockSize)));
-    return new char[size_t(std::max<qsizetype>(size, 1))];
-}
+// A record's header is one interned tuple of a source (level, pid and app,
+// which a process repeats) and a tag. Their bytes are kept once each:
+// a source as [level length][pid length][2 unused][app, 4 bytes][level][pid],
+// a tag as [length, 2 bytes][tag].
+constexpr qsizetype SourceFixed = 8;
+constexpr qsizetype TagFixed = 2;
 
-void FreeBlock(char* data, qsizetype size)
+struct THeaderView
 {
-    if (size == BlockSize) {
-        FreeLarge(data, size_t(BlockSize));
-        return;
+    const char* source;
+    const char* tag;
+    quint32 LevelLength() const { return uchar(source[0]); }
+    quint32 PidLength() const { return uchar(source[1]); }
+    quint32 TagLength() const { return quint32(uchar(tag[0])) | quint32(uchar(tag[1])) << 8; }
+    quint32 App() const
+    {
+        quint32 app;
+        std::memcpy(&app, source + 4, 4);
+        return app;
     }
-    delete[] data;
+    const char* Level() const { return source + SourceFixed; }
+    const char* Pid() const { return Level() + LevelLength(); }
+    const char* Tag() const { return tag + TagFixed; }
+};
+
+// A bijective mix of 64 bits: equal outputs mean equal inputs.
+constexpr quint64 Mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
 }
 
-class Block
+quint64 HashBytes(QByteArrayView bytes, quint64 h)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
+    const char* p = bytes.data();
+    size_t n = size_t(bytes.size());
+    h ^= n * K;
+    while (n >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * K;
+        h = h << 29 | h >> 35;
+        p += 8;
+        n -= 8;
+    }
+    if (n > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * K;
+    }
+    return Mix(h);
+}
+
+// Open addressing from a well mixed 64-bit hash to an id. Equal hashes are
+// told apart by the caller's comparison. Grows at three quarters full.
+// A slot's header holds a source id and a tag id when both are small, as
+// they are in every real log; otherwise this bit and the index of the pair in
+// the store's table of pairs.
+constexpr int HeaderTagBits = 14;
+constexpr int HeaderSourceBits = 17;
+constexpr quint32 HeaderInTable = 1u << 31;
+
+class THashIndex
 {
 public:
-    explicit Block(qsizetype size) : m_data(AllocateBlock(size)), m_capacity(size) {}
-    Block(Block&& other) noexcept
-        : m_data(std::exchange(other.m_data, nullptr)), m_capacity(other.m_capacity), used(other.used)
-    {
-    }
-    Block& operator=(Block&& other) noexcept
-    {
-        std::swap(m_data, other.m_data);
-        std::swap(m_capacity, other.m_capacity);
-        std::swap(used, other.used);
-        return *this;
-    }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    ~Block()
-    {
-        if (m_data)
-            FreeBlock(m_data, m_capacity);
-    }
+    static constexpr quint32 None = std::numeric_limits<quint32>::max();
 
-    char* Data() const { return m_data; }
-    qsizetype Capacity() const { return m_capacity; }
+    template <class Same> quint32 Find(quint64 hash, Same same) const
+    {
+        if (m_slots.empty())
+            return None;
+        for (size_t i = size_t(hash) & m_mask;; i = (i + 1) & m_mask) {
+            const TSlot& slot = m_slots[i];
+            if (slot.idPlusOne == 0)
+                return None;
+            if (slot.hash == hash && same(slot.idPlusOne - 1))
+                return slot.idPlusOne - 1;
+        }
+    }
+    void Insert(quint64 hash, quint32 id)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Grow();
+        Put(hash, id + 1);
+        ++m_count;
+    }
+    qsizetype Bytes() const { return qsizetype(m_slots.capacity() * sizeof(TSlot)); }
 
 private:
-    char* m_data;
-    qsizetype m_capacity;
+    struct TSlot
+    {
+        quint64 hash = 0;
+        quint32 idPlusOne = 0; // 0: free
+    };
+    void Put(quint64 hash, quint32 idPlusOne)
+    {
+        size_t i = size_t(hash) & m_mask;
+        while (m_slots[i].idPlusOne != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {hash, idPlusOne};
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old =
+            std::exchange(m_slots, std::vector<TSlot>(std::max<size_t>(16, 2 * m_slots.size())));
+        m_mask = m_slots.size() - 1;
+        for (const TSlot& slot : old)
+            if (slot.idPlusOne != 0)
+                Put(slot.hash, slot.idPlusOne);
+    }
 
-public:
-    qsizetype used = 0;
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
 };
 
 std::atomic<quint64> lastGeneration{0};
@@ -126,15 +181,26 @@ quint64 NextGeneration()
     return ++lastGeneration;
 }
 
+TBlockLayout& DefaultLayout()
+{
+    static TBlockLayout layout;
+    return layout;
+}
+
 } // namespace
 
 struct TRecordStore::Impl
 {
-    std::vector<Block> blocks;
-    std::vector<Block> spare; // empty shared blocks kept for reuse
-    qsizetype current = -1;   // block that takes small records
-    qsizetype arenaUsed = 0;  // bytes of live and deleted records
-    qsizetype garbage = 0;    // bytes of deleted records
+    explicit Impl(TBlockLayout layout) : blocks(layout.blockSize, layout.cacheBlocks) {}
+
+    TTextBlocks blocks;
+    // First record of each block, ascending; a block left without records
+    // (deleted) has the first record of the next one.
+    std::vector<quint32> blockFirst;
+    // Runs of consecutive record numbers: (first record index, its recid).
+    // One run until records are deleted.
+    std::vector<std::pair<quint32, quint32>> recIdRuns;
+    qsizetype textBytes = 0; // fields of the live records, as UTF-8
 
     std::vector<std::unique_ptr<Slot[]>> slotChunks;
     qsizetype count = 0;
@@ -146,6 +212,24 @@ struct TRecordStore::Impl
     std::vector<QByteArray> names{QByteArray()}; // id 0 = no name
     QHash<QByteArray, quint32> nameIds;
     qsizetype nameBytes = 0;
+
+    // Interned sources and tags, their bytes in chunks that never move, and
+    // the (source, tag) pairs whose ids do not fit a slot's header.
+    struct THeader
+    {
+        quint32 source;
+        quint32 tag;
+    };
+    std::vector<THeader> headers;
+    std::vector<const char*> sources;
+    std::vector<const char*> tags;
+    THashIndex headerIndex;
+    THashIndex sourceIndex;
+    THashIndex tagIndex;
+    std::vector<std::unique_ptr<char[]>> nameChunks;
+    qsizetype nameChunkUsed = 0;
+    qsizetype nameChunkSize = 0;
+    qsizetype nameChunkBytes = 0;
 
     // Recids of records stored without a name that may still get one, per
     // pid, ascending. Recids grow with the record index, so a recid finds its
@@ -170,44 +254,129 @@ struct TRecordStore::Impl
         lastUnnamed->push_back(recid);
     }
 
+    char* StoreName(qsizetype size)
+    {
+        if (nameChunkSize - nameChunkUsed < size) {
+            nameChunkSize = std::max<qsizetype>(size, qsizetype(64) << 10);
+            nameChunks.emplace_back(new char[size_t(nameChunkSize)]);
+            nameChunkBytes += nameChunkSize;
+            nameChunkUsed = 0;
+        }
+        char* stored = nameChunks.back().get() + nameChunkUsed;
+        nameChunkUsed += size;
+        return stored;
+    }
+
+    quint32 InternTag(QByteArrayView tag)
+    {
+        const quint64 hash = HashBytes(tag, 0);
+        const quint32 found = tagIndex.Find(hash, [&](quint32 id) {
+            const THeaderView h{nullptr, tags[id]};
+            return QByteArrayView(h.Tag(), h.TagLength()) == tag;
+        });
+        if (found != THashIndex::None)
+            return found;
+        char* stored = StoreName(TagFixed + tag.size());
+        stored[0] = char(tag.size() & 0xFF);
+        stored[1] = char(tag.size() >> 8);
+        if (!tag.isEmpty())
+            std::memcpy(stored + TagFixed, tag.data(), size_t(tag.size()));
+        const quint32 id = quint32(tags.size());
+        tags.push_back(stored);
+        tagIndex.Insert(hash, id);
+        return id;
+    }
+
+    quint32 InternSource(QByteArrayView level, QByteArrayView pid, quint32 app)
+    {
+        const quint64 hash = HashBytes(pid, HashBytes(level, app));
+        const quint32 found = sourceIndex.Find(hash, [&](quint32 id) {
+            const THeaderView h{sources[id], nullptr};
+            return h.App() == app && QByteArrayView(h.Level(), h.LevelLength()) == level &&
+                   QByteArrayView(h.Pid(), h.PidLength()) == pid;
+        });
+        if (found != THashIndex::None)
+            return found;
+        char* stored = StoreName(SourceFixed + level.size() + pid.size());
+        stored[0] = char(level.size());
+        stored[1] = char(pid.size());
+        stored[2] = stored[3] = 0;
+        std::memcpy(stored + 4, &app, 4);
+        if (!level.isEmpty())
+            std::memcpy(stored + SourceFixed, level.data(), size_t(level.size()));
+        if (!pid.isEmpty())
+            std::memcpy(stored + SourceFixed + level.size(), pid.data(), size_t(pid.size()));
+        const quint32 id = quint32(sources.size());
+        sources.push_back(stored);
+        sourceIndex.Insert(hash, id);
+        return id;
+    }
+
+    // A slot's header: small ids packed into it as they are, larger ones
+    // through the table of pairs (HeaderInTable).
+    quint32 InternHeader(quint32 source, quint32 tag)
+    {
+        if (source < (1u << HeaderSourceBits) && tag < (1u << HeaderTagBits))
+            return source << HeaderTagBits | tag;
+        // The mix is bijective: the same key is the same pair.
+        const quint64 key = Mix(quint64(source) << 32 | tag);
+        quint32 id = headerIndex.Find(key, [](quint32) { return true; });
+        if (id == THashIndex::None) {
+            id = quint32(headers.size());
+            headers.push_back({source, tag});
+            headerIndex.Insert(key, id);
+        }
+        return HeaderInTable | id;
+    }
+
+    THeader HeaderOf(quint32 header) const
+    {
+        if (header & HeaderInTable)
+            return headers[header & ~HeaderInTable];
+        return {header >> HeaderTagBits, header & ((1u << HeaderTagBits) - 1)};
+    }
+
+    THeaderView Header(const Slot& s) const
+    {
+        const THeader h = HeaderOf(s.header);
+        return THeaderView{sources[h.source], tags[h.tag]};
+    }
+
     // Index of the record with `recid`, or -1 when it was deleted.
     qsizetype FindRecId(quint32 recid) const
     {
-        qsizetype lo = 0, hi = count;
-        while (lo < hi) {
-            const qsizetype mid = lo + (hi - lo) / 2;
-            if (At(mid).recid < recid)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo < count && At(lo).recid == recid ? lo : -1;
+        auto run =
+            std::upper_bound(recIdRuns.begin(), recIdRuns.end(), recid,
+                             [](quint32 id, const std::pair<quint32, quint32>& x) { return id < x.second; });
+        if (run == recIdRuns.begin())
+            return -1;
+        --run;
+        const qsizetype end = std::next(run) == recIdRuns.end() ? count : qsizetype(std::next(run)->first);
+        const qsizetype r = qsizetype(run->first) + qsizetype(recid - run->second);
+        return r < end ? r : -1;
+    }
+
+    quint32 RecIdOf(qsizetype r) const
+    {
+        auto run = std::upper_bound(
+            recIdRuns.begin(), recIdRuns.end(), quint32(r),
+            [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
+        --run;
+        return run->second + (quint32(r) - run->first);
+    }
+
+    quint32 BlockOf(qsizetype r) const
+    {
+        const auto it = std::upper_bound(blockFirst.begin(), blockFirst.end(), quint32(r));
+        return quint32(it - blockFirst.begin() - 1);
     }
 
     Slot& At(qsizetype r) { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
     const Slot& At(qsizetype r) const { return slotChunks[size_t(r >> SlotShift)][size_t(r & SlotMask)]; }
-    const char* Bytes(const Slot& s) const { return blocks[s.block].Data() + s.offset; }
 
-    // Room for `size` bytes; returns the block index and sets `offset`. May throw bad_alloc.
-    quint32 Reserve(qsizetype size, quint32& offset)
-    {
-        if (size > OwnBlockAbove) {
-            blocks.emplace_back(size);
-            offset = 0;
-            return quint32(blocks.size() - 1);
-        }
-        if (current < 0 || blocks[size_t(current)].Capacity() - blocks[size_t(current)].used < size) {
-            if (spare.empty()) {
-                blocks.emplace_back(BlockSize);
-            } else {
-                blocks.push_back(std::move(spare.back()));
-                spare.pop_back();
-            }
-            current = qsizetype(blocks.size() - 1);
-        }
-        offset = quint32(blocks[size_t(current)].used);
-        return quint32(current);
-    }
+    // Fills `ref` with record r's fields from `pin`, its block. A block that
+    // lost its bytes (damaged) gives empty time and text.
+    void Fill(TRecordRef& ref, qsizetype r, quint32 recid) const;
 
     void EnsureSlot()
     {
@@ -215,64 +384,153 @@ struct TRecordStore::Impl
             slotChunks.emplace_back(new Slot[size_t(SlotsPerChunk)]);
     }
 
-    void ClearRecords(bool keepSpare)
+    void ClearRecords()
     {
         count = 0;
-        arenaUsed = 0;
-        garbage = 0;
+        textBytes = 0;
         visible.clear();
         visible.shrink_to_fit();
-        // A few blocks and one slot chunk stay for the next records, so a store
-        // emptied and filled again does not go back to the allocator each time.
-        for (Block& b : blocks) {
-            if (keepSpare && b.Capacity() == BlockSize && spare.size() < SpareBlocks) {
-                b.used = 0;
-                spare.push_back(std::move(b));
-            }
-        }
-        if (!keepSpare)
-            spare.clear();
-        blocks.clear();
-        current = -1;
-        slotChunks.resize(keepSpare ? std::min<size_t>(slotChunks.size(), 1) : 0);
+        blocks.Clear();
+        blockFirst.clear();
+        blockFirst.shrink_to_fit();
+        recIdRuns.clear();
+        // One slot chunk stays for the next records, so a store emptied and
+        // filled again does not go back to the allocator each time.
+        slotChunks.resize(std::min<size_t>(slotChunks.size(), 1));
         slotChunks.shrink_to_fit();
-        blocks.shrink_to_fit();
-    }
-
-    // Moves the bytes of the remaining records into fresh blocks, dropping
-    // those of deleted records.
-    void CompactArena()
-    {
-        std::vector<Block> old;
-        old.swap(blocks);
-        current = -1;
-        arenaUsed = 0;
-        garbage = 0;
-        for (qsizetype r = 0; r < count; ++r) {
-            Slot& s = At(r);
-            const qsizetype size = s.Size();
-            quint32 offset = 0;
-            const quint32 block = Reserve(size, offset);
-            std::memcpy(blocks[block].Data() + offset, old[s.block].Data() + s.offset, size_t(size));
-            blocks[block].used += size;
-            arenaUsed += size;
-            s.block = block;
-            s.offset = offset;
-        }
     }
 };
 
+void TRecordStore::Impl::Fill(TRecordRef& ref, qsizetype r, quint32 recid) const
+{
+    const Slot& s = At(r);
+    const THeaderView h = Header(s);
+    ref.m_header = h.Level();
+    ref.m_tag = h.Tag();
+    ref.m_levelLength = quint8(h.LevelLength());
+    ref.m_pidLength = quint8(h.PidLength());
+    ref.m_tagLength = quint16(h.TagLength());
+    const quint32 app = h.App();
+    ref.m_app = app < names.size() ? QByteArrayView(names[app]) : QByteArrayView();
+    ref.m_recid = recid;
+    const qsizetype size = qsizetype(s.TimeLength()) + s.textLength;
+    if (ref.m_pin && qsizetype(s.Offset()) + size <= ref.m_pin->capacity) {
+        ref.m_bytes = ref.m_pin->data + s.Offset();
+        ref.m_timeLength = s.TimeLength();
+        ref.m_textLength = s.textLength;
+    } else {
+        ref.m_bytes = nullptr;
+        ref.m_timeLength = ref.m_textLength = 0;
+    }
+}
+
+QByteArrayView TRecordRef::Utf8(LogField field) const&
+{
+    switch (field) {
+    case LogField::RecId:
+        return {};
+    case LogField::Time:
+        return QByteArrayView(m_bytes, m_timeLength);
+    case LogField::Level:
+        return QByteArrayView(m_header, m_levelLength);
+    case LogField::Pid:
+        return QByteArrayView(m_header + m_levelLength, m_pidLength);
+    case LogField::Tag:
+        return QByteArrayView(m_tag, m_tagLength);
+    case LogField::Text:
+        return QByteArrayView(m_bytes ? m_bytes + m_timeLength : nullptr, m_textLength);
+    case LogField::App:
+        return m_app;
+    }
+    return {};
+}
+
+QString TRecordRef::Field(LogField field) const
+{
+    if (field == LogField::RecId)
+        return QString::number(m_recid);
+    return QString::fromUtf8(Utf8(field));
+}
+
+QChar TRecordRef::LevelLetter() const
+{
+    const QByteArrayView level = Utf8(LogField::Level);
+    if (level.isEmpty())
+        return QChar();
+    if (uchar(level[0]) < 0x80)
+        return QChar(QLatin1Char(level[0]));
+    return QString::fromUtf8(level).at(0);
+}
+
+TLogRecord TRecordRef::Record() const
+{
+    TLogRecord rec;
+    rec.recid = m_recid;
+    rec.level = Field(LogField::Level);
+    rec.time = Field(LogField::Time);
+    rec.pid = Field(LogField::Pid);
+    rec.app = Field(LogField::App);
+    rec.tag = Field(LogField::Tag);
+    rec.text = Field(LogField::Text);
+    return rec;
+}
+
+const TRecordRef& TRecordCursor::At(TRecordIndex r)
+{
+    const TRecordStore::Impl& m = *m_store.d;
+    if (m_epoch != m_store.m_readEpoch) {
+        m_epoch = m_store.m_readEpoch;
+        m_block = -1;
+        m_runBegin = 1;
+        m_runEnd = 0;
+        m_ref = TRecordRef();
+    }
+    if (m_block < 0 || r.value < m_blockBegin || r.value >= m_blockEnd) {
+        const quint32 block = m.BlockOf(r.value);
+        qsizetype first = 0, end = 0;
+        m_store.BlockRecords(block, first, end);
+        m_block = block;
+        m_blockBegin = quint32(first);
+        m_blockEnd = quint32(end);
+        m_ref.m_pin = m.blocks.Pin(block);
+    }
+    if (r.value < m_runBegin || r.value >= m_runEnd) {
+        auto run = std::upper_bound(
+            m.recIdRuns.begin(), m.recIdRuns.end(), r.value,
+            [](quint32 index, const std::pair<quint32, quint32>& x) { return index < x.first; });
+        const quint32 end = run == m.recIdRuns.end() ? quint32(m.count) : run->first;
+        --run;
+        m_runBegin = run->first;
+        m_runEnd = end;
+        m_runRecId = run->second;
+    }
+    m.Fill(m_ref, r.value, m_runRecId + (r.value - m_runBegin));
+    return m_ref;
+}
+
 TRecordStore::TRecordStore(QObject* parent)
-    : QObject(parent), d(std::make_unique<Impl>()), m_generation(NextGeneration())
+    : QObject(parent), d(std::make_unique<Impl>(DefaultLayout())), m_layout(DefaultLayout()),
+      m_generation(NextGeneration())
 {
 }
 
 TRecordStore::~TRecordStore() = default;
 
+void TRecordStore::SetDefaultBlockLayout(TBlockLayout layout)
+{
+    DefaultLayout() = layout;
+}
+
+TBlockLayout TRecordStore::DefaultBlockLayout()
+{
+    return DefaultLayout();
+}
+
 void TRecordStore::CreateFieldList()
 {
     Q_EMIT RecordsAboutToGo();
-    d = std::make_unique<Impl>();
+    ++m_readEpoch;
+    d = std::make_unique<Impl>(m_layout);
     m_generation = NextGeneration();
     m_open = true;
     m_pendingFirstRow = -1;
@@ -324,16 +582,21 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
         text = text.first(MaxTextBytes / 2);
     const qsizetype tabs = parsed.textHasTab ? std::count(text.begin(), text.end(), '\t') : 0;
     const qsizetype textLength = text.size() + tabs;
-    const qsizetype size =
-        parsed.time.size() + parsed.level.size() + parsed.pid.size() + parsed.tag.size() + textLength;
+    const qsizetype size = parsed.time.size() + textLength;
 
     Impl& m = *d;
+    const quint32 header =
+        m.InternHeader(m.InternSource(parsed.level, parsed.pid, app), m.InternTag(parsed.tag));
     m.EnsureSlot();
-    quint32 offset = 0;
-    const quint32 block = m.Reserve(size, offset);
+    if (m.recIdRuns.empty() ||
+        m.recIdRuns.back().second + (quint32(m.count) - m.recIdRuns.back().first) != m.nextRecId)
+        m.recIdRuns.emplace_back(quint32(m.count), m.nextRecId);
+    quint32 block = 0, offset = 0;
+    char* p = m.blocks.Reserve(size, block, offset);
+    if (block >= m.blockFirst.size())
+        m.blockFirst.push_back(quint32(m.count));
 
     // Nothing below can fail: the record is committed.
-    char* p = m.blocks[block].Data() + offset;
     // An empty field may have no data pointer at all, and memcpy's pointers
     // must never be null, whatever the length.
     const auto put = [&p](QByteArrayView v) {
@@ -343,9 +606,6 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
         p += v.size();
     };
     put(parsed.time);
-    put(parsed.level);
-    put(parsed.pid);
-    put(parsed.tag);
     if (tabs == 0) {
         put(text);
     } else {
@@ -363,18 +623,14 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
             src = tab + 1;
         }
     }
-    m.blocks[block].used += size;
-    m.arenaUsed += size;
+    m.blocks.Commit(size);
+    m.textBytes += size + parsed.level.size() + parsed.pid.size() + parsed.tag.size();
 
     Slot& s = m.At(m.count);
-    s.block = block;
-    s.offset = offset;
-    s.recid = m.nextRecId++;
-    s.app = app;
+    const quint32 recid = m.nextRecId++;
+    s.place = offset | quint32(parsed.time.size()) << TimeShift | (crashStart ? CrashStartBit : 0u);
+    s.header = header;
     s.textLength = quint32(textLength);
-    s.lengths = quint32(parsed.time.size()) | quint32(parsed.level.size()) << LevelShift |
-                quint32(parsed.pid.size()) << PidShift | quint32(parsed.tag.size()) << TagShift |
-                (crashStart ? CrashStartBit : 0u);
     const qsizetype record = m.count++;
 
     if (parsed.level.size() == 1) {
@@ -386,7 +642,7 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
     if (crashStart)
         ++m_crashCount;
     if (app == 0 && later)
-        m.AddUnnamed(parsed.pidNumber, s.recid);
+        m.AddUnnamed(parsed.pidNumber, recid);
 
     // In a batch with a filter on, AppendLines decides what shows at its end.
     if (!m_batchFiltering && (!Filtering() || Passes(TRecordIndex{quint32(record)}))) {
@@ -500,7 +756,8 @@ void TRecordStore::RemoveAll()
     if (!m_open)
         return;
     Q_EMIT RecordsAboutToGo();
-    d->ClearRecords(true);
+    ++m_readEpoch;
+    d->ClearRecords();
     d->ForgetUnnamed();
     m_errorCount = m_fatalCount = m_crashCount = 0;
     m_pendingFirstRow = -1;
@@ -517,19 +774,50 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
     if (records.empty())
         return;
     Q_EMIT RecordsAboutToGo();
+    ++m_readEpoch;
 
-    // Slide the surviving slots down over the deleted ones.
-    qsizetype write = records.front().value;
+    // Slide the surviving slots down over the deleted ones, and make the run
+    // tables of the survivors: record numbers and blocks.
+    const size_t blockCount = m.blockFirst.size();
+    std::vector<quint32> blockFirst(blockCount, std::numeric_limits<quint32>::max());
+    std::vector<std::pair<quint32, quint32>> runs;
+    qsizetype write = 0;
     size_t next = 0;
-    for (qsizetype r = write; r < m.count; ++r) {
+    size_t run = 0;
+    size_t block = 0;
+    for (qsizetype r = 0; r < m.count; ++r) {
+        while (run + 1 < m.recIdRuns.size() && m.recIdRuns[run + 1].first <= quint32(r))
+            ++run;
+        while (block + 1 < blockCount && m.blockFirst[block + 1] <= quint32(r))
+            ++block;
         if (next < records.size() && records[next].value == quint32(r)) {
-            m.garbage += m.At(r).Size();
+            const Slot& s = m.At(r);
+            const THeaderView h = m.Header(s);
+            m.textBytes -=
+                qsizetype(s.TimeLength()) + s.textLength + h.LevelLength() + h.PidLength() + h.TagLength();
             ++next;
             continue;
         }
-        m.At(write++) = m.At(r);
+        const quint32 recid = m.recIdRuns[run].second + (quint32(r) - m.recIdRuns[run].first);
+        if (runs.empty() || runs.back().second + (quint32(write) - runs.back().first) != recid)
+            runs.emplace_back(quint32(write), recid);
+        if (blockFirst[block] == std::numeric_limits<quint32>::max())
+            blockFirst[block] = quint32(write);
+        if (write != r)
+            m.At(write) = m.At(r);
+        ++write;
     }
     m.count = write;
+    // A block left without records takes the next one's first record, and
+    // its bytes go (unless it is the open block, which takes the next records).
+    for (size_t b = blockCount; b-- > 0;) {
+        if (blockFirst[b] == std::numeric_limits<quint32>::max()) {
+            blockFirst[b] = b + 1 < blockCount ? blockFirst[b + 1] : quint32(write);
+            m.blocks.Drop(quint32(b));
+        }
+    }
+    m.blockFirst = std::move(blockFirst);
+    m.recIdRuns = std::move(runs);
     const size_t chunksNeeded = size_t((m.count + SlotsPerChunk - 1) / SlotsPerChunk);
     if (m.slotChunks.size() > chunksNeeded + 1)
         m.slotChunks.resize(chunksNeeded + 1);
@@ -548,10 +836,8 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
     }
 
     if (m.count == 0) {
-        m.ClearRecords(true);
+        m.ClearRecords();
         m.ForgetUnnamed();
-    } else if (m.garbage * 2 > m.arenaUsed) {
-        m.CompactArena();
     }
     CountAgain();
     m_pendingFirstRow = -1;
@@ -602,10 +888,16 @@ qsizetype TRecordStore::FillAppNames(int pid, QByteArrayView utf8Name)
     qsizetype filled = 0;
     for (const quint32 recid : recids) {
         const qsizetype r = m.FindRecId(recid);
-        if (r >= 0 && m.At(r).app == 0) {
-            m.At(r).app = app;
-            ++filled;
-        }
+        if (r < 0)
+            continue;
+        Slot& s = m.At(r);
+        const THeaderView h = m.Header(s);
+        if (h.App() != 0)
+            continue;
+        const quint32 source = m.InternSource(QByteArrayView(h.Level(), h.LevelLength()),
+                                              QByteArrayView(h.Pid(), h.PidLength()), app);
+        s.header = m.InternHeader(source, m.HeaderOf(s.header).tag);
+        ++filled;
     }
     if (filled == 0)
         return 0;
@@ -661,8 +953,9 @@ void TRecordStore::CountAgain()
         const Slot& s = d->At(r);
         if (s.CrashStart())
             ++m_crashCount;
-        if (s.LevelLength() == 1) {
-            const char level = d->Bytes(s)[s.TimeLength()];
+        const THeaderView h = d->Header(s);
+        if (h.LevelLength() == 1) {
+            const char level = h.Level()[0];
             if (level == 'E')
                 ++m_errorCount;
             else if (level == 'F')
@@ -678,43 +971,111 @@ qsizetype TRecordStore::RecordCount() const
 
 quint32 TRecordStore::RecId(TRecordIndex r) const
 {
-    return d->At(r.value).recid;
+    return d->RecIdOf(r.value);
 }
 
-QByteArrayView TRecordStore::FieldUtf8(TRecordIndex r, LogField field) const
+TRecordRef TRecordStore::Read(TRecordIndex r) const
+{
+    TRecordRef ref;
+    ref.m_pin = d->blocks.Pin(d->BlockOf(r.value));
+    d->Fill(ref, r.value, d->RecIdOf(r.value));
+    return ref;
+}
+
+QByteArrayView TRecordStore::NameUtf8(TRecordIndex r, LogField field) const
+{
+    const THeaderView h = d->Header(d->At(r.value));
+    switch (field) {
+    case LogField::Level:
+        return QByteArrayView(h.Level(), h.LevelLength());
+    case LogField::Pid:
+        return QByteArrayView(h.Pid(), h.PidLength());
+    case LogField::Tag:
+        return QByteArrayView(h.Tag(), h.TagLength());
+    case LogField::App: {
+        const quint32 app = h.App();
+        return app < d->names.size() ? QByteArrayView(d->names[app]) : QByteArrayView();
+    }
+    default:
+        return {};
+    }
+}
+
+TFieldPlace TRecordStore::Place(TRecordIndex r, LogField field) const
 {
     const Slot& s = d->At(r.value);
-    const char* p = d->Bytes(s);
-    switch (field) {
-    case LogField::RecId:
-        return {};
-    case LogField::Time:
-        return QByteArrayView(p, s.TimeLength());
-    case LogField::Level:
-        return QByteArrayView(p + s.TimeLength(), s.LevelLength());
-    case LogField::Pid:
-        return QByteArrayView(p + s.TimeLength() + s.LevelLength(), s.PidLength());
-    case LogField::Tag:
-        return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength(), s.TagLength());
-    case LogField::Text:
-        return QByteArrayView(p + s.TimeLength() + s.LevelLength() + s.PidLength() + s.TagLength(),
-                              s.textLength);
-    case LogField::App:
-        return QByteArrayView(d->names[s.app]);
+    TFieldPlace place;
+    place.block = d->BlockOf(r.value);
+    place.offset = s.Offset();
+    if (field == LogField::Time) {
+        place.size = s.TimeLength();
+    } else if (field == LogField::Text) {
+        place.offset += s.TimeLength();
+        place.size = s.textLength;
     }
-    return {};
+    return place;
+}
+
+TBlockPin TRecordStore::PinBlock(quint32 block) const
+{
+    return d->blocks.Pin(block);
+}
+
+quint32 TRecordStore::BlockOf(TRecordIndex r) const
+{
+    return d->BlockOf(r.value);
+}
+
+void TRecordStore::BlockRecords(quint32 block, qsizetype& first, qsizetype& end) const
+{
+    const std::vector<quint32>& firsts = d->blockFirst;
+    if (block >= firsts.size()) {
+        first = end = d->count;
+        return;
+    }
+    first = firsts[block];
+    end = block + 1 < firsts.size() ? qsizetype(firsts[block + 1]) : d->count;
+}
+
+void TRecordStore::ReadInBlockOrder(std::span<const TRecordIndex> records,
+                                    const std::function<void(size_t, const TRecordRef&)>& take) const
+{
+    // Records in record order are in block order already: most tables.
+    bool ordered = true;
+    for (size_t i = 1; i < records.size() && ordered; ++i)
+        ordered = records[i - 1] < records[i];
+    TRecordCursor cursor(*this);
+    if (ordered) {
+        for (size_t i = 0; i < records.size(); ++i)
+            take(i, cursor.At(records[i]));
+        return;
+    }
+    std::vector<std::pair<quint32, quint32>> order(records.size()); // record, position
+    for (size_t i = 0; i < records.size(); ++i)
+        order[i] = {records[i].value, quint32(i)};
+    std::sort(order.begin(), order.end());
+    for (const auto& [record, position] : order)
+        take(position, cursor.At(TRecordIndex{record}));
+}
+
+quint32 TRecordStore::BlockCount() const
+{
+    return quint32(d->blockFirst.size());
 }
 
 QString TRecordStore::Field(TRecordIndex r, LogField field) const
 {
     if (field == LogField::RecId)
         return QString::number(RecId(r));
-    return QString::fromUtf8(FieldUtf8(r, field));
+    if (!InBlocks(field))
+        return QString::fromUtf8(NameUtf8(r, field));
+    const TRecordRef ref = Read(r);
+    return ref.Field(field);
 }
 
 QChar TRecordStore::LevelLetter(TRecordIndex r) const
 {
-    const QByteArrayView level = FieldUtf8(r, LogField::Level);
+    const QByteArrayView level = NameUtf8(r, LogField::Level);
     if (level.isEmpty())
         return QChar();
     if (uchar(level[0]) < 0x80)
@@ -724,15 +1085,7 @@ QChar TRecordStore::LevelLetter(TRecordIndex r) const
 
 TLogRecord TRecordStore::Record(TRecordIndex r) const
 {
-    TLogRecord rec;
-    rec.recid = RecId(r);
-    rec.level = Field(r, LogField::Level);
-    rec.time = Field(r, LogField::Time);
-    rec.pid = Field(r, LogField::Pid);
-    rec.app = Field(r, LogField::App);
-    rec.tag = Field(r, LogField::Tag);
-    rec.text = Field(r, LogField::Text);
-    return rec;
+    return Read(r).Record();
 }
 
 bool TRecordStore::Passes(TRecordIndex record) const
@@ -745,7 +1098,7 @@ bool TRecordStore::Passes(TRecordIndex record) const
             // A failing predicate must not lose the record: it stays visible.
         }
     }
-    return !m_appliedText || m_appliedText->Matches(*this, record);
+    return !m_appliedText || m_appliedText->Matches(Read(record));
 }
 
 void TRecordStore::SetRowFilter(TRowFilter filter)
@@ -836,10 +1189,12 @@ void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
     }
     const int chunks = ParallelChunks(end - first, ParallelPartMin);
     std::vector<std::vector<quint32>> passing(static_cast<size_t>(chunks));
+    // Each thread walks its own range of records, so its own blocks, one pinned at a time.
     ParallelFor(end - first, ParallelPartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
         std::vector<quint32>& out = passing[size_t(chunk)];
+        TRecordCursor cursor(*this);
         for (qsizetype r = first + begin; r < first + stop; ++r) {
-            if (m_appliedText->Matches(*this, TRecordIndex{quint32(r)}))
+            if (m_appliedText->Matches(cursor.At(TRecordIndex{quint32(r)})))
                 out.push_back(quint32(r));
         }
     });
@@ -860,15 +1215,51 @@ TRecordIndex TRecordStore::VisibleToRecord(qsizetype row) const
 qsizetype TRecordStore::MemoryUsage() const
 {
     const Impl& m = *d;
-    qsizetype bytes = 0;
-    for (const Block& b : m.blocks)
-        bytes += b.Capacity();
-    bytes += qsizetype(m.spare.size()) * BlockSize;
-    bytes += qsizetype(m.blocks.capacity() * sizeof(Block));
+    const TTextBlocks::TUsage blocks = m.blocks.Usage();
+    qsizetype bytes = blocks.sealedBytes + blocks.rawBytes + blocks.cachedBytes;
+    bytes += qsizetype(m.blockFirst.capacity() * sizeof(quint32));
+    bytes += qsizetype(m.recIdRuns.capacity() * sizeof(m.recIdRuns[0]));
     bytes += qsizetype(m.slotChunks.size()) * SlotsPerChunk * qsizetype(sizeof(Slot));
     bytes += qsizetype(m.slotChunks.capacity() * sizeof(void*));
     bytes += qsizetype(m.visible.capacity() * sizeof(quint32));
     bytes += m.nameBytes + qsizetype(m.names.capacity() * sizeof(QByteArray)) +
              m.nameIds.capacity() * qsizetype(sizeof(QByteArray) + sizeof(quint32));
+    bytes += m.nameChunkBytes + qsizetype(m.headers.capacity() * sizeof(Impl::THeader)) +
+             qsizetype((m.sources.capacity() + m.tags.capacity()) * sizeof(const char*)) +
+             m.headerIndex.Bytes() + m.sourceIndex.Bytes() + m.tagIndex.Bytes();
     return bytes;
+}
+
+qsizetype TRecordStore::TextBytes() const
+{
+    // The fields and what a log line puts between them: " ", "/", "(", "): "
+    // and the line end.
+    return d->textBytes + 8 * d->count;
+}
+
+QString MemoryText(qsizetype memoryBytes, qsizetype textBytes)
+{
+    const double megabytes = double(memoryBytes) / 1e6;
+    QString text =
+        QStringLiteral("메모리 %1 MB")
+            .arg(megabytes < 10 ? QString::number(megabytes, 'f', 1) : QString::number(qRound64(megabytes)));
+    if (textBytes > 0)
+        text += QStringLiteral(" (텍스트의 %1배)")
+                    .arg(QString::number(double(memoryBytes) / double(textBytes), 'f', 2));
+    return text;
+}
+
+TTextBlocks::TUsage TRecordStore::BlockUsage() const
+{
+    return d->blocks.Usage();
+}
+
+void TRecordStore::WaitSealed() const
+{
+    d->blocks.WaitSealed();
+}
+
+void TRecordStore::SetSealingPaused(bool paused)
+{
+    d->blocks.SetSealingPaused(paused);
 }

@@ -2,8 +2,9 @@
 
 #include "logcat/crashstart.h"
 #include "logcat/filterexpression.h"
-#include "logcat/logrecord.h"
 #include "logcat/loglines.h"
+#include "logcat/logrecord.h"
+#include "logcat/textblocks.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -12,10 +13,91 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class TRecordStore;
 struct TParsedLine;
+
+// One record's fields as stored. The time and the text are read from the
+// record's text block, which this object pins: the views Utf8() gives stay
+// valid for as long as this object lives, and no longer, whatever the block
+// cache evicts meanwhile. Utf8() cannot be called on a temporary, so a view
+// cannot outlive its pin by accident. Views of level, pid, tag and app point
+// into the store's name tables and end when the records go
+// (TRecordStore::RecordsAboutToGo). Cheap to copy (one shared count).
+class TRecordRef
+{
+public:
+    TRecordRef() = default;
+
+    quint32 RecId() const { return m_recid; }
+    QByteArrayView Utf8(LogField field) const&; // empty for RecId
+    QByteArrayView Utf8(LogField field) const&& = delete;
+    QString Field(LogField field) const; // RecId as its number
+    // First character of `level`, or QChar() when empty.
+    QChar LevelLetter() const;
+    TLogRecord Record() const;
+
+private:
+    friend class TRecordStore;
+    friend class TRecordCursor;
+    TBlockPin m_pin;
+    const char* m_bytes = nullptr;  // time, then text
+    const char* m_header = nullptr; // level, then pid
+    const char* m_tag = nullptr;
+    quint32 m_timeLength = 0;
+    quint32 m_textLength = 0;
+    quint8 m_levelLength = 0;
+    quint8 m_pidLength = 0;
+    quint16 m_tagLength = 0;
+    QByteArrayView m_app;
+    quint32 m_recid = 0;
+};
+
+// Reads records one after another, in any order but best in record order:
+// it keeps the block of the record it read last pinned and reads the next
+// record of the same block without going to the block cache. The record At()
+// gives, and the views into it, stay valid until the next At() or the
+// cursor's end. Each thread its own cursor; the store must not change while
+// a cursor is used (as for every read of the store).
+class TRecordCursor
+{
+public:
+    explicit TRecordCursor(const TRecordStore& store) : m_store(store) {}
+    const TRecordRef& At(TRecordIndex r);
+
+private:
+    const TRecordStore& m_store;
+    TRecordRef m_ref;
+    quint64 m_epoch = 0; // the store's records as the cached ranges knew them
+    qint64 m_block = -1;
+    quint32 m_blockBegin = 0; // the pinned block's records
+    quint32 m_blockEnd = 0;
+    quint32 m_runBegin = 1; // a run of consecutive record numbers: none yet
+    quint32 m_runEnd = 0;
+    quint32 m_runRecId = 0;
+};
+
+// Where a time or a text is stored: its block and its bytes' place in it.
+struct TFieldPlace
+{
+    quint32 block = 0;
+    quint32 offset = 0;
+    quint32 size = 0;
+};
+
+// "메모리 212 MB (텍스트의 0.31배)": memory and its ratio to the text it
+// holds; without text the memory alone.
+QString MemoryText(qsizetype memoryBytes, qsizetype textBytes);
+
+// How a store cuts its text: the raw size of a block and how many
+// decompressed blocks its cache keeps.
+struct TBlockLayout
+{
+    qsizetype blockSize = TTextBlocks::DefaultBlockSize;
+    int cacheBlocks = TTextBlocks::DefaultCacheBlocks;
+};
 
 // Gives the application name of a pid when a record is appended. The store
 // asks it once per appended record; it returns an id from the store's name
@@ -33,9 +115,16 @@ public:
 };
 
 // The in-memory table of log records (`cdsSource`), built for millions of
-// records: field bytes live in one chunked UTF-8 arena, each record is one
-// fixed-size slot of offsets and lengths, and strings are made only when a
-// view asks for a field. Records are appended at the end only.
+// records in a fraction of their text's size. Each record is a 12-byte slot:
+// its place in a text block, the length of its time and text, and the ids of
+// its interned source (level, pid and app) and tag. The time and text go to
+// TTextBlocks: about a MiB each, a full block sealed (zstd) on a worker, read
+// back through a small cache of decompressed blocks. The block of a record
+// and its record number come from run tables, not from the slot. Strings are
+// made only when a view asks for a field. Records are appended at the end only.
+//
+// Reading: Read() or a TRecordCursor give a TRecordRef, which pins the
+// record's block for as long as the caller keeps it (see TRecordRef).
 //
 // Rows: the store keeps the records in append order (TRecordIndex). The text
 // filter (a filter expression, see SetFilterExpression) and an optional row
@@ -55,14 +144,22 @@ public:
     explicit TRecordStore(QObject* parent = nullptr);
     ~TRecordStore() override;
 
+    // The layout stores made from now on start with (tests cut blocks small
+    // to cross many of them). Main thread.
+    static void SetDefaultBlockLayout(TBlockLayout layout);
+    static TBlockLayout DefaultBlockLayout();
+    // This store's layout; a change applies from the next CreateFieldList.
+    void SetBlockLayout(TBlockLayout layout) { m_layout = layout; }
+    TBlockLayout BlockLayout() const { return m_layout; }
+
     // Discards every record and the name table, restarts numbering at 1 and
     // opens the store (`CreateFieldList`). Emits StoreReset.
     void CreateFieldList();
     bool IsOpen() const { return m_open; }
 
     // Parses one line and appends one record (`AppendLogLine`); an empty line
-    // makes none, and neither does a store not yet opened by CreateFieldList. Never throws: a line that fits no pattern still makes a record.
-    // Returns true when a record was appended. O(line length), no allocation
+    // makes none, and neither does a store not yet opened by CreateFieldList. Never throws: a line that fits
+    // no pattern still makes a record. Returns true when a record was appended. O(line length), no allocation
     // beyond arena growth.
     bool AppendLogLine(QByteArrayView utf8Line);
     bool AppendLogLine(const QString& line);
@@ -126,13 +223,39 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
-    // Record access, by record index. O(1).
+    // Record access, by record index. Read pins the record's block (through
+    // the block cache: a decompression of about a MiB on a miss); the others
+    // make their copy and let it go. For many records use a TRecordCursor.
+    // The store's thread, or a thread it waits for.
     qsizetype RecordCount() const;
-    quint32 RecId(TRecordIndex r) const;
+    quint32 RecId(TRecordIndex r) const; // O(log deletions)
+    TRecordRef Read(TRecordIndex r) const;
     QString Field(TRecordIndex r, LogField field) const;
-    QByteArrayView FieldUtf8(TRecordIndex r, LogField field) const; // not for RecId
-    QChar LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty
+    QChar
+    LevelLetter(TRecordIndex r) const; // first character of `level`, or QChar() when empty; reads no block
     TLogRecord Record(TRecordIndex r) const;
+    // The fields kept outside the text blocks (level, pid, tag, app): views
+    // valid until the records go, no pin needed. Empty for the others. O(1).
+    QByteArrayView NameUtf8(TRecordIndex r, LogField field) const;
+    static bool InBlocks(LogField field) { return field == LogField::Time || field == LogField::Text; }
+
+    // Block access for readers on other threads (the sort's worker): where
+    // a time or text is (store's thread), and a pin on a block (any thread,
+    // until the records go).
+    TFieldPlace Place(TRecordIndex r, LogField field) const;
+    TBlockPin PinBlock(quint32 block) const;
+    // The block that holds record `r`. O(log blocks).
+    quint32 BlockOf(TRecordIndex r) const;
+    // The records [first, end) of `block`, for walking the store block by block.
+    void BlockRecords(quint32 block, qsizetype& first, qsizetype& end) const;
+    quint32 BlockCount() const;
+    // Calls take(i, record) for every records[i], grouped by block, so that
+    // each block is pinned, and decompressed, once per call: rows of a table
+    // sorted by a column jump between blocks. Callers that need the rows'
+    // order gather what they read and use it after the call, a window of
+    // rows at a time.
+    void ReadInBlockOrder(std::span<const TRecordIndex> records,
+                          const std::function<void(size_t, const TRecordRef&)>& take) const;
 
     // The text filter, as the in-memory table's own filter settings: an
     // expression (TFilterExpression's language), its case option and the
@@ -163,13 +286,24 @@ public:
     qsizetype VisibleCount() const;
     TRecordIndex VisibleToRecord(qsizetype row) const;
 
-    // Bytes held by the arena and the slots (capacity, not just use).
+    // Bytes the store holds for its records: sealed and raw blocks, the
+    // block cache, the slots, run tables, name tables and the visible rows
+    // (capacity, not just use). The store's thread.
     qsizetype MemoryUsage() const;
+    // Bytes of the records as lines of UTF-8 text (their fields and the few
+    // bytes a log line puts between them): what they take raw.
+    qsizetype TextBytes() const;
+    // The text blocks' figures (backlog of unsealed blocks, decompressions).
+    TTextBlocks::TUsage BlockUsage() const;
+    // Waits until the sealer has caught up with every full block.
+    void WaitSealed() const;
+    // Holds the sealer (tests read blocks that are still waiting).
+    void SetSealingPaused(bool paused);
 
 Q_SIGNALS:
     // Records are about to be deleted or discarded (DeleteRecords, RemoveAll,
-    // CreateFieldList): views of their bytes (FieldUtf8) held anywhere,
-    // another thread included, end when the receivers return.
+    // CreateFieldList): readers on other threads (a sort's worker) stop
+    // before the receivers return; views of names (NameUtf8) end then.
     void RecordsAboutToGo();
     void RecordsAppended(qsizetype firstRow, qsizetype count);
     void StoreReset();
@@ -178,7 +312,11 @@ Q_SIGNALS:
 
 private:
     struct Impl;
+    friend class TRecordCursor;
     std::unique_ptr<Impl> d;
+    TBlockLayout m_layout;
+    // Changes whenever records go or move (cursors then look their blocks up again).
+    quint64 m_readEpoch = 1;
     bool m_open = false;
     int m_disableCount = 0;
     qsizetype m_pendingFirstRow = -1; // first visible row appended while suspended

@@ -12,8 +12,13 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <set>
+#include <span>
 
 namespace {
+
+// Fewest values a thread of the sort reads: a few blocks' worth.
+constexpr qsizetype ParallelReadMin = 32768;
 
 // Digits only (pids are never negative); nullopt for anything else.
 std::optional<quint64> PidNumber(QByteArrayView bytes)
@@ -56,13 +61,19 @@ class TValueIds
 public:
     TValueIds() : m_slots(256) {}
 
-    // The id of `value`, adding it to `values` when new.
-    quint32 Id(QByteArrayView value, std::vector<QByteArrayView>& values)
+    // The id of `value`, adding it to `values` when new; with `owned`, a new
+    // value is copied there first (the caller's bytes do not stay).
+    quint32 Id(QByteArrayView value, std::vector<QByteArrayView>& values,
+               std::vector<QByteArray>* owned = nullptr)
     {
         const quint64 hash = Hash(value);
         for (size_t i = size_t(hash) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             TSlot& slot = m_slots[i];
             if (slot.id == Empty) {
+                if (owned) {
+                    owned->push_back(value.toByteArray());
+                    value = owned->back();
+                }
                 slot = {hash, value, quint32(values.size())};
                 values.push_back(value);
                 if (++m_used * 2 > m_slots.size())
@@ -125,15 +136,18 @@ private:
 };
 
 // The distinct values of a column over some records, and for each record the
-// index of its value. The views point into the store.
+// index of its value. The views point into the store's name tables, or for
+// a time or text into `owned`.
 struct TDistinct
 {
     std::vector<QByteArrayView> values;
     std::vector<quint32> valueOf; // per record, in the order given
+    std::vector<QByteArray> owned;
 };
 
-// `valueAt(i)` gives the value of the i-th of `count` records.
-template <typename ValueAt> TDistinct DistinctOf(size_t count, ValueAt valueAt)
+// `valueAt(i)` gives the value of the i-th of `count` records, valid until
+// the next call; with `copy` the distinct values are copied into `owned`.
+template <typename ValueAt> TDistinct DistinctOf(size_t count, ValueAt valueAt, bool copy = false)
 {
     TDistinct result;
     result.valueOf.reserve(count);
@@ -146,8 +160,8 @@ template <typename ValueAt> TDistinct DistinctOf(size_t count, ValueAt valueAt)
     for (size_t i = 0; i < count; ++i) {
         const QByteArrayView value = valueAt(i);
         if (!haveLast || !SameBytes(value, last)) {
-            lastId = ids.Id(value, result.values);
-            last = value;
+            lastId = ids.Id(value, result.values, copy ? &result.owned : nullptr);
+            last = result.values[lastId];
             haveLast = true;
         }
         result.valueOf.push_back(lastId);
@@ -157,8 +171,67 @@ template <typename ValueAt> TDistinct DistinctOf(size_t count, ValueAt valueAt)
 
 TDistinct Distinct(const TRecordStore& store, const std::vector<TRecordIndex>& records, LogField field)
 {
-    return DistinctOf(records.size(), [&](size_t i) { return store.FieldUtf8(records[i], field); });
+    if (!TRecordStore::InBlocks(field))
+        return DistinctOf(records.size(), [&](size_t i) { return store.NameUtf8(records[i], field); });
+    TRecordCursor cursor(store);
+    return DistinctOf(
+        records.size(), [&](size_t i) { return cursor.At(records[i]).Utf8(field); }, true);
 }
+
+// A record's value of a column, copied.
+QByteArray ValueOf(const TRecordStore& store, TRecordIndex record, LogField field)
+{
+    if (!TRecordStore::InBlocks(field))
+        return store.NameUtf8(record, field).toByteArray();
+    const TRecordRef ref = store.Read(record);
+    return ref.Utf8(field).toByteArray();
+}
+
+// Reads the sort's times or texts from their blocks, one block pinned at a
+// time, on both cores when they are many: each thread a contiguous range of
+// them, so its own blocks, decompressed once.
+class TPlaceSource : public IValueSource
+{
+public:
+    TPlaceSource(const TRecordStore& store, std::span<const TFieldPlace> places)
+        : m_store(store), m_places(places)
+    {
+    }
+    size_t Count() const override { return m_places.size(); }
+    void Read(std::span<const quint32> positions, const TTake& take) const override
+    {
+        ParallelFor(qsizetype(positions.size()), ParallelReadMin, [&](int, qsizetype begin, qsizetype end) {
+            TBlockPin pin;
+            qint64 block = -1;
+            for (qsizetype i = begin; i < end; ++i)
+                take(size_t(i), View(m_places[positions[size_t(i)]], pin, block));
+        });
+    }
+    void ReadAll(const TTake& take) const override
+    {
+        ParallelFor(qsizetype(m_places.size()), ParallelReadMin, [&](int, qsizetype begin, qsizetype end) {
+            TBlockPin pin;
+            qint64 block = -1;
+            for (qsizetype p = begin; p < end; ++p)
+                take(size_t(p), View(m_places[size_t(p)], pin, block));
+        });
+    }
+
+private:
+    QByteArrayView View(const TFieldPlace& place, TBlockPin& pin, qint64& block) const
+    {
+        if (qint64(place.block) != block) {
+            pin = m_store.PinBlock(place.block);
+            block = place.block;
+        }
+        if (qsizetype(place.offset) + place.size > pin->capacity)
+            return {};
+        return QByteArrayView(pin->data + place.offset, place.size);
+    }
+
+    const TRecordStore& m_store;
+    std::span<const TFieldPlace> m_places;
+};
 
 // Puts a set of distinct record indices back in record order: one pass over
 // a bitmap of the store's records instead of a comparison sort. Indices the
@@ -249,14 +322,16 @@ struct TGroups
 {
     std::vector<QByteArrayView> values;
     std::vector<size_t> ends;
+    std::vector<QByteArray> owned; // what the views of a time or text point into
 };
 
 TGroups GroupByValue(const TRecordStore& store, std::vector<TRecordIndex>& records, LogField field,
                      bool descending)
 {
-    const TDistinct distinct = Distinct(store, records, field);
+    TDistinct distinct = Distinct(store, records, field);
     const std::vector<quint32> order = TableOrder(field, descending, distinct.values);
     TGroups groups;
+    groups.owned = std::move(distinct.owned);
     groups.ends = CountingSort(records, distinct.valueOf, order);
     groups.values.reserve(order.size());
     for (const quint32 id : order)
@@ -333,10 +408,16 @@ std::unique_ptr<TSortJob> TTableRows::PrepareSort(TSort sort) const
     // Equal values keep record order: the job starts from it.
     if (m_sort.column)
         SortByRecord(records, m_store.RecordCount());
-    if (sort.column && *sort.column != LogField::RecId) {
+    job->m_store = &m_store;
+    if (sort.column && TRecordStore::InBlocks(*sort.column)) {
+        // Only where each value is: the worker reads them block by block.
+        job->m_places.reserve(records.size());
+        for (const TRecordIndex record : records)
+            job->m_places.push_back(m_store.Place(record, *sort.column));
+    } else if (sort.column && *sort.column != LogField::RecId) {
         job->m_values.reserve(records.size());
         for (const TRecordIndex record : records)
-            job->m_values.push_back(m_store.FieldUtf8(record, *sort.column));
+            job->m_values.push_back(m_store.NameUtf8(record, *sort.column));
     }
     return job;
 }
@@ -359,7 +440,8 @@ bool TSortJob::Run(const std::atomic<bool>* cancel)
     }
     const LogField field = *m_sort.column;
     if (ManyValues(field)) {
-        std::optional<TValueOrder> order = SortByBytes(m_values, m_sort.descending, cancel);
+        const TPlaceSource source(*m_store, m_places);
+        std::optional<TValueOrder> order = SortByBytes(source, m_sort.descending, cancel);
         if (!order)
             return false;
         m_order = std::move(order->order);
@@ -400,8 +482,9 @@ bool TTableRows::FinishSort(TSortJob& job)
     m_runs.reserve(job.m_ends.size());
     size_t begin = 0;
     for (const size_t end : job.m_ends) {
+        const TRecordIndex first = job.m_records[job.m_order[begin]];
         m_runs.push_back(
-            {job.m_values[job.m_order[begin]], qsizetype(end),
+            {ValueOf(m_store, first, *m_sort.column), qsizetype(end),
              std::vector<TRecordIndex>(m_rows.begin() + qsizetype(begin), m_rows.begin() + qsizetype(end))});
         begin = end;
     }
@@ -432,9 +515,10 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
     const qsizetype count = end - from;
     if (count < ParallelMin) {
         std::vector<TRecordIndex> result;
+        TRecordCursor cursor(store);
         for (qsizetype v = from; v < end; ++v) {
             const TRecordIndex record = store.VisibleToRecord(v);
-            if (matcher.Matches(store, record))
+            if (matcher.Matches(cursor.At(record)))
                 result.push_back(record);
         }
         return result;
@@ -444,9 +528,11 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
     std::vector<std::vector<TRecordIndex>> passing(size_t(std::max(chunks, 1)));
     ParallelFor(count, PartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
         std::vector<TRecordIndex>& out = passing[size_t(chunk)];
+        // One range of rows, so of blocks, per thread, one block pinned at a time.
+        TRecordCursor cursor(store);
         for (qsizetype v = from + begin; v < from + stop; ++v) {
             const TRecordIndex record = store.VisibleToRecord(v);
-            if (matcher.Matches(store, record))
+            if (matcher.Matches(cursor.At(record)))
                 out.push_back(record);
         }
     });
@@ -512,6 +598,15 @@ void TTableRows::Flatten()
     m_haveRuns = false;
 }
 
+qsizetype TTableRows::MemoryUsage() const
+{
+    qsizetype bytes =
+        qsizetype(m_rows.capacity() * sizeof(TRecordIndex)) + qsizetype(m_runs.capacity() * sizeof(TRun));
+    for (const TRun& run : m_runs)
+        bytes += run.value.capacity() + qsizetype(run.records.capacity() * sizeof(TRecordIndex));
+    return bytes;
+}
+
 qsizetype TTableRows::Count() const
 {
     if (m_haveRuns)
@@ -541,8 +636,12 @@ bool TTableRows::Less(TRecordIndex a, TRecordIndex b) const
         int c = 0;
         if (field == LogField::RecId) {
             c = a < b ? -1 : a > b ? 1 : 0;
+        } else if (!TRecordStore::InBlocks(field)) {
+            c = CompareValues(field, m_store.NameUtf8(a, field), m_store.NameUtf8(b, field));
         } else {
-            c = CompareValues(field, m_store.FieldUtf8(a, field), m_store.FieldUtf8(b, field));
+            const TRecordRef x = m_store.Read(a);
+            const TRecordRef y = m_store.Read(b);
+            c = CompareValues(field, x.Utf8(field), y.Utf8(field));
         }
         if (c != 0)
             return m_sort.descending ? c > 0 : c < 0;
@@ -663,7 +762,7 @@ std::vector<qsizetype> TTableRows::AppendToRuns(std::vector<TRecordIndex>& added
                       m_runs.begin());
         if (from == 0 || !SameBytes(m_runs[from - 1].value, value)) {
             const qsizetype oldBefore = from == 0 ? 0 : m_runs[from - 1].end;
-            m_runs.insert(m_runs.begin() + qsizetype(from), TRun{value, oldBefore, {}});
+            m_runs.insert(m_runs.begin() + qsizetype(from), TRun{value.toByteArray(), oldBefore, {}});
             ++from;
         }
         TRun& run = m_runs[from - 1];
@@ -691,7 +790,7 @@ qsizetype TTableRows::RowOf(TRecordIndex record) const
         return -1;
     if (m_haveRuns) {
         // The run of the record's value, then the record in it (record order).
-        const QByteArrayView value = m_store.FieldUtf8(record, *m_sort.column);
+        const QByteArray value = ValueOf(m_store, record, *m_sort.column);
         const auto run =
             std::lower_bound(m_runs.begin(), m_runs.end(), value,
                              [this](const TRun& x, QByteArrayView v) { return ValueBefore(x.value, v); });
@@ -707,6 +806,38 @@ qsizetype TTableRows::RowOf(TRecordIndex record) const
                                      [this](TRecordIndex a, TRecordIndex b) { return Less(a, b); });
     return it != m_rows.end() && *it == record ? qsizetype(it - m_rows.begin()) : -1;
 }
+
+namespace {
+
+// The `cap` smallest distinct non-empty times or texts of `records` (in
+// record order), ascending: one pass over their blocks that copies only the
+// values that make it into the set so far.
+QStringList SmallestValues(const TRecordStore& store, const std::vector<TRecordIndex>& records,
+                           LogField field, int cap)
+{
+    const auto less = [field](const QByteArray& a, const QByteArray& b) {
+        return CompareValues(field, a, b) < 0;
+    };
+    std::set<QByteArray, decltype(less)> smallest(less);
+    TRecordCursor cursor(store);
+    for (const TRecordIndex record : records) {
+        const QByteArrayView value = cursor.At(record).Utf8(field);
+        if (value.isEmpty())
+            continue;
+        if (qsizetype(smallest.size()) >= cap && CompareValues(field, value, *std::prev(smallest.end())) >= 0)
+            continue;
+        smallest.insert(value.toByteArray());
+        if (qsizetype(smallest.size()) > cap)
+            smallest.erase(std::prev(smallest.end()));
+    }
+    QStringList result;
+    result.reserve(qsizetype(smallest.size()));
+    for (const QByteArray& value : smallest)
+        result << QString::fromUtf8(value);
+    return result;
+}
+
+} // namespace
 
 QStringList DistinctValues(const TRecordStore& store, const TTableRows& rows, LogField field, int cap)
 {
@@ -727,6 +858,8 @@ QStringList DistinctValues(const TRecordStore& store, const TTableRows& rows, Lo
             result << QString::number(store.RecId(records[i]));
         return result;
     }
+    if (TRecordStore::InBlocks(field))
+        return SmallestValues(store, records, field, cap);
     const TDistinct distinct = Distinct(store, records, field);
     std::vector<QByteArrayView> values;
     values.reserve(distinct.values.size());

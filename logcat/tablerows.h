@@ -3,6 +3,7 @@
 #include "base/largememory.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/logrecord.h"
+#include "logcat/recordstore.h"
 
 #include <QByteArrayView>
 #include <QStringList>
@@ -86,6 +87,8 @@ public:
     qsizetype VisibleSeen() const { return m_visibleSeen; }
 
     qsizetype Count() const;
+    // Bytes the rows hold (their order and runs, capacity). O(runs).
+    qsizetype MemoryUsage() const;
     // O(1) in record order; O(log distinct values) when sorted by a column of
     // few of them.
     TRecordIndex RecordAt(qsizetype row) const { return m_haveRuns ? RunRecordAt(row) : m_rows[size_t(row)]; }
@@ -120,7 +123,7 @@ private:
     // until its next reset.
     struct TRun
     {
-        QByteArrayView value;
+        QByteArray value; // a copy: a text or time is read from a block that may go
         qsizetype end;
         std::vector<TRecordIndex> records;
     };
@@ -147,7 +150,11 @@ private:
     quint64 m_version = 0;
     // The rows in record order and, for a column, each one's value.
     std::vector<TRecordIndex> m_records;
+    // Level, pid, tag and app: views into the store's name tables. Time and
+    // text: where each is, read on the worker a block at a time.
     std::vector<QByteArrayView, TLargeAllocator<QByteArrayView>> m_values;
+    std::vector<TFieldPlace, TLargeAllocator<TFieldPlace>> m_places;
+    const TRecordStore* m_store = nullptr;
     // After Run: positions into m_records in the table's order, and where
     // each group of equal values ends.
     std::vector<quint32> m_order;

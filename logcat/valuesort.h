@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,4 +30,27 @@ struct TValueOrder
 // until it returns. Returns nothing when `cancel` is set while it runs (it is
 // polled between passes). O(n) per 8-byte round; about 24 bytes per value.
 std::optional<TValueOrder> SortByBytes(std::span<const QByteArrayView> values, bool descending,
+                                       const std::atomic<bool>* cancel = nullptr);
+
+// Values that are read rather than held: a record store's texts, kept in
+// compressed blocks. The sort copies the first 24 bytes of each value in one
+// pass, and reads the rest again only for a group of values that agree on
+// those, copying that group's values while it orders them.
+class IValueSource
+{
+public:
+    using TTake = std::function<void(size_t i, QByteArrayView value)>;
+    virtual ~IValueSource() = default;
+    virtual size_t Count() const = 0;
+    // take(i, value) once for each of the values at positions[i]; the
+    // positions are ascending. The bytes are valid during the call only.
+    // Calls may come from several threads at once (for different i), in any
+    // order; `take` is safe for that.
+    virtual void Read(std::span<const quint32> positions, const TTake& take) const = 0;
+    // take(p, value) once for every position p, the same way.
+    virtual void ReadAll(const TTake& take) const = 0;
+};
+
+// SortByBytes over a source. Any thread the source may be read from.
+std::optional<TValueOrder> SortByBytes(const IValueSource& values, bool descending,
                                        const std::atomic<bool>* cancel = nullptr);

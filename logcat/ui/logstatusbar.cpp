@@ -118,6 +118,7 @@ void TLogStatusBar::UpdateNow()
 
     m_rows->setText(
         QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
+    setToolTip(MemoryText(m_store->MemoryUsage() + m_model->Rows().MemoryUsage(), m_store->TextBytes()));
     const qsizetype selected = SelectedRowCount();
     m_selected->setText(QStringLiteral("선택 %1").arg(Count(selected)));
     m_selected->setVisible(selected > 1);

@@ -20,7 +20,8 @@ class TRecordStore;
 // store, the table's rows, the selection and the capture, and redraws at most
 // every 250 ms however fast they change (at once when the last redraw is
 // older). A short message (ShowMessage) stands at its right for a few
-// seconds. Main thread only; the store, the model and the capture must
+// seconds. Its tooltip gives the memory the table takes and its ratio to the
+// text (MemoryText). Main thread only; the store, the model and the capture must
 // outlive it.
 class TLogStatusBar : public QFrame
 {

@@ -41,10 +41,16 @@ bool GroupReads(const TFilterGroup& group, LogField field)
     return false;
 }
 
+// Rows whose time and text the model keeps, and how many rows about a missing
+// one it reads with it.
+constexpr int TextCacheRows = 4096;
+constexpr int TextCacheBehind = 32;
+constexpr int TextCacheAhead = 96;
+
 } // namespace
 
 TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
-    : QAbstractTableModel(parent), m_store(store), m_rows(*store)
+    : QAbstractTableModel(parent), m_store(store), m_rows(*store), m_texts(TextCacheRows)
 {
     Q_ASSERT(store);
     m_rowCount = int(m_rows.Count());
@@ -53,6 +59,7 @@ TLogTableModel::TLogTableModel(TRecordStore* store, QObject* parent)
     connect(store, &TRecordStore::AppNamesFilled, this, &TLogTableModel::OnAppNamesFilled);
     // The sort's worker reads the records' bytes: it stops before they go.
     connect(store, &TRecordStore::RecordsAboutToGo, this, [this] {
+        m_texts.clear();
         if (CancelSort())
             m_resortAfterReset = true;
     });
@@ -346,6 +353,10 @@ QVariant TLogTableModel::data(const QModelIndex& index, int role) const
         const LogField field = ColumnField(index.column());
         if (field == LogField::RecId)
             return QString::number(m_store->RecId(record));
+        if (TRecordStore::InBlocks(field)) {
+            if (const TRowTexts* texts = Texts(index.row()))
+                return field == LogField::Time ? texts->time : texts->text;
+        }
         return m_store->Field(record, field);
     }
     case Qt::ForegroundRole:
@@ -357,6 +368,28 @@ QVariant TLogTableModel::data(const QModelIndex& index, int role) const
     default:
         return QVariant();
     }
+}
+
+const TRowTexts* TLogTableModel::Texts(int row) const
+{
+    const TRecordIndex record = RecordAt(row);
+    if (const TRowTexts* texts = m_texts.object(record.value))
+        return texts;
+    // The rows about this one, most of a screen below it and some above:
+    // each block they touch is read once.
+    const int first = std::max(0, row - TextCacheBehind);
+    const int end = std::min(m_rowCount, row + TextCacheAhead);
+    std::vector<TRecordIndex> records;
+    records.reserve(size_t(end - first));
+    for (int r = first; r < end; ++r) {
+        const TRecordIndex other = RecordAt(r);
+        if (other == record || !m_texts.contains(other.value))
+            records.push_back(other);
+    }
+    m_store->ReadInBlockOrder(records, [this, &records](size_t i, const TRecordRef& ref) {
+        m_texts.insert(records[i].value, new TRowTexts{ref.Field(LogField::Time), ref.Field(LogField::Text)});
+    });
+    return m_texts.object(record.value);
 }
 
 QVariant TLogTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,7 @@
 #include "logcat/tablerows.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QVariant>
@@ -34,6 +35,12 @@ class TRecordStore;
 // Names filled in later (the store's AppNamesFilled) repaint the app column;
 // when the sort or the criteria read that column the rows are built again
 // (a reset).
+struct TRowTexts
+{
+    QString time;
+    QString text;
+};
+
 class TLogTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -112,9 +119,15 @@ private:
     void SortFinished();
     // Stops a running sort and waits for its thread; returns whether one ran.
     bool CancelSort();
+    // The time and text of the record of `row`, from the cache of painted
+    // rows; a miss reads the rows around it, a block at a time.
+    const TRowTexts* Texts(int row) const;
 
     TRecordStore* m_store;
     TTableRows m_rows;
+    // Times and texts of rows painted lately, by record: a row's text is in
+    // a compressed block, and a sorted table's screen takes rows of many.
+    mutable QCache<quint32, TRowTexts> m_texts;
     int m_rowCount = 0;
     int m_updateDepth = 0;
     // Set only inside TakeInAppended: the row count before the new rows, the

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void criteriaAndSortOverBatches();
     void crashes_data();
     void crashes();
+    void stats();
     void errors_data();
     void errors();
     void convertSlices_data();
@@ -437,10 +439,10 @@ void TstCli::crashes_data()
     QTest::addColumn<QList<int>>("recids"); // printed, in order
 
     const auto line = [](const char* level, const char* tag, int pid, const QByteArray& text) {
-        return "01-02 10:00:00.000 " + QByteArray(level) + "/" + tag + "(" + QByteArray::number(pid).rightJustified(5) +
-               "): " + text + "\r\n";
+        return "01-02 10:00:00.000 " + QByteArray(level) + "/" + tag + "(" +
+               QByteArray::number(pid).rightJustified(5) + "): " + text + "\r\n";
     };
-    const QByteArray javaCrash = line("D", "A", 7, "before") +                                // 1
+    const QByteArray javaCrash = line("D", "A", 7, "before") +                             // 1
                                  line("E", "AndroidRuntime", 7, "FATAL EXCEPTION: main") + // 2
                                  line("E", "AndroidRuntime", 7, "java.lang.Error") +       // 3
                                  line("I", "Other", 7, "same pid goes on") +               // 4
@@ -452,7 +454,8 @@ void TstCli::crashes_data()
         << QStringList() << javaCrash << QList<int>{2, 3, 4, 7, 8};
     // Record 5 has no "a": the group goes on over it.
     QTest::newRow("the search box's filter first")
-        << QStringList{QStringLiteral("--filter"), QStringLiteral("a")} << javaCrash << QList<int>{2, 3, 4, 6, 7};
+        << QStringList{QStringLiteral("--filter"), QStringLiteral("a")} << javaCrash
+        << QList<int>{2, 3, 4, 6, 7};
 
     QByteArray flood = line("E", "ActivityManager", 612, "ANR in com.example.app");
     for (int i = 0; i < 250; ++i)
@@ -470,8 +473,8 @@ void TstCli::crashes_data()
     for (int i = 0; i < 4; ++i)
         batches += line("E", "AndroidRuntime", 5, "at " + QByteArray::number(i));
     batches += line("I", "Fill", 1, "x");
-    QTest::newRow("a group over a batch boundary") << QStringList() << batches
-                                                   << QList<int>{32767, 32768, 32769, 32770, 32771};
+    QTest::newRow("a group over a batch boundary")
+        << QStringList() << batches << QList<int>{32767, 32768, 32769, 32770, 32771};
 }
 
 void TstCli::crashes()
@@ -495,6 +498,21 @@ void TstCli::crashes()
                              QString(), input);
     QCOMPARE(sorted.exitCode, 2);
     QVERIFY(sorted.err.startsWith("tessaview-cli: --crashes cannot be combined with --sort\n"));
+}
+
+// --stats prints the table's memory instead of the records, as the status bar says it.
+void TstCli::stats()
+{
+    QByteArray input;
+    for (int i = 0; i < 20000; ++i)
+        input += "01-15 13:45:07.123 I/Tag( 12): message " + QByteArray::number(i) + '\n';
+    const Run run =
+        Start({QStringLiteral("parse"), QStringLiteral("--stats"), QStringLiteral("-")}, QString(), input);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^메모리 \\d+(\\.\\d)? MB \\(텍스트의 \\d+\\.\\d\\d배\\)\n$"))
+                 .match(QString::fromUtf8(run.out))
+                 .hasMatch(),
+             run.out.constData());
 }
 
 namespace {
@@ -632,10 +650,9 @@ void TstCli::convertSlices_data()
     QTest::newRow("everything, file order") << QStringList{};
     QTest::newRow("sort pid:desc") << QStringList{"--sort", "pid:desc"};
     QTest::newRow("filter") << QStringList{"--filter", "E"};
-    QTest::newRow("criteria and sort")
-        << QStringList{"--criteria",
-                       CriteriaValue({FilterJoin::And, {Item(LogField::Level, FilterOperator::NotEqual, "")}}),
-                       "--sort", "tag:desc"};
+    QTest::newRow("criteria and sort") << QStringList{
+        "--criteria", CriteriaValue({FilterJoin::And, {Item(LogField::Level, FilterOperator::NotEqual, "")}}),
+        "--sort", "tag:desc"};
 }
 
 // convert saves the slice that parse prints: loading its file gives the same
@@ -653,11 +670,13 @@ void TstCli::convertSlices()
     };
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("saved.log"));
-    const Run convert = Start(QStringList{QStringLiteral("convert")} + options + QStringList{m_sample, saved});
+    const Run convert =
+        Start(QStringList{QStringLiteral("convert")} + options + QStringList{m_sample, saved});
     QCOMPARE(convert.err, QByteArray());
     QCOMPARE(convert.exitCode, 0);
     // What convert writes is -v time text, whatever detection would make of an odd slice.
-    const Run reloaded = Start({QStringLiteral("parse"), QStringLiteral("--format"), QStringLiteral("time"), saved});
+    const Run reloaded =
+        Start({QStringLiteral("parse"), QStringLiteral("--format"), QStringLiteral("time"), saved});
     const Run direct = Start(QStringList{QStringLiteral("parse")} + options + QStringList{m_sample});
     QCOMPARE(reloaded.exitCode, 0);
     QVERIFY(!texts(direct.out).isEmpty());
@@ -685,9 +704,11 @@ void TstCli::convertContent()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("01-15 13:45:07.123 I/B( 2): two\n01-15 13:45:07.123 I/A( 1): one\n");
     file.close();
-    const Run same = Start({QStringLiteral("convert"), QStringLiteral("--sort"), QStringLiteral("tag"), path, path});
+    const Run same =
+        Start({QStringLiteral("convert"), QStringLiteral("--sort"), QStringLiteral("tag"), path, path});
     QCOMPARE(same.exitCode, 0);
-    QCOMPARE(ReadAll(path), QByteArray("01-15 13:45:07.123 I/A(1): one\r\n01-15 13:45:07.123 I/B(2): two\r\n"));
+    QCOMPARE(ReadAll(path),
+             QByteArray("01-15 13:45:07.123 I/A(1): one\r\n01-15 13:45:07.123 I/B(2): two\r\n"));
 }
 
 void TstCli::convertFormats_data()
@@ -712,8 +733,9 @@ void TstCli::convertFormats_data()
         << QStringList{"--format=brief"} << QByteArray("D/Tag( 12): one\nW/Other(  3): two\n")
         << QByteArray(" D/Tag(12): one\r\n W/Other(3): two\r\n");
     QTest::newRow("long, multi-line message")
-        << QStringList{} << QByteArray("[ 01-15 13:45:07.123  1702: 2395 I/Tag ]\nfirst\nsecond\n\n"
-                                       "[ 01-15 13:45:07.124  1702: 2395 W/Tag ]\nthird\n\n")
+        << QStringList{}
+        << QByteArray("[ 01-15 13:45:07.123  1702: 2395 I/Tag ]\nfirst\nsecond\n\n"
+                      "[ 01-15 13:45:07.124  1702: 2395 W/Tag ]\nthird\n\n")
         << QByteArray("01-15 13:45:07.123 I/Tag(1702): first\nsecond\r\n"
                       "01-15 13:45:07.124 W/Tag(1702): third\r\n");
 }
@@ -724,7 +746,8 @@ void TstCli::convertFormats()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, in);
     QFETCH(QByteArray, out);
-    const Run run = Start(QStringList{QStringLiteral("convert")} + options + QStringList{"-", "-"}, QString(), in);
+    const Run run =
+        Start(QStringList{QStringLiteral("convert")} + options + QStringList{"-", "-"}, QString(), in);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, out);
@@ -733,7 +756,8 @@ void TstCli::convertFormats()
                            QStringLiteral("-"), QStringLiteral("-")},
                           QString(), in);
     QCOMPARE(bad.exitCode, 2);
-    QVERIFY2(bad.err.startsWith("tessaview-cli: --format: unknown format 'nonsense' (auto|"), bad.err.constData());
+    QVERIFY2(bad.err.startsWith("tessaview-cli: --format: unknown format 'nonsense' (auto|"),
+             bad.err.constData());
     QCOMPARE(bad.out, QByteArray());
 }
 
@@ -843,16 +867,16 @@ void TstCli::errors_data()
                                              << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("devices: extra argument") << QStringList{QStringLiteral("devices"), QStringLiteral("x")}
                                              << QByteArray("tessaview-cli: ") << true;
-    QTest::newRow("split: two characters") << QStringList{QStringLiteral("split"), QStringLiteral("--d1"),
-                                                          QStringLiteral("ab")}
-                                           << QByteArray("tessaview-cli: --d1 takes one character") << true;
+    QTest::newRow("split: two characters")
+        << QStringList{QStringLiteral("split"), QStringLiteral("--d1"), QStringLiteral("ab")}
+        << QByteArray("tessaview-cli: --d1 takes one character") << true;
     QTest::newRow("split: --d2 without value") << QStringList{QStringLiteral("split"), QStringLiteral("--d2")}
                                                << QByteArray("tessaview-cli: --d2 needs a character") << true;
     QTest::newRow("join: unknown option") << QStringList{QStringLiteral("join"), QStringLiteral("--decode")}
                                           << QByteArray("tessaview-cli: ") << true;
     QTest::newRow("json-format: extra argument")
-        << QStringList{QStringLiteral("json-format"), QStringLiteral("x.json")} << QByteArray("tessaview-cli: ")
-        << true;
+        << QStringList{QStringLiteral("json-format"), QStringLiteral("x.json")}
+        << QByteArray("tessaview-cli: ") << true;
 }
 
 void TstCli::errors()
@@ -874,8 +898,9 @@ void TstCli::help()
 {
     const Run run = Start({QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.startsWith("Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
-                               "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [FILE|-]\n"));
+    QVERIFY(run.out.startsWith(
+        "Usage: tessaview-cli parse [--json] [--filter TEXT] [--criteria VALUE]\n"
+        "                         [--sort COLUMN[:desc]] [--format NAME] [--crashes] [--stats] [FILE|-]\n"));
     QVERIFY(run.out.contains("--filter TEXT\n              only the records whose text contains TEXT"));
     QCOMPARE(run.err, QByteArray());
 }
@@ -951,16 +976,18 @@ void TstCli::textTools_data()
     row("split, no delimiters", "split|--d1=|--d2= ", "a?b&c\n", 0, "a?b&c\n");
     row("join, first-start settings", "join", "http://host/app?\na=1&\nb=x y\n", 0,
         "http://host/app?a=1&b=x%20y\n");
-    row("join --char & --no-encode", "join|--char|&|--no-encode", "http://host/app?\r\na=1&\r\n\r\nb=x y\r\n", 0,
-        "http://host/app?&a=1&b=x y&\n");
+    row("join --char & --no-encode", "join|--char|&|--no-encode", "http://host/app?\r\na=1&\r\n\r\nb=x y\r\n",
+        0, "http://host/app?&a=1&b=x y&\n");
     row("join refuses", "join", "a=1\nb=2\n", 1, "", "Protocol field is empty\n");
     row("join --per-value, blank lines skipped, lines not trimmed", "join|--per-value",
         "http://h/?\n\n  \nq= a b &\nr=+\n", 0, "http://h/?q=%20a%20b%20&r=%2B\n");
     row("json-format", "json-format", "resp=[1,[2,true],[],null]\n", 0,
         "[\n  1,\n  [\n    2,\n    true\n  ],\n  [],\n  null\n]\n");
-    row("json-format, strings", "json-format", R"({"s":"a\"b\\c\n\u00e9"})", 0, "{\n  \"s\":\"a\"b\\c\\n\xc3\xa9\"\n}\n");
+    row("json-format, strings", "json-format", R"({"s":"a\"b\\c\n\u00e9"})", 0,
+        "{\n  \"s\":\"a\"b\\c\\n\xc3\xa9\"\n}\n");
     row("json-format, nothing", "json-format", " \n", 1, "",
-        "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xed\x95\xa0 \xeb\xac\xb8\xec\x9e\x90\xec\x97\xb4\xec\x9d\xb4 "
+        "tessaview-cli: \xeb\xb3\x80\xed\x99\x98\xed\x95\xa0 "
+        "\xeb\xac\xb8\xec\x9e\x90\xec\x97\xb4\xec\x9d\xb4 "
         "\xec\x97\x86\xec\x8a\xb5\xeb\x8b\x88\xeb\x8b\xa4.\n");
     row("json-format, not JSON", "json-format", "{\"a\":", 1, "",
         "tessaview-cli: JSON 오류: 1행 6열 syntax error while parsing value - unexpected end of input");
@@ -1177,7 +1204,6 @@ void TstCli::devices()
     }
 }
 
-
 void TstCli::capture_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -1187,7 +1213,8 @@ void TstCli::capture_data()
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<QString>("logcatArgs");
 
-    const QByteArray listing = "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
+    const QByteArray listing =
+        "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
     const QByteArray rows = "1\tI\t01-02 10:00:00.000\t4321\tcom.example.my_app\tMyApp\tstarted\n"
                             "2\tE\t01-02 10:00:00.001\t612\tsystem_server\tAM\tcrash\n"
                             "3\tD\t01-02 10:00:00.002\t777\t\tNew\tlast line, no line end\n";
@@ -1201,15 +1228,18 @@ void TstCli::capture_data()
                                                    QStringLiteral("--level"), QStringLiteral("e")}
                                     << listing << 3 << rows << ended + "R58M ended: adb logcat exit 0\n"
                                     << QStringLiteral("[\"-s\",\"R58M\",\"logcat\",\"-v\",\"time\",\"*:E\"]");
-    QTest::newRow("serial not listed") << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1
-                                       << QByteArray()
-                                       << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
+    QTest::newRow("serial not listed")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1 << QByteArray()
+        << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
     QTest::newRow("no device") << QStringList() << QByteArray("out List of devices attached\\n\\n\n") << 1
-                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n") << QString();
-    QTest::newRow("bridge unrunnable") << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
-                                       << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
+                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n")
+                               << QString();
+    QTest::newRow("bridge unrunnable")
+        << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
+        << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
     QTest::newRow("bad level") << QStringList{QStringLiteral("--level"), QStringLiteral("X")} << listing << 2
-                               << QByteArray() << QByteArray("tessaview-cli: --level needs one of V D I W E F S")
+                               << QByteArray()
+                               << QByteArray("tessaview-cli: --level needs one of V D I W E F S")
                                << QString();
 }
 
@@ -1244,8 +1274,8 @@ void TstCli::capture()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
     env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), bridge.ArgLogPath());
-    const Run run = Start(QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), fakeDir} + args, {},
-                          {}, env);
+    const Run run = Start(
+        QStringList{QStringLiteral("capture"), QStringLiteral("--adb-path"), fakeDir} + args, {}, {}, env);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     QVERIFY2(run.err.startsWith(err), run.err.constData());
@@ -1265,15 +1295,17 @@ void TstCli::packages_data()
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<QString>("listingArgs");
 
-    const QByteArray listing = "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
+    const QByteArray listing =
+        "out List of devices attached\\nemulator-5554\\tdevice\\nR58M\\tdevice\\n\\n\n";
     const QString first = QStringLiteral("[\"-s\",\"emulator-5554\",\"shell\",\"pm\",\"list\",\"packages\"]");
     QTest::newRow("system packages left out, device order")
         << QStringList() << listing << 0
         << QByteArray("com.zeta.app\ncom.example.app\ncom.sktx.app\ncom.Example.Tools\nweird\\x1b[31mname\n")
         << QByteArray() << first;
     QTest::newRow("--all") << QStringList{QStringLiteral("--all")} << listing << 0
-                           << QByteArray("com.zeta.app\nandroid\ncom.android.phone\ncom.example.app\ncom.skt.tmap\n"
-                                         "com.sktx.app\ncom.Example.Tools\nweird\\x1b[31mname\n")
+                           << QByteArray(
+                                  "com.zeta.app\nandroid\ncom.android.phone\ncom.example.app\ncom.skt.tmap\n"
+                                  "com.sktx.app\ncom.Example.Tools\nweird\\x1b[31mname\n")
                            << QByteArray() << first;
     QTest::newRow("--filter keeps letter case")
         << QStringList{QStringLiteral("--filter"), QStringLiteral("Example")} << listing << 0
@@ -1283,15 +1315,18 @@ void TstCli::packages_data()
                        QStringLiteral("--filter=com._x%app")}
         << listing << 0 << QByteArray("com.example.app\n") << QByteArray()
         << QStringLiteral("[\"-s\",\"R58M\",\"shell\",\"pm\",\"list\",\"packages\"]");
-    QTest::newRow("serial not listed") << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1
-                                       << QByteArray()
-                                       << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
+    QTest::newRow("serial not listed")
+        << QStringList{QStringLiteral("-s"), QStringLiteral("XYZ")} << listing << 1 << QByteArray()
+        << QByteArray("tessaview-cli: device 'XYZ' is not connected\n") << QString();
     QTest::newRow("no device") << QStringList() << QByteArray("out List of devices attached\\n\\n\n") << 1
-                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n") << QString();
-    QTest::newRow("bridge unrunnable") << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
-                                       << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
-    QTest::newRow("--filter without text") << QStringList{QStringLiteral("--filter")} << listing << 2 << QByteArray()
-                                           << QByteArray("tessaview-cli: --filter needs a text") << QString();
+                               << QByteArray() << QByteArray("tessaview-cli: no device is connected\n")
+                               << QString();
+    QTest::newRow("bridge unrunnable")
+        << QStringList() << QByteArray("exit 1\n") << 1 << QByteArray()
+        << "tessaview-cli: " + AdbCommands::ProgramFileName().toUtf8() << QString();
+    QTest::newRow("--filter without text")
+        << QStringList{QStringLiteral("--filter")} << listing << 2 << QByteArray()
+        << QByteArray("tessaview-cli: --filter needs a text") << QString();
 }
 
 // The listing through the fake bridge, with the package window's rules.
@@ -1322,9 +1357,9 @@ void TstCli::packages()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
     env.insert(QStringLiteral("TESSAVIEW_FAKEADB_ARGLOG"), bridge.ArgLogPath());
-    const Run run = Start(QStringList{QStringLiteral("packages"), QStringLiteral("--adb-path"), TFakeBridge::Folder()} +
-                              args,
-                          {}, {}, env);
+    const Run run = Start(
+        QStringList{QStringLiteral("packages"), QStringLiteral("--adb-path"), TFakeBridge::Folder()} + args,
+        {}, {}, env);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     QVERIFY2(run.err.startsWith(err), run.err.constData());
@@ -1399,7 +1434,8 @@ void TstCli::bridgeLeftAtTimeLimitEndsWithTool()
                                  "[logcat]\nout 01-02 10:00:00.000 I/Tag(    1): text\\r\\n\n"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TESSAVIEW_FAKEADB_SCENARIO"), bridge.ScenarioPath());
-    const Run run = Start(args + QStringList{QStringLiteral("--adb-path"), TFakeBridge::Folder()}, {}, {}, env);
+    const Run run =
+        Start(args + QStringList{QStringLiteral("--adb-path"), TFakeBridge::Folder()}, {}, {}, env);
     const qint64 pid = TFakeBridge::ReadPid(bridge.PidPath());
     QVERIFY(pid > 0);
     // The tool reaps what it kills; a zombie would still answer kill(pid, 0).

@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "core/likecases.h"
 #include "logcat/filtercriteria.h"
 #include "logcat/recordstore.h"
@@ -205,7 +206,8 @@ void TstFilterCriteria::likeCases()
     QFETCH(int, index);
     const TLikeCase c = LikeCases().at(size_t(index));
     const TRecordIndex record{quint32(index)};
-    QCOMPARE(m_likeStore.FieldUtf8(record, LogField::Text), QByteArrayView(c.text));
+    const TRecordRef stored = m_likeStore.Read(record);
+    QCOMPARE(stored.Utf8(LogField::Text), QByteArrayView(c.text));
     for (const FilterOperator op : {FilterOperator::Like, FilterOperator::NotLike}) {
         TFilterCriteria criteria;
         criteria.AddItem(Item(LogField::Text, op, c.pattern));
@@ -452,5 +454,5 @@ void TstFilterCriteria::decodeFilterString()
         QCOMPARE(*decoded, bytes);
 }
 
-QTEST_GUILESS_MAIN(TstFilterCriteria)
+BLOCK_LAYOUTS_MAIN(TstFilterCriteria, QCoreApplication)
 #include "tst_filtercriteria.moc"

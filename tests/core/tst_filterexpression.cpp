@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -358,5 +359,5 @@ void TstFilterExpression::storeRebuildAndAppend()
     QCOMPARE(Visible(store), RecIds({1, 3, 4, 7}));
 }
 
-QTEST_GUILESS_MAIN(TstFilterExpression)
+BLOCK_LAYOUTS_MAIN(TstFilterExpression, QCoreApplication)
 #include "tst_filterexpression.moc"

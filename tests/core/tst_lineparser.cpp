@@ -183,11 +183,12 @@ void TstLineParser::parse()
         return;
     const TRecordIndex r{0};
     QCOMPARE(store.RecId(r), 1u);
-    QCOMPARE(store.FieldUtf8(r, LogField::Time).toByteArray(), time);
-    QCOMPARE(store.FieldUtf8(r, LogField::Level).toByteArray(), level);
-    QCOMPARE(store.FieldUtf8(r, LogField::Tag).toByteArray(), tag);
-    QCOMPARE(store.FieldUtf8(r, LogField::Pid).toByteArray(), pid);
-    QCOMPARE(store.FieldUtf8(r, LogField::Text).toByteArray(), text);
+    const TRecordRef record = store.Read(r);
+    QCOMPARE(record.Utf8(LogField::Time).toByteArray(), time);
+    QCOMPARE(record.Utf8(LogField::Level).toByteArray(), level);
+    QCOMPARE(record.Utf8(LogField::Tag).toByteArray(), tag);
+    QCOMPARE(record.Utf8(LogField::Pid).toByteArray(), pid);
+    QCOMPARE(record.Utf8(LogField::Text).toByteArray(), text);
     QCOMPARE(store.Field(r, LogField::Text), QString::fromUtf8(text));
     // Separators look nothing up; every other record asks once, with the pid's number.
     QCOMPARE(spy.pids, separator ? QList<int>() : QList<int>{pidNumber});

@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "logcat/captureresume.h"
 #include "logcat/logfile.h"
 #include "logcat/logfileloader.h"
@@ -605,5 +606,5 @@ void TstLogFile::loaderReadErrorKeepsWhatWasRead()
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("two, cut short"));
 }
 
-QTEST_GUILESS_MAIN(TstLogFile)
+BLOCK_LAYOUTS_MAIN(TstLogFile, QCoreApplication)
 #include "tst_logfile.moc"

@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
 
@@ -23,6 +24,10 @@ private Q_SLOTS:
     void crashStarts();
     void levelAndCrashCounts();
     void manyRecords();
+    void manySourcesAndTags();
+    void textBlocks();
+    void memoryText_data();
+    void memoryText();
 };
 
 namespace {
@@ -164,8 +169,9 @@ void TstRecordStore::deleteRecords()
     for (qsizetype r = 0; r < store.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const int n = int(store.RecId(index)) - 1;
-        QCOMPARE(store.FieldUtf8(index, LogField::Text).toByteArray(), "message " + QByteArray::number(n));
-        QCOMPARE(store.FieldUtf8(index, LogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
+        const TRecordRef record = store.Read(index);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), "message " + QByteArray::number(n));
+        QCOMPARE(record.Utf8(LogField::Pid).toByteArray(), QByteArray::number(1000 + n % 50));
     }
     // Appending goes on after the deletion, with the next number.
     QVERIFY(store.AppendLogLine(Line(count)));
@@ -411,7 +417,8 @@ void TstRecordStore::crashStarts_data()
         << "x.";
     QTest::newRow("two pids interleaved, then the first again after its own other record")
         << QStringList{l("E", "AndroidRuntime", 1, "a"), l("E", "AndroidRuntime", 2, "b"),
-                       l("E", "AndroidRuntime", 2, "c"), l("D", "Other", 2, "d"), l("E", "AndroidRuntime", 2, "e")}
+                       l("E", "AndroidRuntime", 2, "c"), l("D", "Other", 2, "d"),
+                       l("E", "AndroidRuntime", 2, "e")}
         << "xx..x";
     QTest::newRow("a second FATAL EXCEPTION of the same pid")
         << QStringList{l("E", "AndroidRuntime", 7, "FATAL EXCEPTION: main"),
@@ -425,8 +432,9 @@ void TstRecordStore::crashStarts_data()
                        l("F", "DEBUG", 5010, "Build fingerprint: 'x'")}
         << "x.xx.";
     QTest::newRow("only levels E and F count")
-        << QStringList{l("W", "AndroidRuntime", 1, "FATAL EXCEPTION: main"), l("I", "ActivityManager", 612, "ANR in x"),
-                       l("D", "libc", 3, "Fatal signal 6"), l("E", "Other", 3, "text with FATAL EXCEPTION inside")}
+        << QStringList{l("W", "AndroidRuntime", 1, "FATAL EXCEPTION: main"),
+                       l("I", "ActivityManager", 612, "ANR in x"), l("D", "libc", 3, "Fatal signal 6"),
+                       l("E", "Other", 3, "text with FATAL EXCEPTION inside")}
         << "....";
     QTest::newRow("separators neither start nor break a run")
         << QStringList{l("E", "AndroidRuntime", 9, "a"), QStringLiteral("--------- beginning of crash"),
@@ -453,9 +461,10 @@ void TstRecordStore::levelAndCrashCounts()
 {
     TRecordStore store;
     store.CreateFieldList();
-    for (const char* line : {"01-02 10:00:00.000 E/AndroidRuntime( 1): FATAL EXCEPTION: main",
-                             "01-02 10:00:00.000 E/AndroidRuntime( 1): at x", "01-02 10:00:00.000 F/libc( 2): abort",
-                             "01-02 10:00:00.000 W/T( 3): w", "01-02 10:00:00.000 F/DEBUG( 4): *** *** *** ***"})
+    for (const char* line :
+         {"01-02 10:00:00.000 E/AndroidRuntime( 1): FATAL EXCEPTION: main",
+          "01-02 10:00:00.000 E/AndroidRuntime( 1): at x", "01-02 10:00:00.000 F/libc( 2): abort",
+          "01-02 10:00:00.000 W/T( 3): w", "01-02 10:00:00.000 F/DEBUG( 4): *** *** *** ***"})
         QVERIFY(store.AppendLogLine(line));
     QCOMPARE(store.ErrorCount(), 2);
     QCOMPARE(store.FatalCount(), 2);
@@ -505,16 +514,153 @@ void TstRecordStore::manyRecords()
         QCOMPARE(store.LevelLetter(r), QChar(QLatin1Char(i % 10000 == 5000 ? 'I' : "VDIWE"[i % 5])));
         QCOMPARE(store.Field(r, LogField::App), QStringLiteral("app%1").arg(1000 + i % 50));
         const QByteArray text = "message " + QByteArray::number(i);
-        QCOMPARE(store.FieldUtf8(r, LogField::Text).toByteArray(),
-                 i % 10000 == 5000 ? text + "  " + big : text);
+        const TRecordRef record = store.Read(r);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), i % 10000 == 5000 ? text + "  " + big : text);
     }
-    // The store holds about the text it was given, not a string object per field.
-    QVERIFY(store.MemoryUsage() > bytes / 2);
+    // The store accounts for its slots at least, and its blocks are sealed
+    // into a fraction of the text (the usual layout; tiny blocks barely compress).
+    store.WaitSealed();
+    QVERIFY(store.MemoryUsage() >= qsizetype(12) * total);
+    const TTextBlocks::TUsage blocks = store.BlockUsage();
+    QCOMPARE(blocks.backlog, 0);
+    if (store.BlockLayout().blockSize == TTextBlocks::DefaultBlockSize)
+        QVERIFY2(blocks.sealedBytes < blocks.textBytes / 4,
+                 qPrintable(QStringLiteral("%1 sealed of %2").arg(blocks.sealedBytes).arg(blocks.textBytes)));
     QVERIFY2(store.MemoryUsage() < bytes * 13 / 10 + 32 * total,
              qPrintable(QStringLiteral("%1 bytes for %2 bytes of text").arg(store.MemoryUsage()).arg(bytes)));
     store.RemoveAll();
     QVERIFY(store.MemoryUsage() < 12 << 20); // a few spare blocks stay
 }
 
-QTEST_GUILESS_MAIN(TstRecordStore)
+// Full blocks are sealed on the worker while the capture goes on: records read
+// the same while their block waits, after it is sealed, and through a cache
+// that turns over; a record held meanwhile stays readable, its block pinned.
+// More distinct tags and (level, pid, app) sources than a slot's header packs:
+// every record still reads its own, deleting and naming move them right.
+void TstRecordStore::manySourcesAndTags()
+{
+    TRecordStore store;
+    store.CreateFieldList();
+    LaterLookup lookup;
+    store.SetAppLookup(&lookup);
+    const int total = 140000;
+    const auto tagOf = [](int i) { return "tag" + QByteArray::number(i % 20000); };
+    TLogLines lines;
+    for (int i = 0; i < total; ++i) {
+        lines.Append("EWID"[i % 4] + QByteArray("/") + tagOf(i) + '(' + QByteArray::number(100 + i) + "): m" +
+                     QByteArray::number(i));
+        if (lines.Count() == 8192 || i == total - 1) {
+            store.AppendLines(lines);
+            lines.Clear();
+        }
+    }
+    QCOMPARE(store.RecordCount(), total);
+    QCOMPARE(store.ErrorCount(), total / 4);
+    const auto check = [&](qsizetype r, int i, const QByteArray& app) {
+        const TRecordIndex index{quint32(r)};
+        const TRecordRef record = store.Read(index);
+        QCOMPARE(record.Utf8(LogField::Level).toByteArray(), QByteArray(1, "EWID"[i % 4]));
+        QCOMPARE(record.Utf8(LogField::Tag).toByteArray(), tagOf(i));
+        QCOMPARE(record.Utf8(LogField::Pid).toByteArray(), QByteArray::number(100 + i));
+        QCOMPARE(record.Utf8(LogField::App).toByteArray(), app);
+        QCOMPARE(record.Utf8(LogField::Text).toByteArray(), "m" + QByteArray::number(i));
+        QCOMPARE(store.NameUtf8(index, LogField::Tag).toByteArray(), tagOf(i));
+    };
+    for (int i : {0, 16383, 16384, 19999, 20000, 131071, 131072, 139999})
+        check(i, i, QByteArray());
+    // Names filled in later, for sources on both sides of the packed range.
+    QCOMPARE(store.FillAppNames(100 + 5, "early.app"), 1);
+    QCOMPARE(store.FillAppNames(100 + 135000, "late.app"), 1);
+    check(5, 5, "early.app");
+    check(135000, 135000, "late.app");
+    store.DeleteRecords({TRecordIndex{0}, TRecordIndex{20000}});
+    QCOMPARE(store.ErrorCount(), total / 4 - 2);
+    check(4, 5, "early.app");
+    check(134998, 135000, "late.app");
+    check(total - 3, total - 1, QByteArray());
+}
+
+void TstRecordStore::textBlocks()
+{
+    TRecordStore store;
+    store.SetBlockLayout({4096, 2});
+    store.CreateFieldList();
+    store.SetSealingPaused(true);
+    const int count = 2000;
+    store.AppendLines(Lines(0, count));
+    const auto checkAll = [&store] {
+        TRecordCursor cursor(store);
+        for (int i = 0; i < store.RecordCount(); ++i) {
+            const TRecordRef& record = cursor.At(TRecordIndex{quint32(i)});
+            const int n = int(record.RecId()) - 1;
+            if (record.Utf8(LogField::Text) != QByteArrayView("message " + QByteArray::number(n)) ||
+                record.Utf8(LogField::Time) != QByteArrayView("01-15 13:45:07.123"))
+                return false;
+        }
+        return true;
+    };
+    const quint32 blocks = store.BlockCount();
+    QVERIFY2(blocks > 10, qPrintable(QString::number(blocks)));
+    TTextBlocks::TUsage usage = store.BlockUsage();
+    QCOMPARE(usage.backlog, qsizetype(blocks - 1));
+    QCOMPARE(usage.sealedBytes, 0);
+    QVERIFY(checkAll());
+
+    const TRecordRef first = store.Read(TRecordIndex{0});
+    const QByteArrayView firstText = first.Utf8(LogField::Text);
+    store.SetSealingPaused(false);
+    store.WaitSealed();
+    usage = store.BlockUsage();
+    QCOMPARE(usage.backlog, 0);
+    QVERIFY(usage.sealedBytes > 0 && usage.sealedBytes < usage.textBytes / 2);
+    QCOMPARE(usage.rawBytes, store.BlockLayout().blockSize); // the open block only
+    QVERIFY(checkAll());
+    // Every sealed block but the two the cache kept was opened again.
+    const quint64 opened = store.BlockUsage().decompressions;
+    QVERIFY2(opened + 2 >= blocks - 1, qPrintable(QString::number(opened)));
+
+    // A decompressed block pinned by a reader outlives its eviction.
+    const TRecordRef middle = store.Read(TRecordIndex{quint32(count / 2)});
+    const QByteArrayView middleText = middle.Utf8(LogField::Text);
+    QVERIFY(checkAll());
+    QVERIFY(checkAll());
+    QCOMPARE(firstText, QByteArrayView("message 0"));
+    QCOMPARE(middleText, QByteArrayView("message " + QByteArray::number(count / 2)));
+
+    // Blocks whose records are all deleted go; the others still read.
+    qsizetype firstBlockEnd = 0, unused = 0;
+    store.BlockRecords(2, unused, firstBlockEnd);
+    std::vector<TRecordIndex> front;
+    for (qsizetype r = 0; r < firstBlockEnd; ++r)
+        front.push_back(TRecordIndex{quint32(r)});
+    store.DeleteRecords(front);
+    QCOMPARE(store.BlockUsage().blocks, qsizetype(blocks - 3));
+    QCOMPARE(store.RecId(TRecordIndex{0}), quint32(firstBlockEnd + 1));
+    QVERIFY(checkAll());
+    store.AppendLines(Lines(count, 100));
+    QVERIFY(checkAll());
+    QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 100));
+}
+
+void TstRecordStore::memoryText_data()
+{
+    QTest::addColumn<qsizetype>("memory");
+    QTest::addColumn<qsizetype>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a day's capture") << qsizetype(212'000'000) << qsizetype(684'000'000)
+                                     << QStringLiteral("메모리 212 MB (텍스트의 0.31배)");
+    QTest::newRow("small, more than its text")
+        << qsizetype(3'450'000) << qsizetype(1'000'000) << QStringLiteral("메모리 3.5 MB (텍스트의 3.45배)");
+    QTest::newRow("no text yet") << qsizetype(1'000'000) << qsizetype(0) << QStringLiteral("메모리 1.0 MB");
+}
+
+void TstRecordStore::memoryText()
+{
+    QFETCH(qsizetype, memory);
+    QFETCH(qsizetype, text);
+    QFETCH(QString, expected);
+    QCOMPARE(MemoryText(memory, text), expected);
+}
+
+BLOCK_LAYOUTS_MAIN(TstRecordStore, QCoreApplication)
 #include "tst_recordstore.moc"

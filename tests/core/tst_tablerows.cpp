@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "core/blocklayouts.h"
 #include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/recordstore.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void storeShrankUntold_data();
     void storeShrankUntold();
     void bytesOrderMatchesComparisonSort();
+    void textSortOfManyRows_data();
     void textSortOfManyRows();
     void sortJobOnAnotherThread();
 };
@@ -287,7 +289,8 @@ void TstTableRows::criteriaAndTextFilter()
     Fill(store);
     // The text filter hides records 2 and 4 in the store; the criteria take Beta's.
     store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) {
-        const QByteArrayView text = s.FieldUtf8(r, LogField::Text);
+        const TRecordRef record = s.Read(r);
+        const QByteArrayView text = record.Utf8(LogField::Text);
         return text != "a" && text != "d";
     });
     TTableRows rows(store);
@@ -459,7 +462,7 @@ void TstTableRows::storeShrankUntold()
     CheckRowOf(store, rows);
 }
 
-QTEST_GUILESS_MAIN(TstTableRows)
+BLOCK_LAYOUTS_MAIN(TstTableRows, QCoreApplication)
 #include "tst_tablerows.moc"
 
 namespace {
@@ -495,6 +498,38 @@ std::vector<QByteArray> TrickyValues(int count, unsigned seed)
     return values;
 }
 
+// Values that are read, not held: each one's bytes live in a scratch buffer
+// for the call only, overwritten after it, as a block's bytes may go.
+class TReadSource : public IValueSource
+{
+public:
+    explicit TReadSource(const std::vector<QByteArray>& values) : m_values(values) {}
+    size_t Count() const override { return m_values.size(); }
+    void Read(std::span<const quint32> positions, const TTake& take) const override
+    {
+        ++reads;
+        for (size_t i = 0; i < positions.size(); ++i)
+            Give(i, m_values[positions[i]], take);
+    }
+    void ReadAll(const TTake& take) const override
+    {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            Give(i, m_values[i], take);
+    }
+    mutable int reads = 0;
+
+private:
+    void Give(size_t i, const QByteArray& value, const TTake& take) const
+    {
+        m_scratch = value;
+        m_scratch.detach();
+        take(i, m_scratch);
+        m_scratch.fill('?');
+    }
+    const std::vector<QByteArray>& m_values;
+    mutable QByteArray m_scratch;
+};
+
 } // namespace
 
 void TstTableRows::bytesOrderMatchesComparisonSort()
@@ -514,6 +549,14 @@ void TstTableRows::bytesOrderMatchesComparisonSort()
             const std::optional<TValueOrder> order = SortByBytes(views, descending);
             QVERIFY(order);
             QCOMPARE(order->order, expected);
+            // Read from a source instead: the same order, with one pass at
+            // most for the values that need more than their first bytes.
+            const TReadSource source(values);
+            const std::optional<TValueOrder> read = SortByBytes(source, descending);
+            QVERIFY(read);
+            QCOMPARE(read->order, expected);
+            QCOMPARE(read->ends, order->ends);
+            QVERIFY(source.reads <= 1);
             // Group ends fall exactly where the value changes.
             std::vector<size_t> ends;
             for (size_t i = 1; i <= expected.size(); ++i)
@@ -529,11 +572,20 @@ void TstTableRows::bytesOrderMatchesComparisonSort()
     QVERIFY(!SortByBytes(views, false, &cancel));
 }
 
+void TstTableRows::textSortOfManyRows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few thousand") << 2500;
+    // Enough for the values to be read on several threads, each its own blocks.
+    QTest::newRow("read on several threads") << 90000;
+}
+
 void TstTableRows::textSortOfManyRows()
 {
+    QFETCH(int, count);
     TRecordStore store;
     store.CreateFieldList();
-    const std::vector<QByteArray> texts = TrickyValues(2500, 3);
+    const std::vector<QByteArray> texts = TrickyValues(count, 3);
     for (size_t i = 0; i < texts.size(); ++i)
         store.AppendLogLine(QByteArray("01-15 13:45:07.100 I/Tag(  1): x") + texts[i]);
     QList<int> ids;

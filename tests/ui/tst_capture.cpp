@@ -6,16 +6,16 @@
 #include "mainformfixture.h"
 
 #include "app/application.h"
-#include "shell/alertmanager.h"
-#include "shell/alertwindow.h"
-#include "shell/infoboxform.h"
-#include "shell/trace.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/capture.h"
 #include "logcat/ui/logstatusbar.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
+#include "shell/alertmanager.h"
+#include "shell/alertwindow.h"
+#include "shell/infoboxform.h"
+#include "shell/trace.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -814,6 +814,11 @@ void TestCapture::statusBarKeepsUpWithoutRedrawingEachRecord()
     QVERIFY2(bar->UpdateCount() - before <= 1 + elapsed / TLogStatusBar::MinUpdateMs,
              qPrintable(QStringLiteral("%1 redraws in %2 ms").arg(bar->UpdateCount() - before).arg(elapsed)));
     QTRY_COMPARE(bar->Text(), QStringLiteral("표시 5,000 / 전체 5,000 | E 500   F 0 | 크래시 0 | 중지됨"));
+    // The tooltip tells the memory the table takes, against the text.
+    QVERIFY2(QRegularExpression(QStringLiteral("^메모리 \\d+(\\.\\d)? MB \\(텍스트의 \\d+\\.\\d\\d배\\)$"))
+                 .match(bar->toolTip())
+                 .hasMatch(),
+             qPrintable(bar->toolTip()));
 }
 
 // Under a filter the E, F and crash counts are those of the rows shown,

@@ -145,11 +145,10 @@ void TestLiveCaptureE2e::stopMidFloodKeepsWholeLines()
         QVERIFY(ended.wait(15000));
         const qsizetype count = host.store.RecordCount();
         for (qsizetype r = 0; r < count; ++r) {
-            const TRecordIndex i{quint32(r)};
+            const TRecordRef i = host.store.Read(TRecordIndex{quint32(r)});
             const QByteArray key =
-                RecordKey(host.store.FieldUtf8(i, LogField::Level), host.store.FieldUtf8(i, LogField::Time),
-                          host.store.FieldUtf8(i, LogField::Pid), host.store.FieldUtf8(i, LogField::Tag),
-                          host.store.FieldUtf8(i, LogField::Text));
+                RecordKey(i.Utf8(LogField::Level), i.Utf8(LogField::Time), i.Utf8(LogField::Pid),
+                          i.Utf8(LogField::Tag), i.Utf8(LogField::Text));
             QVERIFY2(whole.contains(key), qPrintable(QStringLiteral("seed %1, run %2, record %3 of %4: %5")
                                                          .arg(seed)
                                                          .arg(run)

@@ -1,3 +1,4 @@
+#include "core/blocklayouts.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/logtable.h"
 #include "logcat/ui/logtablehost.h"
@@ -865,8 +866,10 @@ void TestLogTable::sortInsideCaptureBracket()
     f.Show();
     QAbstractItemModelTester tester(f.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     // The text filter hides message 7 and 27; the criteria every E record.
-    f.store.SetRowFilter(
-        [](const TRecordStore& s, TRecordIndex r) { return !s.FieldUtf8(r, LogField::Text).endsWith("7"); });
+    f.store.SetRowFilter([](const TRecordStore& s, TRecordIndex r) {
+        const TRecordRef record = s.Read(r);
+        return !record.Utf8(LogField::Text).endsWith("7");
+    });
     TFilterCriteria notError;
     notError.AddItem({LogField::Level, FilterOperator::NotEqual, QStringLiteral("E"), {}, {}});
     notError.active = true;
@@ -948,8 +951,8 @@ const QStringList CrashLog{
 
 void TestLogTable::errorAndCrashKeys_data()
 {
-    QTest::addColumn<QString>("setup");    // "", "sorted by tag desc", "criteria: not level E"
-    QTest::addColumn<int>("modifiers");    // Qt::KeyboardModifiers
+    QTest::addColumn<QString>("setup");      // "", "sorted by tag desc", "criteria: not level E"
+    QTest::addColumn<int>("modifiers");      // Qt::KeyboardModifiers
     QTest::addColumn<QStringList>("visits"); // recids reached by pressing the key again and again
     QTest::addColumn<QString>("none");       // the status message when nothing is further
     const int none = int(Qt::NoModifier), shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier),
@@ -1038,8 +1041,10 @@ void TestLogTable::crashMarkInIndicator()
         const QImage image = window->grab().toImage();
         const QPoint topLeft =
             indicator->viewport()->mapTo(window, QPoint(0, indicator->sectionViewportPosition(row)));
-        const QRect mark(topLeft + QPoint(1, 2), QSize(TLogTableIndicator::CrashMarkWidth, indicator->sectionSize(row) - 4));
-        return CountPixels(image, mark, [](QColor c) { return Near(c, TLogTableIndicator::CrashMarkColour()); }) *
+        const QRect mark(topLeft + QPoint(1, 2),
+                         QSize(TLogTableIndicator::CrashMarkWidth, indicator->sectionSize(row) - 4));
+        return CountPixels(image, mark,
+                           [](QColor c) { return Near(c, TLogTableIndicator::CrashMarkColour()); }) *
                100 / (mark.width() * mark.height());
     };
     QVERIFY(redShare(1) > 90);
@@ -1088,7 +1093,7 @@ void TestLogTable::namesFilledRepaint()
     f.store.SetAppLookup(nullptr);
 }
 
-QTEST_MAIN(TestLogTable)
+BLOCK_LAYOUTS_MAIN(TestLogTable, QApplication)
 // F7 puts the row found near the top, so the lines after it (a stack trace) show.
 void TestLogTable::foundRowShowsWhatFollows()
 {
