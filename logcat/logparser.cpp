@@ -19,7 +19,8 @@ QByteArrayView CutChars(QByteArrayView text, qsizetype maxChars, qsizetype* char
     const uchar* p = begin;
     qsizetype n = 0;
     while (p < end && n < maxChars) {
-        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1
+                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
         ++n;
     }
     if (chars)
@@ -34,7 +35,8 @@ qsizetype SkipChars(QByteArrayView text, qsizetype from, qsizetype count)
     const auto* end = begin + text.size();
     const uchar* p = begin + from;
     while (p < end && count-- > 0)
-        p += *p < 0x80 ? 1 : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
+        p += *p < 0x80 ? 1
+                       : Utf8CharLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
     return p - begin;
 }
 
@@ -301,6 +303,13 @@ void SetText(QByteArrayView line, qsizetype from, TParsedLine& out)
     out.textHasTab = HasTab(out.text);
 }
 
+// Where the text starts after a ")": past the one space logcat prints there,
+// and nothing else, so a character that follows at once is not cut.
+qsizetype AfterOneSpace(QByteArrayView line, qsizetype at)
+{
+    return at < line.size() && line[at] == ' ' ? at + 1 : at;
+}
+
 // The pid of "(uid: pid)": the uid modifier puts the uid before the pid.
 QByteArrayView PidAfterUid(QByteArrayView inside)
 {
@@ -346,7 +355,7 @@ bool ParseTimeLine(QByteArrayView line, TParsedLine& out)
         // A time that is not two words at the start (zone, epoch, monotonic):
         // the rest is a brief line, read by the usual rules.
         const QByteArrayView rest = line.sliced(SkipSpaces(line, span.end));
-        if (rest.size() >= 2 && rest[1] == '/') {
+        if (rest.size() >= 2 && rest[1] == '/' && rest[0] != '-') {
             ParseLogLine(rest, out);
             SetTime(line, span, out);
         } else {
@@ -358,7 +367,8 @@ bool ParseTimeLine(QByteArrayView line, TParsedLine& out)
     // "( 1000: 1702)" with the uid modifier; a `-v time` pid never holds ':'.
     if (!out.separator && !out.pid.isEmpty() && std::memchr(out.pid.data(), ':', size_t(out.pid.size()))) {
         const char* end = line.data() + line.size();
-        const auto* close = static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
+        const auto* close =
+            static_cast<const char*>(std::memchr(out.pid.data(), ')', size_t(end - out.pid.data())));
         const QByteArrayView inside(out.pid.data(), (close ? close : end) - out.pid.data());
         const QByteArrayView pid = Trim(PidAfterUid(inside));
         const QByteArrayView uid = Trim(inside.first(inside.size() - PidAfterUid(inside).size() - 1));
@@ -426,7 +436,8 @@ bool ParseProcessLine(QByteArrayView line, TParsedLine& out)
     out.level = line.first(1);
     SetPid(pid, out);
     out.tag = CutChars(Trim(line.sliced(suffix + 3, n - 1 - suffix - 3)), LogFieldCut::Tag);
-    out.text = suffix > close + 2 ? line.sliced(close + 2, suffix - close - 2) : QByteArrayView();
+    const qsizetype from = AfterOneSpace(line, close + 1);
+    out.text = suffix > from ? line.sliced(from, suffix - from) : QByteArrayView();
     out.textHasTab = HasTab(out.text);
     return true;
 }
@@ -448,7 +459,7 @@ bool ParseThreadLine(QByteArrayView line, TParsedLine& out)
         return false;
     out.level = line.first(1);
     SetPid(pid, out);
-    SetText(line, close + 2, out);
+    SetText(line, AfterOneSpace(line, close + 1), out);
     return true;
 }
 

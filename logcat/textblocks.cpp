@@ -93,7 +93,10 @@ char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
     // Allocated before anything changes: a failure leaves the blocks as they were.
     std::shared_ptr<TBlockBytes> bytes = NewBytes(std::max(m_blockSize, size));
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_entries.reserve(m_entries.size() + 1);
+    // Grown by doubling: a reserve of one more each time would copy every
+    // entry at every block, quadratic over a day's capture.
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(std::max<size_t>(64, m_entries.capacity() * 2));
     if (m_open >= 0)
         SealOpen(lock);
     m_openData = bytes->data;

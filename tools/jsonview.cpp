@@ -52,7 +52,8 @@ public:
         --m_depth;
         return m_dom.end_array();
     }
-    bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex)
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& ex)
     {
         m_error = ex.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 6: syntax error ..."
@@ -110,6 +111,14 @@ void AppendGeneral(std::string& out, double value, char decimalPoint)
         out += value < 0 ? "-INF" : "INF";
         return;
     }
+    if (value == 0 && std::signbit(value)) {
+        // "-0" would read back as the integer 0: the sign of a zero that a
+        // tiny negative number became is kept as a decimal.
+        out += "-0";
+        out += decimalPoint;
+        out += '0';
+        return;
+    }
     char buffer[64];
     const std::to_chars_result r =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
@@ -158,11 +167,21 @@ void AppendQuoted(std::string& out, const std::string& text)
         out.append(text, runStart, i - runStart);
         runStart = i + 1;
         switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             out += "\\u00";
             out += Hex[u >> 4];
@@ -293,14 +312,16 @@ void BuildTree(const TJson& root, QChar decimalPoint, size_t nodeCount, TTextTre
         }
         const std::string* name = nullptr;
         const TJson& value = Element(*frame.container, frame.next++, &name);
-        const std::ptrdiff_t node = name ? builder.Open(names.Get(*name), MemberValueText(value, decimalPoint, shortValues))
-                                         : builder.Open(elementName, QString());
+        const std::ptrdiff_t node =
+            name ? builder.Open(names.Get(*name), MemberValueText(value, decimalPoint, shortValues))
+                 : builder.Open(elementName, QString());
         if (!value.is_structured()) {
             builder.Close();
             continue;
         }
         if (value.is_array() && !value.empty())
-            tree.nodes[size_t(node)].value = QLatin1Char('(') + QString::number(value.size()) + QLatin1Char(')');
+            tree.nodes[size_t(node)].value =
+                QLatin1Char('(') + QString::number(value.size()) + QLatin1Char(')');
         stack.push_back({&value, 0});
     }
 }
@@ -345,9 +366,8 @@ TConversion ConvertJson(QStringView editorText, QChar decimalPoint)
                                          nlohmann::json::input_format_t::json, false);
     if (!parsed) {
         result.status = reader.TooDeep() ? ConversionStatus::TooDeep : ConversionStatus::ReaderError;
-        result.error = reader.TooDeep()
-                           ? QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth)
-                           : QString::fromStdString(reader.Error());
+        result.error = reader.TooDeep() ? QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth)
+                                        : QString::fromStdString(reader.Error());
         if (!reader.TooDeep()) {
             const qsizetype lastByte = reader.Position() > 0 ? qsizetype(reader.Position()) - 1 : 0;
             const qsizetype offset = (json.data() - editorText.data()) + Utf16OffsetOf(utf8, lastByte);

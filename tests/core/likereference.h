@@ -22,7 +22,8 @@ inline std::vector<char32_t> LikeReferenceCharacters(QByteArrayView utf8, bool f
         char32_t c = 0x110000 + uchar(utf8[i]);
         if (n > 1 || uchar(utf8[i]) < 0x80) {
             const QList<uint> ucs4 = QString::fromUtf8(utf8.sliced(i, n)).toUcs4();
-            c = ucs4.front();
+            if (!ucs4.isEmpty())
+                c = ucs4.front();
         }
         out.push_back(fold ? QChar::toCaseFolded(c) : c);
         i += n;
