@@ -99,25 +99,11 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     const double cpuStart = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    {
-        // AppendInChunks, watching the sealer's backlog.
-        constexpr size_t ChunkSize = 64 * 1024;
-        TLineSplitter splitter;
-        TLogLines lines;
-        lines.Reserve(10000);
-        for (size_t pos = 0; pos < data.size(); pos += ChunkSize) {
-            lines.Clear();
-            splitter.Feed(
-                QByteArrayView(data.data() + pos, qsizetype(std::min(ChunkSize, data.size() - pos))), lines);
-            if (!lines.IsEmpty())
-                store.AppendLines(lines);
-            if ((pos / ChunkSize) % 16 == 0)
-                result.maxBacklog = std::max(result.maxBacklog, store.BlockUsage().backlog);
-        }
-        lines.Clear();
-        if (splitter.Finish(lines))
-            store.AppendLines(lines);
-    }
+    // Watching the sealer's backlog every 16 chunks.
+    AppendInChunks(store, data, [&](size_t chunk) {
+        if (chunk % 16 == 0)
+            result.maxBacklog = std::max(result.maxBacklog, store.BlockUsage().backlog);
+    });
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     QElapsedTimer sealTimer;
     sealTimer.start();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace BenchSupport {
@@ -65,8 +66,10 @@ inline double CpuSeconds()
 }
 
 // Appends `data` to `store` the way a capture does: read in 64 KiB chunks, cut
-// into lines, one batch a chunk.
-inline void AppendInChunks(TRecordStore& store, const std::string& data)
+// into lines, one batch a chunk. `afterChunk`, when given, runs after each
+// chunk with the chunk's number.
+inline void AppendInChunks(TRecordStore& store, const std::string& data,
+                           const std::function<void(size_t)>& afterChunk = {})
 {
     constexpr size_t ChunkSize = 64 * 1024;
     TLineSplitter splitter;
@@ -78,6 +81,8 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data)
                       lines);
         if (!lines.IsEmpty())
             store.AppendLines(lines);
+        if (afterChunk)
+            afterChunk(pos / ChunkSize);
     }
     lines.Clear();
     if (splitter.Finish(lines))
