@@ -35,11 +35,8 @@ ASAN_ENV = $(SANITIZER_ENV) \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0
-# die_after_fork=0: QProcess forks the children (adb, the fake device) while
-# worker threads run; the sanitizer would otherwise end the test at the first
-# thread the child's side of Qt's fork helper starts before its exec.
 TSAN_ENV = $(SANITIZER_ENV) \
-  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp halt_on_error=1 second_deadlock_stack=1 die_after_fork=0"
+  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 # The suites that run worker threads: capture, runner, device list, names,
 # loader, workers, update check.
 TSAN_TESTS = tst_capture_e2e tst_captureresume tst_logcatthread tst_commandrunner tst_workerthreads \

@@ -2,7 +2,6 @@
 
 #include "base/linecutter.h"
 #include "base/text.h"
-#include "base/threadsync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,6 +32,11 @@ constexpr int ReapPollMs = 1000;
 thread_local QString t_lastError;
 std::atomic<int> g_pendingReaps{0};
 
+// Guards the reaper's creation and the children handed to it. One lock for
+// both: the application's thread takes it before it first touches a reaper
+// that a worker created, so the reaper is published to it by the lock.
+QMutex g_reaperLock;
+
 // Owns children left running at a time limit, in the application's thread,
 // and deletes each when it ends. Deleting a QProcess earlier would kill it.
 // When the application quits (or goes away without quitting) it kills and
@@ -50,15 +54,12 @@ public:
 
     ~TProcessReaper() override;
 
-    // Any thread; `process` already lives in the application's thread. Held
-    // from this call on, so a quit that comes before the queued adoption
-    // still finds it.
+    // Any thread, with g_reaperLock held; `process` already lives in the
+    // application's thread. Held from this call on, so a quit that comes
+    // before the queued adoption still finds it.
     void HandOver(QProcess* process)
     {
-        {
-            QMutexLocker lock(&m_handedOverLock);
-            m_handedOver.append(process);
-        }
+        m_handedOver.append(process);
         QMetaObject::invokeMethod(this, &TProcessReaper::AdoptHandedOver, Qt::QueuedConnection);
     }
 
@@ -91,7 +92,7 @@ public:
 private:
     QList<QProcess*> TakeHandedOver()
     {
-        QMutexLocker lock(&m_handedOverLock);
+        QMutexLocker lock(&g_reaperLock);
         return std::exchange(m_handedOver, {});
     }
 
@@ -137,13 +138,11 @@ private:
         }
     }
 
-    QMutex m_handedOverLock;
-    QList<QProcess*> m_handedOver; // guarded by m_handedOverLock
+    QList<QProcess*> m_handedOver; // guarded by g_reaperLock
     QSet<QProcess*> m_pending;     // application thread only
     QTimer m_poll;
 };
 
-QMutex g_reaperLock;
 TProcessReaper* g_reaper = nullptr; // guarded by g_reaperLock
 
 TProcessReaper::~TProcessReaper()
@@ -249,7 +248,6 @@ quint32 DSiExecuteAndCapture(const QString& program, const QStringList& argument
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
-    SyncBeforeFork();
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         t_lastError = process.errorString();

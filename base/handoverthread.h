@@ -26,17 +26,19 @@ public:
     void Detach();
     // Main thread. True once Detach() was called.
     bool IsDetached() const { return m_detached.loadAcquire() != 0; }
-    // Main thread, after Detach(): waits up to `msecs` for run() to return,
-    // delivering this thread's pending hand-overs meanwhile (they do nothing),
+    // Main thread: waits up to `msecs` for run() to return, delivering this
+    // thread's pending hand-overs meanwhile (after Detach() they do nothing),
     // so a main thread kept away from its event loop cannot deadlock against a
     // worker blocked in a hand-over. A negative `msecs` waits without limit.
-    // True when run() has returned (or never started).
-    bool WaitDetached(int msecs);
+    // True when run() has returned (or never started); all that run() did is
+    // then visible to the caller.
+    bool WaitDelivering(int msecs);
 
 protected:
     // Worker thread. Runs `call` on the main thread and waits for it; does
     // nothing once detached.
     void HandOver(const std::function<void()>& call);
+    bool event(QEvent* event) override;
     // For the derived destructor: a running thread is detached and waited for.
     void DetachAndWait();
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -110,6 +111,10 @@ void ParallelFor(qsizetype count, qsizetype minPerThread,
     // Only chunks a helper has taken are left, and each is being worked on.
     state->helped.acquire(chunks - mine);
     SyncAcquire(state.get());
-    if (state->error)
-        std::rethrow_exception(state->error);
+    // Taken out of the state: a helper may drop the state's last hold after
+    // we return, and the exception must not be freed there while the caller
+    // still reads it (its count lives in libstdc++, out of the sanitizer's
+    // sight).
+    if (std::exception_ptr error = std::exchange(state->error, nullptr))
+        std::rethrow_exception(error);
 }

@@ -28,10 +28,3 @@ void SyncOnThreadEnd([[maybe_unused]] QThread* thread)
         Qt::DirectConnection);
 #endif
 }
-
-void SyncBeforeFork()
-{
-#if defined(__SANITIZE_THREAD__)
-    SyncRelease(QThread::currentThread());
-#endif
-}

@@ -27,12 +27,6 @@ inline void SyncRelease(const void*) {}
 inline void SyncAcquire(const void*) {}
 #endif
 
-// Just before a child process is started from the current thread. The
-// sanitizer (GCC 12's) loses the ordering of what a thread did before it
-// forked, so that the release at the thread's end no longer covers it;
-// releasing on the thread's own key first keeps it covered.
-void SyncBeforeFork();
-
 // Main thread, before start(): the end of `thread` is released on the thread
 // itself, as late as QThread allows, so that SyncAcquire(thread) after wait()
 // sees all that the thread did, run() and finished() included.

@@ -80,7 +80,11 @@ void TWorkerThreads::Shutdown(int waitMs)
         } else {
             // Destroying a running QThread aborts the program; it frees itself instead.
             thread->setParent(nullptr);
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            connect(thread, &QThread::finished, thread, [thread] {
+                thread->wait();
+                SyncAcquire(thread);
+                thread->deleteLater();
+            });
             qWarning("Worker thread %s did not end in time; it is left to end by itself",
                      qPrintable(thread->objectName()));
         }
@@ -98,7 +102,7 @@ void TWorkerThreads::StopThread(QThread* thread)
 bool TWorkerThreads::WaitThread(QThread* thread, int msecs)
 {
     if (auto* handOver = qobject_cast<THandOverThread*>(thread))
-        return handOver->WaitDetached(msecs);
+        return handOver->WaitDelivering(msecs);
     if (!thread->wait(QDeadlineTimer(msecs)))
         return false;
     SyncAcquire(thread);

@@ -1,6 +1,5 @@
 #include "logcat/logcatthread.h"
 
-#include "base/threadsync.h"
 
 #include <QProcess>
 
@@ -98,7 +97,6 @@ void TLogcatThread::ExecuteAndCapture()
     process.setStandardInputFile(QProcess::nullDevice());
     if (!m_workingDir.isEmpty())
         process.setWorkingDirectory(m_workingDir);
-    SyncBeforeFork();
     process.start(m_program, m_arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return; // no bridge: end without output; the end handler takes over

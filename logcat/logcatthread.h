@@ -47,7 +47,7 @@ public:
 // main thread (OnLogcatThreadTerminate) gets it queued.
 //
 // Shutdown: Detach() asks the loop to stop and makes every later hand-over a
-// no-op; WaitDetached() waits for run() while delivering this thread's pending
+// no-op; WaitDelivering() waits for run() while delivering this thread's pending
 // hand-overs, so a main thread that is not returning to its event loop cannot
 // deadlock against a capture thread blocked in a hand-over (THandOverThread).
 class TLogcatThread : public THandOverThread

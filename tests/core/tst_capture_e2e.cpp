@@ -14,11 +14,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSet>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,8 +109,8 @@ void TestCaptureE2e::captureSampleThroughRealAdb()
     StoreHost host;
     host.store.CreateFieldList();
     const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
-    TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments, m_device.StatePath());
-    QSignalSpy finished(&thread, &QThread::finished);
+    TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
+                         m_device.StatePath());
     thread.start();
 
     QTRY_COMPARE_WITH_TIMEOUT(host.lines.size(), expected.size(), 30000);
@@ -120,8 +119,7 @@ void TestCaptureE2e::captureSampleThroughRealAdb()
     QCOMPARE(host.lines, expected);
 
     thread.requestInterruption();
-    QVERIFY(finished.wait(10000) || thread.isFinished());
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.WaitDelivering(10000));
     QCoreApplication::sendPostedEvents();
 
     QCOMPARE(host.calls.first(), QStringLiteral("B"));
@@ -199,7 +197,6 @@ void TestCaptureE2e::mixedLineEndsThroughRealAdb()
     const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
     TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
                          m_device.StatePath());
-    QSignalSpy finished(&thread, &QThread::finished);
     thread.start();
 
     // The stream stays open: the lines were cut as they arrived, not handed
@@ -210,8 +207,7 @@ void TestCaptureE2e::mixedLineEndsThroughRealAdb()
 
     // Stopping hands over no further line (nothing was pending).
     thread.requestInterruption();
-    QVERIFY(finished.wait(10000) || thread.isFinished());
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.WaitDelivering(10000));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(host.lines, bodies);
 
@@ -365,7 +361,8 @@ void TestCaptureE2e::captureGoesOnAfterReconnect()
     const QByteArray fakeLog = fake.readAllStandardError();
     QVERIFY2(fakeLog.contains("'-T', '" + before.last().left(18) + "'"), fakeLog.constData());
     // It repeated the two stored records of that time: they were not printed again.
-    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"), fakeLog.constData());
+    QVERIFY2(fakeLog.contains("sent " + QByteArray::number(after.size() + 2) + " lines"),
+             fakeLog.constData());
 }
 
 namespace {
@@ -447,13 +444,11 @@ void TestCaptureE2e::stopMidFloodKeepsWholeLines()
         const TAdbCommand cmd = AdbCommands::Logcat(QString(), serial, QStringLiteral("V"));
         TLogcatThread thread(&host, serial, QStringLiteral("V"), cmd.program, cmd.arguments,
                              m_device.StatePath());
-        QSignalSpy finished(&thread, &QThread::finished);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(host.lines.size() >= stopAfter, 60000);
         thread.requestInterruption();
-        // The last hand-overs need the event loop.
-        QVERIFY(finished.wait(15000) || thread.isFinished());
-        QVERIFY(thread.wait(5000));
+        // The last hand-overs are delivered while it waits.
+        QVERIFY(thread.WaitDelivering(15000));
         QCoreApplication::sendPostedEvents();
         for (const QByteArray& line : std::as_const(host.lines))
             QVERIFY2(whole.contains(line), qPrintable(QStringLiteral("seed %1, run %2: cut line '%3'")

@@ -412,11 +412,13 @@ void TestCommandRunner::workerThread()
         run.result = DSiExecuteAndCapture(TFakeBridge::Program(), {}, run.output, QString(), run.exitCode, 60,
                                           Recorder(run));
     }));
+    SyncOnThreadEnd(worker.get());
     worker->start();
     QTRY_VERIFY(ReadPid() > 0);
     const qint64 pid = ReadPid();
     worker->requestInterruption();
     QVERIFY(worker->wait(30000));
+    SyncAcquire(worker.get());
 
     QCOMPARE(qint64(run.result), pid);
     QCOMPARE(run.callbackThread, worker.get());
@@ -432,8 +434,10 @@ void TestCommandRunner::workerThread()
         late.result =
             DSiExecuteAndCapture(TFakeBridge::Program(), {}, late.output, QString(), late.exitCode, 0);
     }));
+    SyncOnThreadEnd(second.get());
     second->start();
     QVERIFY(second->wait(30000));
+    SyncAcquire(second.get());
     QCOMPARE(late.exitCode, StillActiveExitCode);
     QCOMPARE(PendingReapCount(), pendingBefore + 1);
     QTRY_COMPARE_WITH_TIMEOUT(PendingReapCount(), pendingBefore, 20000);

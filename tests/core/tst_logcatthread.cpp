@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -133,11 +132,7 @@ std::unique_ptr<TLogcatThread> TestLogcatThread::Start(const QByteArray& body, F
 
 void TestLogcatThread::RunToEnd(TLogcatThread& thread)
 {
-    if (!thread.isFinished()) {
-        QSignalSpy finished(&thread, &QThread::finished);
-        QVERIFY(finished.wait(60000) || thread.isFinished());
-    }
-    QVERIFY(thread.wait(5000));
+    QVERIFY(thread.WaitDelivering(60000));
     // Nothing may arrive after the end.
     QCoreApplication::sendPostedEvents();
 }
@@ -287,11 +282,10 @@ void TestLogcatThread::stop()
     QTRY_VERIFY_WITH_TIMEOUT(host.lineCount >= 1, 30000);
     QVERIFY(ProcessAlive(pidFile));
 
-    QSignalSpy finished(thread.get(), &QThread::finished);
     thread->requestInterruption();
     // One poll plus the hand-overs in progress; the bound is generous for a
     // loaded machine, not a speed figure.
-    QVERIFY(finished.wait(10000) || thread->isFinished());
+    QVERIFY(thread->WaitDelivering(10000));
     RunToEnd(*thread);
 
     QVERIFY(!ProcessAlive(pidFile));
@@ -342,7 +336,7 @@ void TestLogcatThread::detachWhileBlockedInHandOver()
     QThread::msleep(300);
     const QStringList before = host.calls;
     thread->Detach();
-    QVERIFY(thread->WaitDetached(10000));
+    QVERIFY(thread->WaitDelivering(10000));
     QVERIFY(thread->isFinished());
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
