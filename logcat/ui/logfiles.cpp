@@ -41,11 +41,13 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
     : QObject(parent), m_store(store), m_table(table), m_host(host), m_loader(new TLogFileLoader(store, this))
 {
     Q_ASSERT(store && table && host);
-    actLoadTableView = CreateCommand(this, "actLoadTableView", QStringLiteral("열기"),
-                                     QStringLiteral("Logcat 데이터를 로드합니다."), "load", QKeySequence::Open);
+    actLoadTableView =
+        CreateCommand(this, "actLoadTableView", QStringLiteral("열기"),
+                      QStringLiteral("Logcat 데이터를 로드합니다."), "load", QKeySequence::Open);
     connect(actLoadTableView, &QAction::triggered, this, &TLogFiles::actLoadTableViewExecute);
-    actSaveTableView = CreateCommand(this, "actSaveTableView", QStringLiteral("저장"),
-                                     QStringLiteral("데이터를 파일로 저장합니다."), "save", QKeySequence::Save);
+    actSaveTableView =
+        CreateCommand(this, "actSaveTableView", QStringLiteral("저장"),
+                      QStringLiteral("데이터를 파일로 저장합니다."), "save", QKeySequence::Save);
     connect(actSaveTableView, &QAction::triggered, this, &TLogFiles::actSaveTableViewExecute);
 
     m_runDialog = [](QFileDialog& dialog) {
@@ -55,6 +57,14 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
     };
     connect(m_loader, &TLogFileLoader::ProgressChanged, this, &TLogFiles::LoaderProgress);
     connect(m_loader, &TLogFileLoader::Finished, this, &TLogFiles::LoaderFinished);
+    connect(m_store, &TRecordStore::FileChanged, this, &TLogFiles::OpenedFileChanged);
+}
+
+void TLogFiles::OpenedFileChanged(const QString& path)
+{
+    m_host->ShowAlert(LoadCaption,
+                      Shown(path) + QStringLiteral(" 파일이 열린 뒤에 바뀌었습니다.\n"
+                                                   "아직 읽지 않은 행의 시간과 내용은 비어 보입니다."));
 }
 
 TLogFiles::~TLogFiles()
