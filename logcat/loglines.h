@@ -61,12 +61,14 @@ public:
         m_lines.Clear();
         m_formats.clear();
         m_offsets.clear();
+        m_inFile = false;
     }
     void Append(QByteArrayView record, LogFormat format, qint64 fileOffset = -1)
     {
         m_lines.Append(record);
         m_formats.push_back(format);
         m_offsets.push_back(fileOffset);
+        m_inFile = m_inFile || fileOffset >= 0;
     }
 
     qsizetype Count() const { return m_lines.Count(); }
@@ -74,9 +76,12 @@ public:
     QByteArrayView Record(qsizetype i) const { return m_lines.Line(i); }
     LogFormat Format(qsizetype i) const { return m_formats[size_t(i)]; }
     qint64 Offset(qsizetype i) const { return m_offsets[size_t(i)]; }
+    // Whether any record has its place in the file.
+    bool InFile() const { return m_inFile; }
 
 private:
     TLogLines m_lines;
     std::vector<LogFormat> m_formats;
     std::vector<qint64> m_offsets;
+    bool m_inFile = false;
 };

@@ -682,7 +682,7 @@ bool TRecordStore::AppendParsedAt(const TParsedLine& parsed, const TFileLine* li
     char* p = nullptr;
     bool inPlace = false;
     bool copied = false;
-    if (line && line->source) {
+    if (line && line->source && line->offset >= 0) {
         // Read in place when the time and the text are the line's own bytes
         // in the file, the text after the time and near it.
         const QByteArrayView bytes = line->bytes;
@@ -709,10 +709,10 @@ bool TRecordStore::AppendParsedAt(const TParsedLine& parsed, const TFileLine* li
                 textField = quint32(textLength) | quint32(gap) << GapShift;
             }
         }
-        if (!inPlace) {
-            p = m.blocks.ReserveCopy(line->source, line->offset, size, block, offset);
-            copied = p != nullptr;
-        }
+    }
+    if (line && line->source && !inPlace) {
+        p = m.blocks.ReserveCopy(line->source, line->offset, size, block, offset);
+        copied = p != nullptr;
     }
     if (!inPlace && !copied)
         p = m.blocks.Reserve(size, block, offset);
@@ -822,7 +822,10 @@ void TRecordStore::AppendRecords(const TRecordBatch& batch, qsizetype first, qsi
             if (!ParseLogRecord(batch.Format(i), record, parsed))
                 continue;
             const qint64 at = batch.Offset(i);
-            if (at >= 0 && d->file) {
+            // A line of a file that the reader rewrote is copied among the
+            // file's records; a file none of whose lines are its own bytes
+            // (coloured, long) goes to capture blocks, which are compressed.
+            if (d->file && batch.InFile()) {
                 const TFileLine line{record, at, d->file};
                 AppendParsedAt(parsed, &line);
             } else if (d->inScratch) {

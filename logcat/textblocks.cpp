@@ -163,6 +163,7 @@ bool TTextBlocks::PlaceInFile(const std::shared_ptr<TFileSource>& file, qint64 b
         end - m_openFileStart > m_openFileRoom)
         OpenFileBlock(file, begin, std::max(FileRoom(), end - begin));
     m_openFileEnd = std::max(m_openFileEnd, end);
+    m_lastFileEnd = m_openFileEnd;
     block = quint32(m_openFile);
     offset = quint32(begin - m_openFileStart);
     return true;
@@ -172,6 +173,9 @@ char* TTextBlocks::ReserveCopy(const std::shared_ptr<TFileSource>& file, qint64 
                                quint32& block, quint32& offset)
 {
     const auto fits = [&] { return m_openFileRoom + m_openCopied + size < MaxBlockSize; };
+    // A line without a place of its own stays with the lines around it.
+    if (at < 0)
+        at = m_openFile >= 0 && m_openFileSource == file.get() ? m_openFileStart : m_lastFileEnd;
     if (m_openFile < 0 || m_openFileSource != file.get() || at < m_openFileStart || !fits() ||
         (m_openCopied > 0 && m_openCopied + size > FileRoom())) {
         if (FileRoom() + size >= MaxBlockSize)
@@ -314,6 +318,7 @@ void TTextBlocks::Clear()
     m_openCapacity = m_openUsed = 0;
     m_openFile = -1;
     m_openFileSource = nullptr;
+    m_lastFileEnd = 0;
     m_sealed.notify_all();
 }
 

@@ -87,7 +87,7 @@ public:
     // Room for `size` bytes of a record of `file` that cannot be read in
     // place (a line the reader rewrote), among the copied records of the last
     // block when it is a file block of `file` with room, else of a new file
-    // block that starts at `at`. Sets the block and the offset, returns where
+    // block that starts at `at` (-1: where the last one ended). Sets the block and the offset, returns where
     // to write; CommitCopy() follows once they are written. Null when the
     // record is too large for a file block (it then goes to a capture block).
     char* ReserveCopy(const std::shared_ptr<TFileSource>& file, qint64 at, qsizetype size, quint32& block,
@@ -196,6 +196,7 @@ private:
     qsizetype m_openFileRoom = 0; // file bytes it may cover
     qint64 m_openFileEnd = 0;     // end of the file bytes its records use
     qsizetype m_openCopied = 0;   // bytes of its copied records
+    qint64 m_lastFileEnd = 0;     // of the last record read in place
     QByteArray m_copy;            // a copied record being written
     quint32 m_copyBlock = 0;
 };

@@ -77,6 +77,11 @@ private Q_SLOTS:
     void loaderOpenErrors_data();
     void loaderOpenErrors();
     void loaderReadErrorKeepsWhatWasRead();
+    void loaderReadsInPlace_data();
+    void loaderReadsInPlace();
+    void fileChangedUnderTheStore_data();
+    void fileChangedUnderTheStore();
+    void savingOverTheOpenedFile();
 };
 
 namespace {
@@ -114,13 +119,16 @@ void FillByReader(TRecordStore& store, const QByteArray& bytes, qsizetype step =
 QString Difference(const TRecordStore& expected, const TRecordStore& actual)
 {
     if (expected.RecordCount() != actual.RecordCount())
-        return QStringLiteral("%1 records, expected %2").arg(actual.RecordCount()).arg(expected.RecordCount());
+        return QStringLiteral("%1 records, expected %2")
+            .arg(actual.RecordCount())
+            .arg(expected.RecordCount());
     for (qsizetype r = 0; r < expected.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const TLogRecord a = expected.Record(index);
         const TLogRecord b = actual.Record(index);
-        if (a.recid != b.recid || a.time != b.time || a.level != b.level || a.pid != b.pid || a.tag != b.tag ||
-            a.text != b.text || a.app != b.app || expected.IsCrashStart(index) != actual.IsCrashStart(index))
+        if (a.recid != b.recid || a.time != b.time || a.level != b.level || a.pid != b.pid ||
+            a.tag != b.tag || a.text != b.text || a.app != b.app ||
+            expected.IsCrashStart(index) != actual.IsCrashStart(index))
             return QStringLiteral("record %1: [%2|%3|%4|%5|%6], expected [%7|%8|%9|%10|%11]")
                 .arg(r)
                 .arg(b.time, b.level, b.pid, b.tag, b.text, a.time, a.level, a.pid, a.tag)
@@ -191,6 +199,25 @@ QByteArray ManyLines(int count)
     return text;
 }
 
+// Loads `path` with the store's own layout; false when the load fails.
+bool Load(TRecordStore& store, const QString& path)
+{
+    TLogFileLoader loader(&store);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    QString error;
+    return loader.Start(path, error) && finished.wait(60000) &&
+           finished.first().at(0).value<LoadOutcome>() == LoadOutcome::Done;
+}
+
+// Sets the file's times an hour back: a rewrite within the clock's tick then
+// still changes them.
+bool AgeFile(const QString& path)
+{
+    QFile f(path);
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 void TstLogFile::timeFilesReadAsBefore_data()
@@ -208,21 +235,25 @@ void TstLogFile::timeFilesReadAsBefore_data()
     QTest::newRow("blank lines") << QByteArray(line + "a\r\n\r\n  \n\t" + line + "b\n") << 2;
     QTest::newRow("trailing blanks trimmed") << QByteArray(line + "x y \t \r\n") << 1;
     QTest::newRow("last line without end") << QByteArray(line + "a\n" + line + "last") << 2;
-    QTest::newRow("Korean, TAB, odd pid") << QByteArray("01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
-                                                       "01-15 13:45:08.002 W/T( x1): pid not a number\r\n"
-                                                       "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n")
-                                          << 3;
+    QTest::newRow("Korean, TAB, odd pid")
+        << QByteArray("01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
+                      "01-15 13:45:08.002 W/T( x1): pid not a number\r\n"
+                      "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n")
+        << 3;
     QTest::newRow("separators, a line without time, lines that fit nothing")
-        << QByteArray("--------- beginning of main\r\n" + line + "one\r\n--------- beginning of system\r\n"
-                      "D/NoTime(  7): brief\r\nnot a log line at all\r\n" + line + "two\r\n" + line +
-                      "three\r\n" + line + "four\r\n")
+        << QByteArray("--------- beginning of main\r\n" + line +
+                      "one\r\n--------- beginning of system\r\n"
+                      "D/NoTime(  7): brief\r\nnot a log line at all\r\n" +
+                      line + "two\r\n" + line + "three\r\n" + line + "four\r\n")
         << 8;
-    QTest::newRow("crash starts") << QByteArray("01-15 13:45:07.123 E/AndroidRuntime( 4321): FATAL EXCEPTION: main\n"
-                                                "01-15 13:45:07.124 E/AndroidRuntime( 4321): java.lang.Error\n"
-                                                "01-15 13:45:07.125 I/ActivityManager(  612): ANR in com.example\n")
+    QTest::newRow("crash starts") << QByteArray(
+                                         "01-15 13:45:07.123 E/AndroidRuntime( 4321): FATAL EXCEPTION: main\n"
+                                         "01-15 13:45:07.124 E/AndroidRuntime( 4321): java.lang.Error\n"
+                                         "01-15 13:45:07.125 I/ActivityManager(  612): ANR in com.example\n")
                                   << 3;
     QTest::newRow("cli sample") << fixture(QStringLiteral("TESSAVIEW_TESTDATA"), "cli_sample.log") << 6;
-    QTest::newRow("fake device's log") << fixture(QStringLiteral("TESSAVIEW_FAKEDEVICE"), "sample_logcat.txt") << 41;
+    QTest::newRow("fake device's log")
+        << fixture(QStringLiteral("TESSAVIEW_FAKEDEVICE"), "sample_logcat.txt") << 41;
     QTest::newRow("many lines") << QByteArray(ManyLines(3000) + "no line end") << 3001;
     QTest::newRow("empty file") << QByteArray() << 0;
 }
@@ -312,8 +343,8 @@ void TstLogFile::writerLines_data()
     QTest::newRow("message that reads like a separator, later: fields kept")
         << QList<QByteArray>{"01-15 13:45:07.123 I/T(1): x", "01-15 13:45:07.124 I/T(1): --------- y"}
         << QByteArray("01-15 13:45:07.123 I/T(1): x\r\n01-15 13:45:07.124 I/T(1): --------- y\r\n");
-    QTest::newRow("no time: leading space") << QList<QByteArray>{"W/Tag( 12): no time"}
-                                            << QByteArray(" W/Tag(12): no time\r\n");
+    QTest::newRow("no time: leading space")
+        << QList<QByteArray>{"W/Tag( 12): no time"} << QByteArray(" W/Tag(12): no time\r\n");
     QTest::newRow("first row not quite a separator")
         << QList<QByteArray>{"---------x"} << QByteArray(" /(): ---------x\r\n");
     QTest::newRow("Korean") << QList<QByteArray>{"01-15 13:45:07.123 I/태그( 7): 안녕하세요"}
@@ -400,7 +431,8 @@ void TstLogFile::failedSaveKeepsOriginal()
     QCOMPARE(error, QStringLiteral("No space left on device"));
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     // Nothing of the attempt stays beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("device.log")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("device.log")});
 }
 
 void TstLogFile::fullDisk()
@@ -409,8 +441,9 @@ void TstLogFile::fullDisk()
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
         QSKIP("cannot mount a tmpfs here; the failing device covers the write error");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
 
@@ -425,7 +458,8 @@ void TstLogFile::fullDisk()
         path, [&](QIODevice& out, QString& why) { return WriteLogRows(store, rows, out, why); }, error));
     QVERIFY2(!error.isEmpty(), "the system's message");
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("device.log")});
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("device.log")});
 }
 
 void TstLogFile::saveTargets()
@@ -491,7 +525,8 @@ void TstLogFile::saveErrors()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     QVERIFY(WriteAll(dir.filePath(QStringLiteral("readonly.log")), "keep\r\n"));
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly.log")), QFile::ReadOwner));
-    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
     const auto unlock = qScopeGuard([&] {
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -526,7 +561,8 @@ void TstLogFile::loaderLoadsWholeFile()
     QCOMPARE(store.RecordCount(), count + 1);
     QCOMPARE(store.RecId(TRecordIndex{0}), quint32(1));
     QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QStringLiteral("line 0"));
-    QCOMPARE(store.Field(TRecordIndex{quint32(count - 1)}, LogField::Text), QStringLiteral("line %1").arg(count - 1));
+    QCOMPARE(store.Field(TRecordIndex{quint32(count - 1)}, LogField::Text),
+             QStringLiteral("line %1").arg(count - 1));
     QCOMPARE(store.Field(TRecordIndex{quint32(count)}, LogField::Time), QStringLiteral("no line"));
     QCOMPARE(progress.last().at(0).toInt(), 100);
     QCOMPARE(loader.Percent(), 100);
@@ -554,7 +590,8 @@ void TstLogFile::loaderCancelKeepsPrefix()
     QVERIFY(kept > 0);
     QVERIFY(kept < count);
     // The records kept are the file's first lines, in order.
-    QCOMPARE(store.Field(TRecordIndex{quint32(kept - 1)}, LogField::Text), QStringLiteral("line %1").arg(kept - 1));
+    QCOMPARE(store.Field(TRecordIndex{quint32(kept - 1)}, LogField::Text),
+             QStringLiteral("line %1").arg(kept - 1));
     // Nothing arrives after the cancel.
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -604,6 +641,154 @@ void TstLogFile::loaderReadErrorKeepsWhatWasRead()
     QCOMPARE(store.RecordCount(), 2);
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Tag), QStringLiteral("Last"));
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("two, cut short"));
+}
+
+// An ordinary log keeps no copy of its text: the records are read back from
+// the file, record for record what the reader makes of it. A line the reader
+// or the store rewrites is copied beside them, and a coloured log is copied
+// whole.
+void TstLogFile::loaderReadsInPlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("copied");
+    QByteArray threadTime;
+    for (int i = 0; i < 3000; ++i)
+        threadTime += "01-15 13:45:08." + QByteArray::number(100 + i % 900) + "  " +
+                      QByteArray::number(600 + i % 40) + "  640 W ActivityManager" +
+                      QByteArray::number(i % 9) + ": line " + QByteArray::number(i) + "\n";
+    QByteArray brief;
+    for (int i = 0; i < 3000; ++i)
+        brief += "I/Tag" + QByteArray::number(i % 5) + "( " + QByteArray::number(100 + i % 30) + "): brief " +
+                 QByteArray::number(i) + "\r\n";
+    QTest::newRow("threadtime") << QByteArray("--------- beginning of main\n" + threadTime) << false;
+    QTest::newRow("time, CR LF, byte-order mark, no last line end")
+        << QByteArray("\xEF\xBB\xBF" + ManyLines(3000) + "01-15 13:45:07.100 I/Tag( 1): last") << false;
+    QTest::newRow("brief") << brief << false;
+    QTest::newRow("a TAB and a CR inside lines")
+        << QByteArray(ManyLines(1000) + "01-15 13:45:07.100 I/Tag( 1): a\tTAB\r\n" +
+                      "01-15 13:45:07.100 I/Tag( 1): a\rCR\r\n" + ManyLines(1000))
+        << true;
+    QTest::newRow("colour") << QByteArray("\x1b[38;5;40m01-15 13:45:07.100 I/Tag( 1): green\x1b[0m\n"
+                                          "01-15 13:45:07.101 I/Tag( 1): plain\n")
+                            << true;
+}
+
+void TstLogFile::loaderReadsInPlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, copied);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+    TRecordStore loaded;
+    QVERIFY(Load(loaded, path));
+    const QString difference = Difference(expected, loaded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // Saved, the rows are what a store that holds their text writes.
+    QCOMPARE(Written(loaded), Written(expected));
+
+    // Stores that write their lines to a scratch file hold other copies.
+    if (TRecordStore::DefaultBlockLayout().inFile)
+        return;
+    const TTextBlocks::TUsage usage = loaded.BlockUsage();
+    const qsizetype held = usage.rawBytes + usage.sealedBytes;
+    QVERIFY(usage.inFileBytes > 0 || copied);
+    if (copied)
+        QVERIFY(held > 0);
+    else
+        QCOMPARE(held, 0);
+    if (bytes.size() > 10000)
+        QVERIFY2(held < bytes.size() / 10, qPrintable(QString::number(held)));
+}
+
+// The opened file changes under the store: the rows whose block is cached
+// stay readable, the others read empty, the store says so once, and a sort,
+// a filter and a save over them run to their end.
+void TstLogFile::fileChangedUnderTheStore_data()
+{
+    QTest::addColumn<bool>("truncate");
+    QTest::newRow("truncated") << true;
+    QTest::newRow("rewritten in place, same size") << false;
+}
+
+void TstLogFile::fileChangedUnderTheStore()
+{
+    QFETCH(bool, truncate);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(5000);
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(AgeFile(path));
+    TRecordStore store;
+    store.SetBlockLayout({qsizetype(16) << 10, 2});
+    QVERIFY(Load(store, path));
+    QCOMPARE(store.RecordCount(), 5000);
+    QSignalSpy changed(&store, &TRecordStore::FileChanged);
+
+    const TRecordIndex last{4999};
+    const TRecordRef held = store.Read(TRecordIndex{0});
+    QCOMPARE(store.Field(last, LogField::Text), QStringLiteral("line 4999"));
+
+    if (truncate) {
+        QVERIFY(::truncate(QFile::encodeName(path).constData(), bytes.size() / 3) == 0);
+    } else {
+        QByteArray other = bytes;
+        other.replace("line", "LINE");
+        QVERIFY(WriteAll(path, other));
+    }
+    // Nothing of the changed file shows; the blocks in the cache read on.
+    for (qsizetype r = 1000; r < 3000; ++r) {
+        QCOMPARE(store.Field(TRecordIndex{quint32(r)}, LogField::Text), QString());
+        QCOMPARE(store.Field(TRecordIndex{quint32(r)}, LogField::Time), QString());
+    }
+    QCOMPARE(store.Field(TRecordIndex{1000}, LogField::Tag), QStringLiteral("Tag6"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("line 1"));
+    QCOMPARE(store.Field(last, LogField::Text), QStringLiteral("line 4999"));
+    QCOMPARE(held.Utf8(LogField::Text), QByteArrayView("line 0"));
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toString(), path);
+
+    TTableRows rows(store);
+    rows.SetSort({LogField::Text, false});
+    QCOMPARE(rows.Count(), 5000);
+    store.SetFilterExpression(QStringLiteral("[text] LIKE '%4999%'"));
+    store.SetFiltered(true);
+    QCOMPARE(store.VisibleCount(), 1);
+    QCOMPARE(Written(store).count('\n'), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+}
+
+// Saving over the opened file writes beside it and renames: the store's
+// descriptor keeps the old file, its records read on, and nothing is said.
+void TstLogFile::savingOverTheOpenedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(5000);
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore store;
+    store.SetBlockLayout({qsizetype(16) << 10, 2});
+    QVERIFY(Load(store, path));
+    QSignalSpy changed(&store, &TRecordStore::FileChanged);
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+
+    TTableRows rows(store);
+    rows.SetSort({LogField::Pid, true});
+    QString error;
+    QVERIFY2(SaveFileSafely(
+                 path,
+                 [&](QIODevice& out, QString& message) { return WriteLogRows(store, rows, out, message); },
+                 error),
+             qPrintable(error));
+    QVERIFY(ReadAll(path) != bytes);
+    QVERIFY2(Difference(expected, store).isEmpty(), qPrintable(Difference(expected, store)));
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
 }
 
 BLOCK_LAYOUTS_MAIN(TstLogFile, QCoreApplication)
