@@ -82,6 +82,7 @@ private Q_SLOTS:
     void fileChangedUnderTheStore_data();
     void fileChangedUnderTheStore();
     void savingOverTheOpenedFile();
+    void captureAfterTheFile();
 };
 
 namespace {
@@ -789,6 +790,32 @@ void TstLogFile::savingOverTheOpenedFile()
     QVERIFY2(Difference(expected, store).isEmpty(), qPrintable(Difference(expected, store)));
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 0);
+}
+
+// A capture goes on after an opened file, in blocks of its own: the file's
+// records and the captured ones read, delete and save as one table.
+void TstLogFile::captureAfterTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(3000) + "01-15 13:45:07.100 I/Tag( 1): a\tTAB\n";
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore loaded;
+    QVERIFY(Load(loaded, path));
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+    for (TRecordStore* store : {&loaded, &expected}) {
+        TLogLines lines;
+        for (int i = 0; i < 500; ++i)
+            lines.Append("01-15 13:45:09.000 W/Cap( 5): captured\t" + QByteArray::number(i));
+        store->AppendLines(lines);
+        store->DeleteRecords({TRecordIndex{0}, TRecordIndex{1}, TRecordIndex{2999}, TRecordIndex{3000},
+                              TRecordIndex{3001}, TRecordIndex{3499}});
+        store->AppendLogLine("01-15 13:45:10.000 E/Cap( 5): after the deletion");
+    }
+    QCOMPARE(loaded.RecordCount(), 3000 + 1 + 500 - 6 + 1);
+    QVERIFY2(Difference(expected, loaded).isEmpty(), qPrintable(Difference(expected, loaded)));
+    QCOMPARE(Written(loaded), Written(expected));
 }
 
 BLOCK_LAYOUTS_MAIN(TstLogFile, QCoreApplication)

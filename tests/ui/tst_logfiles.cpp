@@ -11,12 +11,13 @@
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
+#include "mainformfixture.h"
 #include "shell/command.h"
 #include "shell/errorreport.h"
-#include "mainformfixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -24,8 +25,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,7 +57,10 @@ public:
     void StopCaptureForLoad() override { ++stops; }
     void DropAppList() override { ++drops; }
     QWidget* DialogParent() override { return &window; }
-    void ShowAlert(const QString& caption, const QString& text) override { alerts << caption + QLatin1Char('|') + text; }
+    void ShowAlert(const QString& caption, const QString& text) override
+    {
+        alerts << caption + QLatin1Char('|') + text;
+    }
     QSize FileDialogSize() const override { return dialogSize; }
     void SetFileDialogSize(QSize size) override { dialogSize = size; }
 
@@ -174,6 +178,7 @@ private Q_SLOTS:
     void loadCancelledAtDialog();
     void loadCancelledMidway();
     void loadMissingFileKeepsStore();
+    void changedFileNoticedOnce();
     void dropLoadsFile();
     void fileArgument_data();
     void fileArgument();
@@ -223,8 +228,8 @@ void TstLogFiles::Fill(const QList<QByteArray>& lines)
 
 void TstLogFiles::saveWritesShownRowsInOrder()
 {
-    Fill({"--------- beginning of main", "01-15 10:00:00.001 I/Zeta(  1): z", "01-15 10:00:00.002 E/Alpha(  2): a",
-          "01-15 10:00:00.003 D/Mid( 3): m"});
+    Fill({"--------- beginning of main", "01-15 10:00:00.001 I/Zeta(  1): z",
+          "01-15 10:00:00.002 E/Alpha(  2): a", "01-15 10:00:00.003 D/Mid( 3): m"});
     m_table->SetSort({LogField::Tag, true});
     const QString path = m_dir->filePath(QStringLiteral("saved.log"));
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
@@ -245,9 +250,8 @@ void TstLogFiles::saveWritesShownRowsInOrder()
                                        "01-15 10:00:00.003 D/Mid(3): m\r\n"
                                        "01-15 10:00:00.002 E/Alpha(2): a\r\n"
                                        "--------- beginning of main\r\n"));
-    QCOMPARE(m_host->alerts,
-             QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
-                         QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
+    QCOMPARE(m_host->alerts, QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
+                                         QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
     QVERIFY(m_table->View()->updatesEnabled());
     QCOMPARE(m_files->LastFile(), path);
 
@@ -301,8 +305,9 @@ void TstLogFiles::saveFailsOnFullDisk()
 {
     const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
         QSKIP("cannot mount a tmpfs here; the core test's failing device covers the write error");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
     const QString path = mountPoint + QStringLiteral("/device.log");
@@ -322,7 +327,8 @@ void TstLogFiles::saveFailsOnFullDisk()
     }
     QCOMPARE(ended.first().at(0).toBool(), false);
     QCOMPARE(errors.messages.size(), 1);
-    QVERIFY2(errors.messages.first().startsWith(QDir::toNativeSeparators(path)), qPrintable(errors.messages.first()));
+    QVERIFY2(errors.messages.first().startsWith(QDir::toNativeSeparators(path)),
+             qPrintable(errors.messages.first()));
     QVERIFY(m_host->alerts.isEmpty());
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     QVERIFY(m_table->View()->updatesEnabled());
@@ -517,6 +523,41 @@ void TstLogFiles::loadCancelledMidway()
     QVERIFY(m_files->actSaveTableView->isEnabled());
     QVERIFY(m_host->alerts.isEmpty());
     QTRY_VERIFY(!m_files->ProgressForm());
+}
+
+// The opened file is rewritten while its rows are shown: one notice says so,
+// however many rows are read afterwards.
+void TstLogFiles::changedFileNoticedOnce()
+{
+    const QString path = m_dir->filePath(QStringLiteral("changing.log"));
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += "01-15 13:45:07.123 I/Tag( 12): line " + QByteArray::number(i) + "\n";
+    QVERIFY(WriteAll(path, bytes));
+    {
+        QFile aged(path);
+        QVERIFY(aged.open(QIODevice::ReadWrite));
+        QVERIFY(aged.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    }
+    m_store->SetBlockLayout({qsizetype(16) << 10, 2});
+    QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
+    m_files->LoadFile(path);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    m_host->alerts.clear();
+
+    QVERIFY(WriteAll(path, bytes.replace("line", "LINE")));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype r = 0; r < m_store->RecordCount(); ++r)
+            QVERIFY(
+                !m_store->Field(TRecordIndex{quint32(r)}, LogField::Text).contains(QLatin1String("LINE")));
+        QTRY_COMPARE(m_host->alerts.size(), 1);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(m_host->alerts.size(), 1);
+    QCOMPARE(m_host->alerts.first(), QStringLiteral("데이터 열기|") + QDir::toNativeSeparators(path) +
+                                         QStringLiteral(" 파일이 열린 뒤에 바뀌었습니다.\n"
+                                                        "아직 읽지 않은 행의 시간과 내용은 비어 보입니다."));
 }
 
 void TstLogFiles::loadMissingFileKeepsStore()
