@@ -172,12 +172,15 @@ bool TTextBlocks::PlaceInFile(const std::shared_ptr<TFileSource>& file, qint64 b
 char* TTextBlocks::ReserveCopy(const std::shared_ptr<TFileSource>& file, qint64 at, qsizetype size,
                                quint32& block, quint32& offset)
 {
-    const auto fits = [&] { return m_openFileRoom + m_openCopied + size < MaxBlockSize; };
+    // Within the offsets' reach; past a block's size only for a first copy.
+    const auto fits = [&] {
+        const qsizetype end = m_openFileRoom + m_openCopied + size;
+        return end < MaxBlockSize && (m_openCopied == 0 || end <= std::max(m_blockSize, m_openFileRoom));
+    };
     // A line without a place of its own stays with the lines around it.
     if (at < 0)
         at = m_openFile >= 0 && m_openFileSource == file.get() ? m_openFileStart : m_lastFileEnd;
-    if (m_openFile < 0 || m_openFileSource != file.get() || at < m_openFileStart || !fits() ||
-        (m_openCopied > 0 && m_openCopied + size > FileRoom())) {
+    if (m_openFile < 0 || m_openFileSource != file.get() || at < m_openFileStart || !fits()) {
         if (FileRoom() + size >= MaxBlockSize)
             return nullptr;
         OpenFileBlock(file, at, FileRoom());

@@ -73,10 +73,10 @@ public:
     char* Reserve(qsizetype size, quint32& block, quint32& offset);
     void Commit(qsizetype size);
 
-    // The file bytes a file block covers at most, from its start: half a
-    // block (the other half takes the copied records), or a whole record
-    // that is larger than that.
-    qsizetype FileRoom() const { return m_blockSize / 2; }
+    // The file bytes a file block covers at most, from its start: seven
+    // eighths of a block (the rest takes the copied records), or a whole
+    // record that is larger than that.
+    qsizetype FileRoom() const { return m_blockSize - m_blockSize / 8; }
     // Places a record read in place, the bytes [begin, end) of `file`: in the
     // last block when it is a file block of `file` that reaches that far, else
     // in a new file block that starts at `begin`. Sets the block number and
