@@ -219,7 +219,8 @@ int main(int argc, char** argv)
                     qlonglong(floorLines), qlonglong(lineCount));
         return 1;
     }
-    std::printf("floor (read 4 MiB blocks + memchr line count): %.3f s, %.0f MB/s\n", readFloor, mb / readFloor);
+    std::printf("floor (read 4 MiB blocks + memchr line count): %.3f s, %.0f MB/s\n", readFloor,
+                mb / readFloor);
     std::printf("open in place (loader as the window runs it, rows taken in; best of %d): %.3f s wall, "
                 "%.3f s cpu of the process, %.0f lines/s, %.1fx the floor's time\n",
                 Repeats, load, loadCpu, double(lineCount) / load, load / readFloor);

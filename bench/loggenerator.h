@@ -82,11 +82,12 @@ public:
             const size_t p = size_t(Next(m_pids.size()));
             const std::string& tag = m_tags[size_t(Next(m_tags.size()))];
             const int n =
-                threadTime ? std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %5d %5d %c %-8s: ", hour,
-                                           sec / 60, ms / 1000, ms % 1000, m_pids[p], m_pids[p] + int(p % 7),
-                                           level, tag.c_str())
-                           : std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %c/%s(%5d): ", hour,
-                                           sec / 60, ms / 1000, ms % 1000, level, tag.c_str(), m_pids[p]);
+                threadTime
+                    ? std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %5d %5d %c %-8s: ", hour,
+                                    sec / 60, ms / 1000, ms % 1000, m_pids[p], m_pids[p] + int(p % 7), level,
+                                    tag.c_str())
+                    : std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %c/%s(%5d): ", hour,
+                                    sec / 60, ms / 1000, ms % 1000, level, tag.c_str(), m_pids[p]);
             out.append(head, size_t(n));
 
             const quint64 kind = Next(1000);

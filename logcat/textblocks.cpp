@@ -387,6 +387,9 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     const qsizetype inFile = qsizetype(std::clamp<qint64>(file->Size() - start, 0, room));
     if (!file->Read(start, bytes->data, inFile))
         return EmptyPin(); // the file changed: its text is gone, not someone else's shown
+    // Past the file's end (its last block) no record lies; nothing unread is left there either.
+    if (inFile < room)
+        std::memset(bytes->data + inFile, 0, size_t(room - inFile));
     if (!copied.isEmpty())
         std::memcpy(bytes->data + room, copied.constData(), size_t(copied.size()));
     bytes->capacity = capacity;
