@@ -1,8 +1,8 @@
 #include "logcat/appnamethread.h"
 
 #include "adb/commandrunner.h"
-#include "base/text.h"
 #include "logcat/appnamelisting.h"
+#include "base/text.h"
 
 TAppNameThread::TAppNameThread(IAppNameThreadHost* mainForm, const QString& adbPath,
                                const QString& deviceName, QObject* parent)

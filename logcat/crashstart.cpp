@@ -14,6 +14,6 @@ bool TCrashStartDetector::Next(int pid, QByteArrayView level, QByteArrayView tag
         m_runtimePid = NoRun;
     if (letter != 'E' && letter != 'F')
         return false;
-    return text.startsWith("FATAL EXCEPTION") || text.startsWith("ANR in ") ||
-           text.startsWith("Fatal signal ") || text.startsWith("*** *** ***");
+    return text.startsWith("FATAL EXCEPTION") || text.startsWith("ANR in ") || text.startsWith("Fatal signal ") ||
+           text.startsWith("*** *** ***");
 }

@@ -11,16 +11,16 @@
 // (in characters, never inside a UTF-8 sequence) and trimmed as the store keeps them.
 struct TParsedLine
 {
-    bool separator = false; // line began with '-': only `text` is set
+    bool separator = false;        // line began with '-': only `text` is set
     QByteArrayView level;
-    QByteArrayView time; // points into timeBuffer
+    QByteArrayView time;           // points into timeBuffer
     QByteArrayView pid;
     QByteArrayView tag;
-    QByteArrayView text;     // TABs NOT yet replaced; see textHasTab
-    bool textHasTab = false; // text holds a TAB that the store turns into two spaces
-                             // (never set for a separator, which is kept as printed)
-    int pidNumber = 0;       // pid read as a decimal integer, 0 when not a number
-    bool hasPid = true;      // false: the line printed no pid, there is nothing to look up
+    QByteArrayView text;           // TABs NOT yet replaced; see textHasTab
+    bool textHasTab = false;       // text holds a TAB that the store turns into two spaces
+                                   // (never set for a separator, which is kept as printed)
+    int pidNumber = 0;             // pid read as a decimal integer, 0 when not a number
+    bool hasPid = true;            // false: the line printed no pid, there is nothing to look up
     char timeBuffer[80];
 };
 

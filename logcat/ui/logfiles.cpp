@@ -41,13 +41,11 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
     : QObject(parent), m_store(store), m_table(table), m_host(host), m_loader(new TLogFileLoader(store, this))
 {
     Q_ASSERT(store && table && host);
-    actLoadTableView =
-        CreateCommand(this, "actLoadTableView", QStringLiteral("열기"),
-                      QStringLiteral("Logcat 데이터를 로드합니다."), "load", QKeySequence::Open);
+    actLoadTableView = CreateCommand(this, "actLoadTableView", QStringLiteral("열기"),
+                                     QStringLiteral("Logcat 데이터를 로드합니다."), "load", QKeySequence::Open);
     connect(actLoadTableView, &QAction::triggered, this, &TLogFiles::actLoadTableViewExecute);
-    actSaveTableView =
-        CreateCommand(this, "actSaveTableView", QStringLiteral("저장"),
-                      QStringLiteral("데이터를 파일로 저장합니다."), "save", QKeySequence::Save);
+    actSaveTableView = CreateCommand(this, "actSaveTableView", QStringLiteral("저장"),
+                                     QStringLiteral("데이터를 파일로 저장합니다."), "save", QKeySequence::Save);
     connect(actSaveTableView, &QAction::triggered, this, &TLogFiles::actSaveTableViewExecute);
 
     m_runDialog = [](QFileDialog& dialog) {

@@ -120,16 +120,13 @@ void FillByReader(TRecordStore& store, const QByteArray& bytes, qsizetype step =
 QString Difference(const TRecordStore& expected, const TRecordStore& actual)
 {
     if (expected.RecordCount() != actual.RecordCount())
-        return QStringLiteral("%1 records, expected %2")
-            .arg(actual.RecordCount())
-            .arg(expected.RecordCount());
+        return QStringLiteral("%1 records, expected %2").arg(actual.RecordCount()).arg(expected.RecordCount());
     for (qsizetype r = 0; r < expected.RecordCount(); ++r) {
         const TRecordIndex index{quint32(r)};
         const TLogRecord a = expected.Record(index);
         const TLogRecord b = actual.Record(index);
-        if (a.recid != b.recid || a.time != b.time || a.level != b.level || a.pid != b.pid ||
-            a.tag != b.tag || a.text != b.text || a.app != b.app ||
-            expected.IsCrashStart(index) != actual.IsCrashStart(index))
+        if (a.recid != b.recid || a.time != b.time || a.level != b.level || a.pid != b.pid || a.tag != b.tag ||
+            a.text != b.text || a.app != b.app || expected.IsCrashStart(index) != actual.IsCrashStart(index))
             return QStringLiteral("record %1: [%2|%3|%4|%5|%6], expected [%7|%8|%9|%10|%11]")
                 .arg(r)
                 .arg(b.time, b.level, b.pid, b.tag, b.text, a.time, a.level, a.pid, a.tag)
@@ -236,25 +233,21 @@ void TstLogFile::timeFilesReadAsBefore_data()
     QTest::newRow("blank lines") << QByteArray(line + "a\r\n\r\n  \n\t" + line + "b\n") << 2;
     QTest::newRow("trailing blanks trimmed") << QByteArray(line + "x y \t \r\n") << 1;
     QTest::newRow("last line without end") << QByteArray(line + "a\n" + line + "last") << 2;
-    QTest::newRow("Korean, TAB, odd pid")
-        << QByteArray("01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
-                      "01-15 13:45:08.002 W/T( x1): pid not a number\r\n"
-                      "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n")
-        << 3;
+    QTest::newRow("Korean, TAB, odd pid") << QByteArray("01-15 13:45:07.200 E/태그 이름( 1234): 오류\tcode  \n"
+                                                       "01-15 13:45:08.002 W/T( x1): pid not a number\r\n"
+                                                       "01-15 13:45:08.001 I/chatty  ( 99):  leading spaces kept\r\n")
+                                          << 3;
     QTest::newRow("separators, a line without time, lines that fit nothing")
-        << QByteArray("--------- beginning of main\r\n" + line +
-                      "one\r\n--------- beginning of system\r\n"
-                      "D/NoTime(  7): brief\r\nnot a log line at all\r\n" +
-                      line + "two\r\n" + line + "three\r\n" + line + "four\r\n")
+        << QByteArray("--------- beginning of main\r\n" + line + "one\r\n--------- beginning of system\r\n"
+                      "D/NoTime(  7): brief\r\nnot a log line at all\r\n" + line + "two\r\n" + line +
+                      "three\r\n" + line + "four\r\n")
         << 8;
-    QTest::newRow("crash starts") << QByteArray(
-                                         "01-15 13:45:07.123 E/AndroidRuntime( 4321): FATAL EXCEPTION: main\n"
-                                         "01-15 13:45:07.124 E/AndroidRuntime( 4321): java.lang.Error\n"
-                                         "01-15 13:45:07.125 I/ActivityManager(  612): ANR in com.example\n")
+    QTest::newRow("crash starts") << QByteArray("01-15 13:45:07.123 E/AndroidRuntime( 4321): FATAL EXCEPTION: main\n"
+                                                "01-15 13:45:07.124 E/AndroidRuntime( 4321): java.lang.Error\n"
+                                                "01-15 13:45:07.125 I/ActivityManager(  612): ANR in com.example\n")
                                   << 3;
     QTest::newRow("cli sample") << fixture(QStringLiteral("TESSAVIEW_TESTDATA"), "cli_sample.log") << 6;
-    QTest::newRow("fake device's log")
-        << fixture(QStringLiteral("TESSAVIEW_FAKEDEVICE"), "sample_logcat.txt") << 41;
+    QTest::newRow("fake device's log") << fixture(QStringLiteral("TESSAVIEW_FAKEDEVICE"), "sample_logcat.txt") << 41;
     QTest::newRow("many lines") << QByteArray(ManyLines(3000) + "no line end") << 3001;
     QTest::newRow("empty file") << QByteArray() << 0;
 }
@@ -344,8 +337,8 @@ void TstLogFile::writerLines_data()
     QTest::newRow("message that reads like a separator, later: fields kept")
         << QList<QByteArray>{"01-15 13:45:07.123 I/T(1): x", "01-15 13:45:07.124 I/T(1): --------- y"}
         << QByteArray("01-15 13:45:07.123 I/T(1): x\r\n01-15 13:45:07.124 I/T(1): --------- y\r\n");
-    QTest::newRow("no time: leading space")
-        << QList<QByteArray>{"W/Tag( 12): no time"} << QByteArray(" W/Tag(12): no time\r\n");
+    QTest::newRow("no time: leading space") << QList<QByteArray>{"W/Tag( 12): no time"}
+                                            << QByteArray(" W/Tag(12): no time\r\n");
     QTest::newRow("first row not quite a separator")
         << QList<QByteArray>{"---------x"} << QByteArray(" /(): ---------x\r\n");
     QTest::newRow("Korean") << QList<QByteArray>{"01-15 13:45:07.123 I/태그( 7): 안녕하세요"}
@@ -432,8 +425,7 @@ void TstLogFile::failedSaveKeepsOriginal()
     QCOMPARE(error, QStringLiteral("No space left on device"));
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     // Nothing of the attempt stays beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("device.log")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("device.log")});
 }
 
 void TstLogFile::fullDisk()
@@ -442,9 +434,8 @@ void TstLogFile::fullDisk()
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"),
-                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
         QSKIP("cannot mount a tmpfs here; the failing device covers the write error");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
 
@@ -459,8 +450,7 @@ void TstLogFile::fullDisk()
         path, [&](QIODevice& out, QString& why) { return WriteLogRows(store, rows, out, why); }, error));
     QVERIFY2(!error.isEmpty(), "the system's message");
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
-    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("device.log")});
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("device.log")});
 }
 
 void TstLogFile::saveTargets()
@@ -526,8 +516,7 @@ void TstLogFile::saveErrors()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     QVERIFY(WriteAll(dir.filePath(QStringLiteral("readonly.log")), "keep\r\n"));
     QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("readonly.log")), QFile::ReadOwner));
-    QVERIFY(
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
     const auto unlock = qScopeGuard([&] {
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -562,8 +551,7 @@ void TstLogFile::loaderLoadsWholeFile()
     QCOMPARE(store.RecordCount(), count + 1);
     QCOMPARE(store.RecId(TRecordIndex{0}), quint32(1));
     QCOMPARE(store.Field(TRecordIndex{0}, LogField::Text), QStringLiteral("line 0"));
-    QCOMPARE(store.Field(TRecordIndex{quint32(count - 1)}, LogField::Text),
-             QStringLiteral("line %1").arg(count - 1));
+    QCOMPARE(store.Field(TRecordIndex{quint32(count - 1)}, LogField::Text), QStringLiteral("line %1").arg(count - 1));
     QCOMPARE(store.Field(TRecordIndex{quint32(count)}, LogField::Time), QStringLiteral("no line"));
     QCOMPARE(progress.last().at(0).toInt(), 100);
     QCOMPARE(loader.Percent(), 100);
@@ -591,8 +579,7 @@ void TstLogFile::loaderCancelKeepsPrefix()
     QVERIFY(kept > 0);
     QVERIFY(kept < count);
     // The records kept are the file's first lines, in order.
-    QCOMPARE(store.Field(TRecordIndex{quint32(kept - 1)}, LogField::Text),
-             QStringLiteral("line %1").arg(kept - 1));
+    QCOMPARE(store.Field(TRecordIndex{quint32(kept - 1)}, LogField::Text), QStringLiteral("line %1").arg(kept - 1));
     // Nothing arrives after the cancel.
     QTest::qWait(0);
     QCoreApplication::processEvents();

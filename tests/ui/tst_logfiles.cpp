@@ -11,9 +11,9 @@
 #include "logcat/ui/logtablehost.h"
 #include "logcat/ui/logtablemodel.h"
 #include "logcat/ui/logtableview.h"
-#include "mainformfixture.h"
 #include "shell/command.h"
 #include "shell/errorreport.h"
+#include "mainformfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +25,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QScopeGuard>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,10 +57,7 @@ public:
     void StopCaptureForLoad() override { ++stops; }
     void DropAppList() override { ++drops; }
     QWidget* DialogParent() override { return &window; }
-    void ShowAlert(const QString& caption, const QString& text) override
-    {
-        alerts << caption + QLatin1Char('|') + text;
-    }
+    void ShowAlert(const QString& caption, const QString& text) override { alerts << caption + QLatin1Char('|') + text; }
     QSize FileDialogSize() const override { return dialogSize; }
     void SetFileDialogSize(QSize size) override { dialogSize = size; }
 
@@ -228,8 +225,8 @@ void TstLogFiles::Fill(const QList<QByteArray>& lines)
 
 void TstLogFiles::saveWritesShownRowsInOrder()
 {
-    Fill({"--------- beginning of main", "01-15 10:00:00.001 I/Zeta(  1): z",
-          "01-15 10:00:00.002 E/Alpha(  2): a", "01-15 10:00:00.003 D/Mid( 3): m"});
+    Fill({"--------- beginning of main", "01-15 10:00:00.001 I/Zeta(  1): z", "01-15 10:00:00.002 E/Alpha(  2): a",
+          "01-15 10:00:00.003 D/Mid( 3): m"});
     m_table->SetSort({LogField::Tag, true});
     const QString path = m_dir->filePath(QStringLiteral("saved.log"));
     QSignalSpy ended(m_files.get(), &TLogFiles::SaveEnded);
@@ -250,8 +247,9 @@ void TstLogFiles::saveWritesShownRowsInOrder()
                                        "01-15 10:00:00.003 D/Mid(3): m\r\n"
                                        "01-15 10:00:00.002 E/Alpha(2): a\r\n"
                                        "--------- beginning of main\r\n"));
-    QCOMPARE(m_host->alerts, QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
-                                         QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
+    QCOMPARE(m_host->alerts,
+             QStringList{QStringLiteral("데이터 저장|") + QDir::toNativeSeparators(path) +
+                         QStringLiteral(" 데이터 저장이 완료 되었습니다.")});
     QVERIFY(m_table->View()->updatesEnabled());
     QCOMPARE(m_files->LastFile(), path);
 
@@ -305,9 +303,8 @@ void TstLogFiles::saveFailsOnFullDisk()
 {
     const QString mountPoint = m_dir->filePath(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(mountPoint));
-    if (QProcess::execute(QStringLiteral("mount"),
-                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) != 0)
         QSKIP("cannot mount a tmpfs here; the core test's failing device covers the write error");
     const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
     const QString path = mountPoint + QStringLiteral("/device.log");
@@ -327,8 +324,7 @@ void TstLogFiles::saveFailsOnFullDisk()
     }
     QCOMPARE(ended.first().at(0).toBool(), false);
     QCOMPARE(errors.messages.size(), 1);
-    QVERIFY2(errors.messages.first().startsWith(QDir::toNativeSeparators(path)),
-             qPrintable(errors.messages.first()));
+    QVERIFY2(errors.messages.first().startsWith(QDir::toNativeSeparators(path)), qPrintable(errors.messages.first()));
     QVERIFY(m_host->alerts.isEmpty());
     QCOMPARE(ReadAll(path), QByteArray("the original\r\n"));
     QVERIFY(m_table->View()->updatesEnabled());
