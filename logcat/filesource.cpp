@@ -44,6 +44,10 @@ std::shared_ptr<TFileSource> TFileSource::Open(const QString& path, QString& err
     return nullptr;
 #else
     const QByteArray name = QFile::encodeName(path);
+    // Not opened when it is no regular file: opening a pipe waits for a writer.
+    struct stat st;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return nullptr;
     int fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -52,7 +56,6 @@ std::shared_ptr<TFileSource> TFileSource::Open(const QString& path, QString& err
         error = qt_error_string(errno);
         return nullptr;
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return nullptr;
