@@ -77,6 +77,8 @@ private Q_SLOTS:
     void loaderOpenErrors_data();
     void loaderOpenErrors();
     void loaderReadErrorKeepsWhatWasRead();
+    void readerGivesFilePlaces_data() { timeFilesReadAsBefore_data(); }
+    void readerGivesFilePlaces();
     void loaderReadsInPlace_data();
     void loaderReadsInPlace();
     void fileChangedUnderTheStore_data();
@@ -629,6 +631,33 @@ void TstLogFile::loaderReadErrorKeepsWhatWasRead()
     QCOMPARE(store.RecordCount(), 2);
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Tag), QStringLiteral("Last"));
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("two, cut short"));
+}
+
+// Fed with where its bytes are, the reader gives each record that is the
+// file's own bytes its place, however the chunks fall; the others none.
+void TstLogFile::readerGivesFilePlaces()
+{
+    QFETCH(QByteArray, bytes);
+    for (const qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(64), qMax<qsizetype>(1, bytes.size())}) {
+        TLogReader reader;
+        TRecordBatch batch;
+        for (qsizetype pos = 0; pos < bytes.size(); pos += step)
+            reader.Feed(QByteArrayView(bytes).sliced(pos, qMin(step, bytes.size() - pos)), batch, pos);
+        reader.Finish(batch);
+        qsizetype placed = 0;
+        for (qsizetype i = 0; i < batch.Count(); ++i) {
+            const qint64 at = batch.Offset(i);
+            if (at < 0)
+                continue;
+            ++placed;
+            QCOMPARE(bytes.mid(at, batch.Record(i).size()), batch.Record(i).toByteArray());
+        }
+        // Only lines with a CR inside ("a\rb") are rewritten in these logs.
+        qsizetype rewritten = 0;
+        for (const QByteArray& line : bytes.split('\n'))
+            rewritten += line.trimmed().contains('\r') ? 1 : 0;
+        QCOMPARE(placed, batch.Count() - rewritten);
+    }
 }
 
 // An ordinary log keeps no copy of its text: the records are read back from
