@@ -414,6 +414,11 @@ struct TRecordStore::Impl
 
     void ClearRecords()
     {
+        // No record reads the opened file any more: its descriptor goes with them.
+        if (file) {
+            file->SetStaleHandler({});
+            file.reset();
+        }
         count = 0;
         textBytes = 0;
         visible.clear();

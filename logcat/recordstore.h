@@ -189,7 +189,8 @@ public:
     // (TRecordBatch::Offset): their records are read in place, the store keeps
     // where each record's time and text are in it, never a copy. Records the
     // reader rewrote (a TAB the store widens) are copied beside them. Set after
-    // CreateFieldList, which forgets it. FileChanged tells when the file
+    // CreateFieldList, which forgets it, as RemoveAll does (and the file is
+    // closed once no block reads it). FileChanged tells when the file
     // changes under the store. Main thread.
     void SetFileSource(std::shared_ptr<TFileSource> source);
     const std::shared_ptr<TFileSource>& FileSource() const;

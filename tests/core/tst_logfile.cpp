@@ -638,7 +638,8 @@ void TstLogFile::loaderReadErrorKeepsWhatWasRead()
 void TstLogFile::readerGivesFilePlaces()
 {
     QFETCH(QByteArray, bytes);
-    for (const qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(64), qMax<qsizetype>(1, bytes.size())}) {
+    const qsizetype whole = qMax<qsizetype>(1, bytes.size());
+    for (const qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(64), whole}) {
         TLogReader reader;
         TRecordBatch batch;
         for (qsizetype pos = 0; pos < bytes.size(); pos += step)
@@ -832,6 +833,11 @@ void TstLogFile::captureAfterTheFile()
     QCOMPARE(loaded.RecordCount(), 3000 + 1 + 500 - 6 + 1);
     QVERIFY2(Difference(expected, loaded).isEmpty(), qPrintable(Difference(expected, loaded)));
     QCOMPARE(Written(loaded), Written(expected));
+
+    // Emptied, the table holds the file no longer.
+    QVERIFY(loaded.FileSource());
+    loaded.RemoveAll();
+    QVERIFY(!loaded.FileSource());
 }
 
 BLOCK_LAYOUTS_MAIN(TstLogFile, QCoreApplication)
