@@ -1,7 +1,7 @@
 #pragma once
 
-// The benchmarks' input: `logcat -v time` text made in memory, the same for
-// every benchmark and every run.
+// The benchmarks' input: `logcat -v time` (or `-v threadtime`) text made in
+// memory, the same for every benchmark and every run.
 
 #include <QString>
 #include <QStringList>
@@ -51,7 +51,8 @@ public:
         return lines;
     }
 
-    std::string Generate(qsizetype lines)
+    // The next `lines` lines; the clock goes on from the lines made before.
+    std::string Generate(qsizetype lines, bool threadTime = false)
     {
         static const char* const words[] = {
             "start",      "proc",          "activity", "display",  "window",  "focus",     "changed",
@@ -63,7 +64,9 @@ public:
                                              "네트워크", "연결", "화면",       "전환",   "요청",   "응답"};
         std::string out;
         out.reserve(size_t(lines) * 170);
-        int ms = 7123, sec = 45 * 60, hour = 13;
+        int& ms = m_ms;
+        int& sec = m_sec;
+        int& hour = m_hour;
         char head[128];
         for (qsizetype i = 0; i < lines; ++i) {
             ms += int(Next(4));
@@ -78,8 +81,13 @@ public:
             const char level = l < 10 ? 'V' : l < 50 ? 'D' : l < 80 ? 'I' : l < 92 ? 'W' : l < 99 ? 'E' : 'F';
             const size_t p = size_t(Next(m_pids.size()));
             const std::string& tag = m_tags[size_t(Next(m_tags.size()))];
-            const int n = std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %c/%s(%5d): ", hour,
-                                        sec / 60, ms / 1000, ms % 1000, level, tag.c_str(), m_pids[p]);
+            const int n =
+                threadTime
+                    ? std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %5d %5d %c %-8s: ", hour,
+                                    sec / 60, ms / 1000, ms % 1000, m_pids[p], m_pids[p] + int(p % 7), level,
+                                    tag.c_str())
+                    : std::snprintf(head, sizeof head, "01-15 %02d:%02d:%02d.%03d %c/%s(%5d): ", hour,
+                                    sec / 60, ms / 1000, ms % 1000, level, tag.c_str(), m_pids[p]);
             out.append(head, size_t(n));
 
             const quint64 kind = Next(1000);
@@ -100,7 +108,7 @@ public:
                 if (kind % 97 == 0)
                     out += "\tcol2\tcol3";
             }
-            out += "\r\n";
+            out += threadTime ? "\n" : "\r\n";
         }
         return out;
     }
@@ -119,6 +127,9 @@ private:
     }
 
     std::mt19937_64 m_random;
+    int m_ms = 7123;
+    int m_sec = 45 * 60;
+    int m_hour = 13;
     std::vector<std::string> m_tags;
     std::vector<int> m_pids;
     std::vector<std::string> m_apps;

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
+#include "logcat/filesource.h"
 #include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/logreader.h"
@@ -53,9 +54,21 @@ public:
         m_batch.Reserve(BatchLines + 4096);
     }
 
+    // Reads the records of a regular file in place, as the window does: the
+    // store keeps where they are in `source` (the same file, as fed).
+    void ReadInPlace(std::shared_ptr<TFileSource> source)
+    {
+        m_store.SetFileSource(std::move(source));
+        m_inPlace = true;
+    }
+
     void Feed(QByteArrayView block)
     {
-        m_reader.Feed(block, m_batch);
+        if (m_inPlace)
+            m_reader.Feed(block, m_batch, m_offset);
+        else
+            m_reader.Feed(block, m_batch);
+        m_offset += block.size();
         if (m_batch.Count() >= BatchLines)
             Flush();
     }
@@ -130,6 +143,8 @@ private:
     TRecordBatch m_batch;
     bool m_crashes = false;
     bool m_stats = false;
+    bool m_inPlace = false;
+    qint64 m_offset = 0;
     QByteArray m_groupPid;
     int m_groupLeft = 0;
 };
@@ -168,6 +183,14 @@ int RunParse(const TParseOptions& options, const std::string& path)
 
     TOutput out(stdout);
     TParseCommand command(options, out);
+    // Records kept for the end (a sort, the memory figure) are read back from
+    // the file rather than held, as in the window.
+    if (!useStdin && (options.stats || options.sort.column)) {
+        QString ignored;
+        if (std::shared_ptr<TFileSource> source =
+                TFileSource::Open(QString::fromLocal8Bit(path.c_str()), ignored))
+            command.ReadInPlace(std::move(source));
+    }
     std::vector<char> block(ReadBlock);
     int status = 0;
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include "base/handoverthread.h"
 #include "base/workerthreads.h"
+#include "logcat/filesource.h"
 #include "logcat/logfile.h"
 #include "logcat/logreader.h"
 #include "logcat/recordstore.h"
@@ -24,6 +25,11 @@ public:
         : m_loader(loader), m_file(std::move(file)), m_credits(credits)
     {
     }
+    // Reads an opened file in place: the records keep where they are in it.
+    TLogFileReadThread(TLogFileLoader* loader, std::shared_ptr<TFileSource> source, int credits)
+        : m_loader(loader), m_source(std::move(source)), m_credits(credits)
+    {
+    }
     ~TLogFileReadThread() override { DetachAndWait(); }
 
     // Main thread: the loader has appended one block.
@@ -38,6 +44,10 @@ protected:
         TLogFileDecoder decoder;
         TLogReader reader;
         qint64 offset = 0;
+        if (m_source) {
+            ReadInPlace(block, reader);
+            return;
+        }
         for (;;) {
             if (isInterruptionRequested())
                 return;
@@ -64,6 +74,32 @@ protected:
     }
 
 private:
+    // The file as it was opened, up to its size then: the store reads the
+    // records' bytes from it later, and a file that changes meanwhile ends
+    // the load (the store tells of the change).
+    void ReadInPlace(QByteArray& block, TLogReader& reader)
+    {
+        const qint64 size = m_source->Size();
+        qint64 offset = 0;
+        while (offset < size) {
+            if (isInterruptionRequested())
+                return;
+            const qsizetype n = qsizetype(qMin<qint64>(block.size(), size - offset));
+            if (!m_source->Read(offset, block.data(), n))
+                break;
+            TRecordBatch records;
+            records.Reserve(n / 96 + 64, 96);
+            reader.Feed(QByteArrayView(block.constData(), n), records, offset);
+            offset += n;
+            if (!Deliver(records, offset))
+                return;
+        }
+        TRecordBatch last;
+        reader.Finish(last);
+        if (!last.IsEmpty())
+            Deliver(last, offset);
+    }
+
     bool Deliver(TRecordBatch& records, qint64 offset)
     {
         while (!m_credits.tryAcquire(1, 50)) {
@@ -76,6 +112,7 @@ private:
 
     TLogFileLoader* m_loader;
     std::unique_ptr<QIODevice> m_file;
+    std::shared_ptr<TFileSource> m_source;
     QSemaphore m_credits;
     QString m_error;
 };
@@ -100,6 +137,15 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
         error = qt_error_string(EISDIR);
         return false;
     }
+    if (std::shared_ptr<TFileSource> source = TFileSource::Open(path, error)) {
+        m_path = path;
+        const qint64 size = source->Size();
+        StartReading(size, nullptr, std::move(source));
+        return true;
+    }
+    if (!error.isEmpty())
+        return false;
+    // No regular file (a pipe, a device): read through, the text copied.
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         error = file->errorString();
         return false;
@@ -112,7 +158,14 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
 void TLogFileLoader::Start(std::unique_ptr<QIODevice> device)
 {
     Cancel();
-    m_totalBytes = device->isSequential() ? 0 : device->size();
+    const qint64 size = device->isSequential() ? 0 : device->size();
+    StartReading(size, std::move(device), nullptr);
+}
+
+void TLogFileLoader::StartReading(qint64 size, std::unique_ptr<QIODevice> device,
+                                  std::shared_ptr<TFileSource> source)
+{
+    m_totalBytes = size;
     m_bytesLoaded = 0;
     m_readError.clear();
     m_readDone = false;
@@ -120,9 +173,11 @@ void TLogFileLoader::Start(std::unique_ptr<QIODevice> device)
     m_lastPercent = -2;
     ++m_generation;
     m_store->CreateFieldList();
+    m_store->SetFileSource(source);
     m_storeGeneration = m_store->Generation();
 
-    auto* thread = new TLogFileReadThread(this, std::move(device), BlocksInFlight);
+    auto* thread = source ? new TLogFileReadThread(this, std::move(source), BlocksInFlight)
+                          : new TLogFileReadThread(this, std::move(device), BlocksInFlight);
     m_thread = thread;
     m_threads->Start(thread, [this, thread] {
         if (thread != m_thread)

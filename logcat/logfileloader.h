@@ -11,6 +11,7 @@
 #include <memory>
 
 class QIODevice;
+class TFileSource;
 class TLogFileReadThread;
 class TRecordStore;
 class TWorkerThreads;
@@ -28,8 +29,10 @@ enum class LoadOutcome
 // whatever `logcat -v` format the file is in (TLogReader, the format detected
 // from the first record lines), and this object appends them through the
 // store (AppendRecords) on the main thread, in slices of at most SliceMs each
-// with the event loop running in between. A few blocks are in flight at most, so memory
-// beyond the store stays bounded however large the file is.
+// with the event loop running in between. A regular file is read in place:
+// the loader holds it open (TFileSource), reads it up to the size it had when
+// opened, and the store keeps where each record is in it instead of its text. A few blocks are in flight at
+// most, so memory beyond the store stays bounded however large the file is.
 //
 // Main thread only. The store is not owned and must outlive this object.
 // Destroying it cancels a running load, and so does anyone else recreating
@@ -84,6 +87,7 @@ private:
         qint64 endOffset = 0;
     };
 
+    void StartReading(qint64 size, std::unique_ptr<QIODevice> device, std::shared_ptr<TFileSource> source);
     void ScheduleSlice();
     void AppendSlice();
     void ReadEnded();

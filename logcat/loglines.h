@@ -44,7 +44,9 @@ private:
 
 // A batch of records read from a log file (TLogReader): the bytes of each
 // record, one line or, in the long format, several joined by LF, with the
-// format to parse it by. Same threading as TLogLines.
+// format to parse it by and, when the record's bytes are exactly the file's
+// (not rewritten by the reader), where they start in the file (-1 otherwise).
+// Same threading as TLogLines.
 class TRecordBatch
 {
 public:
@@ -52,24 +54,34 @@ public:
     {
         m_lines.Reserve(records, bytesPerRecord);
         m_formats.reserve(size_t(records));
+        m_offsets.reserve(size_t(records));
     }
     void Clear()
     {
         m_lines.Clear();
         m_formats.clear();
+        m_offsets.clear();
+        m_inFile = false;
     }
-    void Append(QByteArrayView record, LogFormat format)
+    void Append(QByteArrayView record, LogFormat format, qint64 fileOffset = -1)
     {
         m_lines.Append(record);
         m_formats.push_back(format);
+        m_offsets.push_back(fileOffset);
+        m_inFile = m_inFile || fileOffset >= 0;
     }
 
     qsizetype Count() const { return m_lines.Count(); }
     bool IsEmpty() const { return m_lines.IsEmpty(); }
     QByteArrayView Record(qsizetype i) const { return m_lines.Line(i); }
     LogFormat Format(qsizetype i) const { return m_formats[size_t(i)]; }
+    qint64 Offset(qsizetype i) const { return m_offsets[size_t(i)]; }
+    // Whether any record has its place in the file.
+    bool InFile() const { return m_inFile; }
 
 private:
     TLogLines m_lines;
     std::vector<LogFormat> m_formats;
+    std::vector<qint64> m_offsets;
+    bool m_inFile = false;
 };

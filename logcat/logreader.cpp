@@ -64,6 +64,19 @@ TLogReader::TLogReader(LogFormat format) : m_wanted(format)
 
 void TLogReader::Feed(QByteArrayView chunk, TRecordBatch& out)
 {
+    m_tracking = false;
+    FeedAt(chunk, out, -1);
+}
+
+void TLogReader::Feed(QByteArrayView chunk, TRecordBatch& out, qint64 fileOffset)
+{
+    m_tracking = fileOffset >= 0;
+    FeedAt(chunk, out, fileOffset);
+}
+
+void TLogReader::FeedAt(QByteArrayView chunk, TRecordBatch& out, qint64 fileOffset)
+{
+    const char* const start = chunk.data();
     const auto take = [this, &out](QByteArrayView line) { TakeLine(line, out); };
     if (m_bomMatched >= 0) {
         while (m_bomMatched < 3 && !chunk.isEmpty() && chunk[0] == Bom[m_bomMatched]) {
@@ -76,7 +89,14 @@ void TLogReader::Feed(QByteArrayView chunk, TRecordBatch& out)
             m_cutter.Feed(Bom.first(m_bomMatched), take); // its start only: text, not a mark
         m_bomMatched = -1;
     }
+    m_chunkData = chunk.data();
+    m_chunkSize = chunk.size();
+    m_chunkOffset = fileOffset + (chunk.data() - start);
     m_cutter.Feed(chunk, take);
+    if (const qsizetype lf = chunk.lastIndexOf('\n'); lf >= 0)
+        m_pendingStart = m_chunkOffset + lf + 1;
+    m_chunkData = nullptr;
+    m_chunkSize = 0;
 }
 
 void TLogReader::Finish(TRecordBatch& out)
@@ -92,6 +112,17 @@ void TLogReader::Finish(TRecordBatch& out)
 
 void TLogReader::TakeLine(QByteArrayView line, TRecordBatch& out)
 {
+    qint64 offset = -1;
+    if (m_tracking) {
+        // A line inside the chunk is where it lies; the line carried over
+        // began where the chunk before ended its last line.
+        if (line.data() >= m_chunkData && line.data() < m_chunkData + m_chunkSize)
+            offset = m_chunkOffset + (line.data() - m_chunkData);
+        else
+            offset = m_pendingStart;
+    }
+    // Trailing codes go anyway: a CR LF line end costs no copy.
+    line = TrimRight(line);
     if (std::memchr(line.data(), '\r', size_t(line.size()))) {
         // A CR that ends no line is dropped, as the loader always did.
         m_withoutCr.resize(0);
@@ -99,14 +130,15 @@ void TLogReader::TakeLine(QByteArrayView line, TRecordBatch& out)
             if (c != '\r')
                 m_withoutCr.append(c);
         }
-        line = m_withoutCr;
+        line = TrimRight(QByteArrayView(m_withoutCr));
+        offset = -1;
     }
-    line = TrimRight(line);
     if (m_decided) {
-        Process(line, out);
+        Process(line, offset, out);
         return;
     }
     m_held.Append(line);
+    m_heldOffsets.push_back(offset);
     if (IsRecordLine(line))
         ++m_heldRecordLines;
     if (m_heldRecordLines >= SampleRecordLines || m_held.Count() >= SampleLinesAtMost)
@@ -126,8 +158,9 @@ void TLogReader::Decide(TRecordBatch& out)
         m_format = Detect(sample);
     }
     for (qsizetype i = 0; i < m_held.Count(); ++i)
-        Process(m_held.Line(i), out);
+        Process(m_held.Line(i), m_heldOffsets[size_t(i)], out);
     m_held = TLogLines();
+    m_heldOffsets = std::vector<qint64>();
 }
 
 LogFormat TLogReader::Detect(const TLogLines& lines)
@@ -173,12 +206,16 @@ LogFormat TLogReader::Detect(const TLogLines& lines)
     return fitting * 2 >= records ? Candidates[best] : LogFormat::Raw;
 }
 
-void TLogReader::Process(QByteArrayView line, TRecordBatch& out)
+void TLogReader::Process(QByteArrayView line, qint64 offset, TRecordBatch& out)
 {
-    if (m_colored)
-        line = WithoutColour(line);
+    if (m_colored) {
+        const QByteArrayView plain = WithoutColour(line);
+        if (plain.data() != line.data())
+            offset = -1;
+        line = plain;
+    }
     if (m_format != LogFormat::Bugreport) {
-        ProcessIn(m_format, line, out);
+        ProcessIn(m_format, line, offset, out);
         return;
     }
     if (line.startsWith(SectionStart)) {
@@ -187,19 +224,19 @@ void TLogReader::Process(QByteArrayView line, TRecordBatch& out)
         FlushLong(out);
         m_section = SectionFormat(line);
         if (m_section != LogFormat::Auto)
-            out.Append(line, LogFormat::Raw);
+            out.Append(line, LogFormat::Raw, offset);
         return;
     }
     // Older reports close a log section with "[logcat: 0.1s elapsed]".
     if (m_section != LogFormat::Auto && !(line.startsWith("[logcat:") && line.endsWith("elapsed]")))
-        ProcessIn(m_section, line, out);
+        ProcessIn(m_section, line, offset, out);
 }
 
-void TLogReader::ProcessIn(LogFormat format, QByteArrayView line, TRecordBatch& out)
+void TLogReader::ProcessIn(LogFormat format, QByteArrayView line, qint64 offset, TRecordBatch& out)
 {
     if (format != LogFormat::Long) {
         if (!line.isEmpty())
-            out.Append(line, format);
+            out.Append(line, format, offset);
         return;
     }
     if (LineFitsFormat(LogFormat::Long, line)) {
@@ -213,7 +250,7 @@ void TLogReader::ProcessIn(LogFormat format, QByteArrayView line, TRecordBatch& 
     // logcat's own separators stand between records, after the blank line.
     if (line.startsWith(SeparatorStart) && (!m_longPending || m_longLastBlank)) {
         FlushLong(out);
-        out.Append(line, LogFormat::Raw);
+        out.Append(line, LogFormat::Raw, offset);
         return;
     }
     if (m_longPending) {
@@ -226,7 +263,7 @@ void TLogReader::ProcessIn(LogFormat format, QByteArrayView line, TRecordBatch& 
         FlushLong(out);
     }
     if (!line.isEmpty())
-        out.Append(line, LogFormat::Raw);
+        out.Append(line, LogFormat::Raw, offset);
 }
 
 void TLogReader::FlushLong(TRecordBatch& out)

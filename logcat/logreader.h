@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <vector>
+
 // Reads a log file's bytes into records, in whatever form `adb logcat -v`
 // wrote it (every format, with its modifiers), or a bugreport text, whose log
 // sections it takes and whose other text it leaves out.
@@ -32,6 +34,12 @@ public:
     // Appends the complete records of `chunk` to `out`. O(chunk size), no
     // allocation per line.
     void Feed(QByteArrayView chunk, TRecordBatch& out);
+    // The same for the file's bytes from `fileOffset` on, which must follow
+    // the bytes fed before (the first chunk at 0): each record that is the
+    // file's own bytes gets its place in the file (TRecordBatch::Offset);
+    // one the reader rewrote (a CR inside the line, colour codes removed, a
+    // long record's lines joined) gets none.
+    void Feed(QByteArrayView chunk, TRecordBatch& out, qint64 fileOffset);
     // Appends what is still held back: a last line without its line end, a
     // last long record, lines read before the format was decided.
     void Finish(TRecordBatch& out);
@@ -49,10 +57,11 @@ public:
     static LogFormat Detect(const TLogLines& lines);
 
 private:
+    void FeedAt(QByteArrayView chunk, TRecordBatch& out, qint64 fileOffset);
     void TakeLine(QByteArrayView line, TRecordBatch& out);
     void Decide(TRecordBatch& out);
-    void Process(QByteArrayView line, TRecordBatch& out);
-    void ProcessIn(LogFormat format, QByteArrayView line, TRecordBatch& out);
+    void Process(QByteArrayView line, qint64 offset, TRecordBatch& out);
+    void ProcessIn(LogFormat format, QByteArrayView line, qint64 offset, TRecordBatch& out);
     void FlushLong(TRecordBatch& out);
     QByteArrayView WithoutColour(QByteArrayView line);
 
@@ -63,7 +72,16 @@ private:
     bool m_decided = false;
     bool m_colored = false;
 
+    // Where the lines come from in the file, while it is known: the chunk
+    // being cut, and where the line carried over from the chunk before began.
+    bool m_tracking = false;
+    const char* m_chunkData = nullptr;
+    qsizetype m_chunkSize = 0;
+    qint64 m_chunkOffset = 0;
+    qint64 m_pendingStart = 0;
+
     TLogLines m_held; // lines read before the decision
+    std::vector<qint64> m_heldOffsets;
     int m_heldRecordLines = 0;
 
     LogFormat m_section = LogFormat::Auto; // a bugreport's current log section, Auto outside one

@@ -35,6 +35,13 @@ constexpr quint32 OffsetMask = (1u << OffsetBits) - 1;
 constexpr int TimeShift = OffsetBits;
 constexpr quint32 TimeMask = 0x7F;
 constexpr quint32 CrashStartBit = 1u << 31;
+// The record is read in place from a file, where its text does not follow
+// its time: `textLength` holds the text's length (20 bits) and the bytes
+// between the time and the text (12 bits).
+constexpr quint32 GapBit = 1u << 30;
+constexpr int GapShift = 20;
+constexpr quint32 GapTextMask = (1u << GapShift) - 1;
+constexpr qsizetype MaxGap = (qsizetype(1) << (32 - GapShift)) - 1;
 static_assert(TTextBlocks::MaxBlockSize <= qsizetype(1) << OffsetBits);
 
 constexpr qsizetype MaxTextBytes = qsizetype(std::numeric_limits<quint32>::max()) - 512;
@@ -50,6 +57,11 @@ struct Slot
     quint32 Offset() const { return place & OffsetMask; }
     quint32 TimeLength() const { return (place >> TimeShift) & TimeMask; }
     bool CrashStart() const { return (place & CrashStartBit) != 0; }
+    quint32 TextLength() const { return place & GapBit ? textLength & GapTextMask : textLength; }
+    // Where the text starts, from the time's start.
+    quint32 TextStart() const { return TimeLength() + (place & GapBit ? textLength >> GapShift : 0); }
+    // The bytes from the time's start to the text's end.
+    quint32 Span() const { return TextStart() + TextLength(); }
 };
 static_assert(sizeof(Slot) == 12);
 
@@ -191,9 +203,25 @@ TBlockLayout& DefaultLayout()
 
 struct TRecordStore::Impl
 {
-    explicit Impl(TBlockLayout layout) : blocks(layout.blockSize, layout.cacheBlocks) {}
+    explicit Impl(TBlockLayout layout)
+        : blocks(layout.blockSize, layout.cacheBlocks), inScratch(layout.inFile)
+    {
+    }
+    ~Impl()
+    {
+        // The handlers name the store, which ends with this.
+        if (file)
+            file->SetStaleHandler({});
+        if (scratch)
+            scratch->SetStaleHandler({});
+    }
 
     TTextBlocks blocks;
+    // The opened file whose records are read in place, and the scratch file
+    // that appended lines go to when the layout asks for it.
+    std::shared_ptr<TFileSource> file;
+    std::shared_ptr<TFileSource> scratch;
+    bool inScratch = false;
     // First record of each block, ascending; a block left without records
     // (deleted) has the first record of the next one.
     std::vector<quint32> blockFirst;
@@ -386,6 +414,11 @@ struct TRecordStore::Impl
 
     void ClearRecords()
     {
+        // No record reads the opened file any more: its descriptor goes with them.
+        if (file) {
+            file->SetStaleHandler({});
+            file.reset();
+        }
         count = 0;
         textBytes = 0;
         visible.clear();
@@ -413,13 +446,13 @@ void TRecordStore::Impl::Fill(TRecordRef& ref, qsizetype r, quint32 recid) const
     const quint32 app = h.App();
     ref.m_app = app < names.size() ? QByteArrayView(names[app]) : QByteArrayView();
     ref.m_recid = recid;
-    const qsizetype size = qsizetype(s.TimeLength()) + s.textLength;
-    if (ref.m_pin && qsizetype(s.Offset()) + size <= ref.m_pin->capacity) {
+    if (ref.m_pin && qsizetype(s.Offset()) + qsizetype(s.Span()) <= ref.m_pin->capacity) {
         ref.m_bytes = ref.m_pin->data + s.Offset();
+        ref.m_text = ref.m_bytes + s.TextStart();
         ref.m_timeLength = s.TimeLength();
-        ref.m_textLength = s.textLength;
+        ref.m_textLength = s.TextLength();
     } else {
-        ref.m_bytes = nullptr;
+        ref.m_bytes = ref.m_text = nullptr;
         ref.m_timeLength = ref.m_textLength = 0;
     }
 }
@@ -438,7 +471,7 @@ QByteArrayView TRecordRef::Utf8(LogField field) const&
     case LogField::Tag:
         return QByteArrayView(m_tag, m_tagLength);
     case LogField::Text:
-        return QByteArrayView(m_bytes ? m_bytes + m_timeLength : nullptr, m_textLength);
+        return QByteArrayView(m_text, m_textLength);
     case LogField::App:
         return m_app;
     }
@@ -558,10 +591,67 @@ bool TRecordStore::AppendLogLine(QByteArrayView utf8Line)
     TParsedLine parsed;
     if (!ParseLogLine(utf8Line, parsed))
         return false;
+    if (d->inScratch)
+        return AppendInScratch(parsed, utf8Line);
     return AppendParsed(parsed);
 }
 
+bool TRecordStore::AppendInScratch(const TParsedLine& parsed, QByteArrayView bytes)
+{
+    Impl& m = *d;
+    if (!m.scratch) {
+        m.scratch = TFileSource::CreateScratch();
+        if (!m.scratch)
+            return AppendParsed(parsed);
+        WatchFile(*m.scratch);
+    }
+    QByteArray withEnd;
+    withEnd.reserve(bytes.size() + 1);
+    withEnd.append(bytes.data(), bytes.size());
+    withEnd.append('\n');
+    const qint64 at = m.scratch->Append(withEnd.constData(), withEnd.size());
+    if (at < 0)
+        return AppendParsed(parsed);
+    const TFileLine line{bytes, at, m.scratch};
+    // A copy of the last block read before these bytes were written misses
+    // them, and the record may go there.
+    if (!m.blockFirst.empty())
+        m.blocks.Forget(quint32(m.blockFirst.size() - 1));
+    return AppendParsedAt(parsed, &line);
+}
+
+void TRecordStore::SetFileSource(std::shared_ptr<TFileSource> source)
+{
+    if (d->file)
+        d->file->SetStaleHandler({});
+    d->file = std::move(source);
+    if (d->file)
+        WatchFile(*d->file);
+}
+
+const std::shared_ptr<TFileSource>& TRecordStore::FileSource() const
+{
+    return d->file;
+}
+
+void TRecordStore::WatchFile(TFileSource& source)
+{
+    // Any thread may find the change; the signal is the store's thread's.
+    // The store clears the handler before it ends, and a call queued to it
+    // meanwhile is dropped with it.
+    const QString path = source.Path();
+    source.SetStaleHandler([this, path] {
+        QMetaObject::invokeMethod(
+            this, [this, path] { Q_EMIT FileChanged(path); }, Qt::QueuedConnection);
+    });
+}
+
 bool TRecordStore::AppendParsed(const TParsedLine& parsed)
+{
+    return AppendParsedAt(parsed, nullptr);
+}
+
+bool TRecordStore::AppendParsedAt(const TParsedLine& parsed, const TFileLine* line)
 {
     if (!m_open)
         return false;
@@ -592,7 +682,45 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
         m.recIdRuns.back().second + (quint32(m.count) - m.recIdRuns.back().first) != m.nextRecId)
         m.recIdRuns.emplace_back(quint32(m.count), m.nextRecId);
     quint32 block = 0, offset = 0;
-    char* p = m.blocks.Reserve(size, block, offset);
+    quint32 textField = quint32(textLength);
+    quint32 gapBit = 0;
+    char* p = nullptr;
+    bool inPlace = false;
+    bool copied = false;
+    if (line && line->source && line->offset >= 0) {
+        // Read in place when the time and the text are the line's own bytes
+        // in the file, the text after the time and near it.
+        const QByteArrayView bytes = line->bytes;
+        const char* lineStart = bytes.data();
+        const char* lineEnd = lineStart + bytes.size();
+        qsizetype textAt = -1;
+        if (!parsed.textHasTab && text.size() == parsed.text.size()) {
+            if (text.isEmpty())
+                textAt = bytes.size();
+            else if (text.data() >= lineStart && text.data() + text.size() <= lineEnd)
+                textAt = text.data() - lineStart;
+        }
+        qsizetype timeAt = textAt;
+        if (textAt >= 0 && !parsed.time.isEmpty())
+            timeAt = bytes.first(std::min(textAt, parsed.time.size() + 64)).indexOf(parsed.time);
+        if (text.isEmpty() && timeAt >= 0)
+            textAt = timeAt + parsed.time.size();
+        const qsizetype gap = textAt - timeAt - parsed.time.size();
+        if (timeAt >= 0 && gap >= 0 && gap <= MaxGap) {
+            inPlace = m.blocks.PlaceInFile(line->source, line->offset + timeAt,
+                                           line->offset + textAt + text.size(), block, offset);
+            if (inPlace && gap > 0) {
+                gapBit = GapBit;
+                textField = quint32(textLength) | quint32(gap) << GapShift;
+            }
+        }
+    }
+    if (line && line->source && !inPlace) {
+        p = m.blocks.ReserveCopy(line->source, line->offset, size, block, offset);
+        copied = p != nullptr;
+    }
+    if (!inPlace && !copied)
+        p = m.blocks.Reserve(size, block, offset);
     if (block >= m.blockFirst.size())
         m.blockFirst.push_back(quint32(m.count));
 
@@ -605,10 +733,13 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
         std::memcpy(p, v.data(), size_t(v.size()));
         p += v.size();
     };
-    put(parsed.time);
-    if (tabs == 0) {
+    if (inPlace) {
+        // The file holds the bytes.
+    } else if (tabs == 0) {
+        put(parsed.time);
         put(text);
     } else {
+        put(parsed.time);
         const char* src = text.data();
         const char* end = src + text.size();
         while (src < end) {
@@ -623,14 +754,17 @@ bool TRecordStore::AppendParsed(const TParsedLine& parsed)
             src = tab + 1;
         }
     }
-    m.blocks.Commit(size);
+    if (copied)
+        m.blocks.CommitCopy();
+    else if (!inPlace)
+        m.blocks.Commit(size);
     m.textBytes += size + parsed.level.size() + parsed.pid.size() + parsed.tag.size();
 
     Slot& s = m.At(m.count);
     const quint32 recid = m.nextRecId++;
-    s.place = offset | quint32(parsed.time.size()) << TimeShift | (crashStart ? CrashStartBit : 0u);
+    s.place = offset | quint32(parsed.time.size()) << TimeShift | gapBit | (crashStart ? CrashStartBit : 0u);
     s.header = header;
-    s.textLength = quint32(textLength);
+    s.textLength = textField;
     const qsizetype record = m.count++;
 
     if (parsed.level.size() == 1) {
@@ -689,8 +823,21 @@ void TRecordStore::AppendRecords(const TRecordBatch& batch, qsizetype first, qsi
     TParsedLine parsed;
     for (qsizetype i = first; i < end; ++i) {
         try {
-            if (ParseLogRecord(batch.Format(i), batch.Record(i), parsed))
+            const QByteArrayView record = batch.Record(i);
+            if (!ParseLogRecord(batch.Format(i), record, parsed))
+                continue;
+            const qint64 at = batch.Offset(i);
+            // A line of a file that the reader rewrote is copied among the
+            // file's records; a file none of whose lines are its own bytes
+            // (coloured, long) goes to capture blocks, which are compressed.
+            if (d->file && batch.InFile()) {
+                const TFileLine line{record, at, d->file};
+                AppendParsedAt(parsed, &line);
+            } else if (d->inScratch) {
+                AppendInScratch(parsed, record);
+            } else {
                 AppendParsed(parsed);
+            }
         } catch (...) {
             // One bad record must not stop the batch.
         }
@@ -794,7 +941,7 @@ void TRecordStore::DeleteRecords(std::vector<TRecordIndex> records)
             const Slot& s = m.At(r);
             const THeaderView h = m.Header(s);
             m.textBytes -=
-                qsizetype(s.TimeLength()) + s.textLength + h.LevelLength() + h.PidLength() + h.TagLength();
+                qsizetype(s.TimeLength()) + s.TextLength() + h.LevelLength() + h.PidLength() + h.TagLength();
             ++next;
             continue;
         }
@@ -1010,8 +1157,8 @@ TFieldPlace TRecordStore::Place(TRecordIndex r, LogField field) const
     if (field == LogField::Time) {
         place.size = s.TimeLength();
     } else if (field == LogField::Text) {
-        place.offset += s.TimeLength();
-        place.size = s.textLength;
+        place.offset += s.TextStart();
+        place.size = s.TextLength();
     }
     return place;
 }

@@ -43,7 +43,8 @@ private:
     friend class TRecordStore;
     friend class TRecordCursor;
     TBlockPin m_pin;
-    const char* m_bytes = nullptr;  // time, then text
+    const char* m_bytes = nullptr; // time
+    const char* m_text = nullptr;
     const char* m_header = nullptr; // level, then pid
     const char* m_tag = nullptr;
     quint32 m_timeLength = 0;
@@ -97,6 +98,10 @@ struct TBlockLayout
 {
     qsizetype blockSize = TTextBlocks::DefaultBlockSize;
     int cacheBlocks = TTextBlocks::DefaultCacheBlocks;
+    // Lines appended one by one (AppendLogLine, AppendLines, a batch without
+    // file offsets) are written to a scratch file and read back in place, as
+    // an opened file's records are: tests run every case over that path.
+    bool inFile = false;
 };
 
 // Gives the application name of a pid when a record is appended. The store
@@ -179,6 +184,16 @@ public:
     // after the parser); the fields must be cut to their widths, as
     // ParseLogLine and ParseLogRecord cut them. Appends on an open store only.
     bool AppendParsed(const TParsedLine& parsed);
+
+    // The file that batches with file offsets were read from
+    // (TRecordBatch::Offset): their records are read in place, the store keeps
+    // where each record's time and text are in it, never a copy. Records the
+    // reader rewrote (a TAB the store widens) are copied beside them. Set after
+    // CreateFieldList, which forgets it, as RemoveAll does (and the file is
+    // closed once no block reads it). FileChanged tells when the file
+    // changes under the store. Main thread.
+    void SetFileSource(std::shared_ptr<TFileSource> source);
+    const std::shared_ptr<TFileSource>& FileSource() const;
 
     // The pid-to-name lookup used while appending; nullptr = no name table.
     // Not owned.
@@ -309,8 +324,25 @@ Q_SIGNALS:
     void StoreReset();
     // Records already stored got their application name (FillAppNames).
     void AppNamesFilled();
+    // The file the records are read from changed or could not be read since
+    // it was opened: records whose block is not in the cache read with an
+    // empty time and text from now on. Once per file; queued to the store's
+    // thread from the read that found it.
+    void FileChanged(const QString& path);
 
 private:
+    // A record's line as read from a file: its bytes, where they start in
+    // the file.
+    struct TFileLine
+    {
+        QByteArrayView bytes;
+        qint64 offset;
+        const std::shared_ptr<TFileSource>& source;
+    };
+    bool AppendParsedAt(const TParsedLine& parsed, const TFileLine* line);
+    bool AppendInScratch(const TParsedLine& parsed, QByteArrayView bytes);
+    void WatchFile(TFileSource& source);
+
     struct Impl;
     friend class TRecordCursor;
     std::unique_ptr<Impl> d;

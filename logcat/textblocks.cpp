@@ -3,6 +3,7 @@
 #include "base/blockcodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -85,6 +86,9 @@ std::shared_ptr<TBlockBytes> TTextBlocks::NewBytes(qsizetype capacity) const
 
 char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
 {
+    // A capture after a file: the file block is done, blocks stay in record order.
+    if (m_openFile >= 0)
+        CloseFileBlock();
     if (m_open >= 0 && m_openCapacity - m_openUsed >= size) {
         block = quint32(m_open);
         offset = quint32(m_openUsed);
@@ -102,7 +106,9 @@ char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
     m_openData = bytes->data;
     m_openCapacity = bytes->capacity;
     m_openUsed = 0;
-    m_entries.push_back({std::move(bytes), QByteArray(), 0, false});
+    TEntry entry;
+    entry.raw = std::move(bytes);
+    m_entries.push_back(std::move(entry));
     m_open = qint64(m_entries.size() - 1);
     block = quint32(m_open);
     offset = 0;
@@ -117,6 +123,93 @@ char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
 void TTextBlocks::Commit(qsizetype size)
 {
     m_openUsed += size;
+}
+
+void TTextBlocks::CloseFileBlock()
+{
+    if (m_openFile >= 0)
+        m_entries[size_t(m_openFile)].fileEnd = m_openFileEnd;
+    m_openFile = -1;
+    m_openFileSource = nullptr;
+}
+
+void TTextBlocks::OpenFileBlock(const std::shared_ptr<TFileSource>& file, qint64 start, qsizetype room)
+{
+    CloseFileBlock();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(std::max<size_t>(64, m_entries.capacity() * 2));
+    if (m_open >= 0)
+        SealOpen(lock);
+    TEntry entry;
+    entry.file = file;
+    entry.fileStart = start;
+    entry.used = room; // the file bytes it may cover; the copied ones follow
+    m_entries.push_back(std::move(entry));
+    m_openFile = qint64(m_entries.size() - 1);
+    m_openFileSource = file.get();
+    m_openFileStart = start;
+    m_openFileRoom = room;
+    m_openFileEnd = start;
+    m_openCopied = 0;
+}
+
+bool TTextBlocks::PlaceInFile(const std::shared_ptr<TFileSource>& file, qint64 begin, qint64 end,
+                              quint32& block, quint32& offset)
+{
+    if (end < begin || end - begin >= MaxBlockSize)
+        return false;
+    if (m_openFile < 0 || m_openFileSource != file.get() || begin < m_openFileStart ||
+        end - m_openFileStart > m_openFileRoom)
+        OpenFileBlock(file, begin, std::max(FileRoom(), end - begin));
+    m_openFileEnd = std::max(m_openFileEnd, end);
+    m_lastFileEnd = m_openFileEnd;
+    block = quint32(m_openFile);
+    offset = quint32(begin - m_openFileStart);
+    return true;
+}
+
+char* TTextBlocks::ReserveCopy(const std::shared_ptr<TFileSource>& file, qint64 at, qsizetype size,
+                               quint32& block, quint32& offset)
+{
+    // Within the offsets' reach; past a block's size only for a first copy.
+    const auto fits = [&] {
+        const qsizetype end = m_openFileRoom + m_openCopied + size;
+        return end < MaxBlockSize && (m_openCopied == 0 || end <= std::max(m_blockSize, m_openFileRoom));
+    };
+    // A line without a place of its own stays with the lines around it.
+    if (at < 0)
+        at = m_openFile >= 0 && m_openFileSource == file.get() ? m_openFileStart : m_lastFileEnd;
+    if (m_openFile < 0 || m_openFileSource != file.get() || at < m_openFileStart || !fits()) {
+        if (FileRoom() + size >= MaxBlockSize)
+            return nullptr;
+        OpenFileBlock(file, at, FileRoom());
+    }
+    block = quint32(m_openFile);
+    offset = quint32(m_openFileRoom + m_openCopied);
+    m_copyBlock = block;
+    m_copy.resize(size);
+    return m_copy.data();
+}
+
+void TTextBlocks::CommitCopy()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    TEntry& entry = m_entries[m_copyBlock];
+    entry.copied.append(m_copy);
+    m_openCopied += m_copy.size();
+    // A copy taken before misses the record.
+    m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
+                                 [this](const TCached& c) { return c.block == m_copyBlock; }),
+                  m_cache.end());
+}
+
+void TTextBlocks::Forget(quint32 block)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
+                                 [block](const TCached& c) { return c.block == block; }),
+                  m_cache.end());
 }
 
 quint32 TTextBlocks::BlockCount() const
@@ -200,11 +293,13 @@ void TTextBlocks::PutInCache(quint32 block, TBlockPin bytes) const
 void TTextBlocks::Drop(quint32 block)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (block >= m_entries.size() || qint64(block) == m_open)
+    if (block >= m_entries.size() || qint64(block) == m_open || qint64(block) == m_openFile)
         return;
     TEntry& entry = m_entries[block];
     entry.raw.reset();
     entry.sealed = QByteArray();
+    entry.file.reset();
+    entry.copied = QByteArray();
     entry.used = 0;
     entry.dropped = true;
     m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
@@ -224,6 +319,9 @@ void TTextBlocks::Clear()
     m_open = -1;
     m_openData = nullptr;
     m_openCapacity = m_openUsed = 0;
+    m_openFile = -1;
+    m_openFileSource = nullptr;
+    m_lastFileEnd = 0;
     m_sealed.notify_all();
 }
 
@@ -241,6 +339,8 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
             return cached.bytes;
         }
     }
+    if (entry.file)
+        return ReadFileBlock(block, lock);
     if (entry.sealed.isEmpty())
         return EmptyPin();
     const QByteArray sealed = entry.sealed; // shared, not copied
@@ -262,6 +362,43 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
     for (TCached& cached : m_cache) {
         if (cached.block == block) {
             // Another reader opened it meanwhile: one copy is enough.
+            cached.tick = ++m_tick;
+            return cached.bytes;
+        }
+    }
+    PutInCache(block, bytes);
+    return bytes;
+}
+
+TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock) const
+{
+    const TEntry& entry = m_entries[block];
+    const std::shared_ptr<TFileSource> file = entry.file;
+    const qint64 start = entry.fileStart;
+    const qsizetype room = entry.used;
+    const QByteArray copied = entry.copied; // shared, not copied
+    const quint64 epoch = m_epoch;
+    lock.unlock();
+
+    const qsizetype capacity = room + copied.size();
+    std::shared_ptr<TBlockBytes> bytes = NewBytes(std::max(capacity, m_blockSize));
+    // The records of the block lie within the file's size when they were
+    // placed: whatever the file holds beyond them is never looked at.
+    const qsizetype inFile = qsizetype(std::clamp<qint64>(file->Size() - start, 0, room));
+    if (!file->Read(start, bytes->data, inFile))
+        return EmptyPin(); // the file changed: its text is gone, not someone else's shown
+    // Past the file's end (its last block) no record lies; nothing unread is left there either.
+    if (inFile < room)
+        std::memset(bytes->data + inFile, 0, size_t(room - inFile));
+    if (!copied.isEmpty())
+        std::memcpy(bytes->data + room, copied.constData(), size_t(copied.size()));
+    bytes->capacity = capacity;
+
+    lock.lock();
+    if (epoch != m_epoch || block >= m_entries.size() || m_entries[block].copied.size() != copied.size())
+        return bytes;
+    for (TCached& cached : m_cache) {
+        if (cached.block == block) {
             cached.tick = ++m_tick;
             return cached.bytes;
         }
@@ -295,6 +432,13 @@ TTextBlocks::TUsage TTextBlocks::Usage() const
         if (entry.dropped)
             continue;
         ++usage.blocks;
+        if (entry.file) {
+            ++usage.fileBlocks;
+            usage.rawBytes += entry.copied.capacity();
+            usage.textBytes += entry.copied.size();
+            usage.inFileBytes += (qint64(b) == m_openFile ? m_openFileEnd : entry.fileEnd) - entry.fileStart;
+            continue;
+        }
         usage.sealedBytes += entry.sealed.capacity();
         if (entry.raw)
             usage.rawBytes += entry.raw->allocated;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "logcat/filesource.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,13 @@ using TBlockPin = std::shared_ptr<const TBlockBytes>;
 // the writer never waits for the compression. Reads pin a block: the open
 // block and blocks still waiting to be sealed are read raw, sealed ones
 // through a small LRU cache of decompressed blocks.
+//
+// A file block holds no copy of its text: it is a range of an opened file
+// (TFileSource), read with pread into the same cache when it is pinned. Its
+// bytes are the file's from the block's start, at most FileRoom() of them,
+// and from FileRoom() on the few records that could not be read in place
+// (copied, kept raw). Capture blocks and file blocks follow each other in one
+// numbering: the last block is the one that grows, whichever kind it is.
 //
 // Threads: Reserve, Commit, Drop, Clear and Usage are the writer's (one
 // thread at a time, the store's). Pin and the counts may be called from any thread
@@ -63,6 +72,31 @@ public:
     // sealer, seals the oldest ones itself first. Throws std::bad_alloc.
     char* Reserve(qsizetype size, quint32& block, quint32& offset);
     void Commit(qsizetype size);
+
+    // The file bytes a file block covers at most, from its start: seven
+    // eighths of a block (the rest takes the copied records), or a whole
+    // record that is larger than that.
+    qsizetype FileRoom() const { return m_blockSize - m_blockSize / 8; }
+    // Places a record read in place, the bytes [begin, end) of `file`: in the
+    // last block when it is a file block of `file` that reaches that far, else
+    // in a new file block that starts at `begin`. Sets the block number and
+    // the offset of `begin` in it. False when the range is larger than a file
+    // block can hold (the record is then copied). Throws std::bad_alloc.
+    bool PlaceInFile(const std::shared_ptr<TFileSource>& file, qint64 begin, qint64 end, quint32& block,
+                     quint32& offset);
+    // Room for `size` bytes of a record of `file` that cannot be read in
+    // place (a line the reader rewrote), among the copied records of the last
+    // block when it is a file block of `file` with room, else of a new file
+    // block that starts at `at` (-1: where the last one ended). Sets the block and the offset, returns where
+    // to write; CommitCopy() follows once they are written. Null when the
+    // record is too large for a file block (it then goes to a capture block).
+    char* ReserveCopy(const std::shared_ptr<TFileSource>& file, qint64 at, qsizetype size, quint32& block,
+                      quint32& offset);
+    void CommitCopy();
+    // Forgets the cached bytes of `block`: its file grew under records
+    // appended since (a scratch file).
+    void Forget(quint32 block);
+
     // Number of blocks ever opened since the last Clear (dropped ones too).
     quint32 BlockCount() const;
 
@@ -91,6 +125,8 @@ public:
         qsizetype cachedBytes = 0;  // decompressed blocks in the cache not counted above
         qsizetype textBytes = 0;    // bytes written into live blocks
         qsizetype blocks = 0;       // live blocks
+        qsizetype fileBlocks = 0;   // live blocks read from a file
+        qsizetype inFileBytes = 0;  // text read in place, not held here
         qsizetype backlog = 0;      // full blocks not sealed yet
         quint64 decompressions = 0; // sealed blocks opened since the start
     };
@@ -104,6 +140,11 @@ private:
         QByteArray sealed;
         qsizetype used = 0;
         bool dropped = false;
+        // A file block: its file, where it starts, and the records copied.
+        std::shared_ptr<TFileSource> file;
+        qint64 fileStart = 0;
+        qint64 fileEnd = 0; // of its records' file bytes, once closed
+        QByteArray copied;
     };
     struct TCached
     {
@@ -114,6 +155,10 @@ private:
     struct TPool;
 
     std::shared_ptr<TBlockBytes> NewBytes(qsizetype capacity) const;
+    // Closes the last block of either kind and opens a file block at `start`.
+    void CloseFileBlock();
+    void OpenFileBlock(const std::shared_ptr<TFileSource>& file, qint64 start, qsizetype room);
+    TBlockPin ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock) const;
     void SealOpen(std::unique_lock<std::mutex>& lock);
     void SealerLoop();
     // Takes the oldest block waiting and seals it, unlocked while it compresses.
@@ -144,4 +189,14 @@ private:
     char* m_openData = nullptr;
     qsizetype m_openCapacity = 0;
     qsizetype m_openUsed = 0;
+    // The writer's view of the last block when it is a file block.
+    qint64 m_openFile = -1;
+    TFileSource* m_openFileSource = nullptr;
+    qint64 m_openFileStart = 0;
+    qsizetype m_openFileRoom = 0; // file bytes it may cover
+    qint64 m_openFileEnd = 0;     // end of the file bytes its records use
+    qsizetype m_openCopied = 0;   // bytes of its copied records
+    qint64 m_lastFileEnd = 0;     // of the last record read in place
+    QByteArray m_copy;            // a copied record being written
+    quint32 m_copyBlock = 0;
 };

@@ -55,6 +55,14 @@ TLogFiles::TLogFiles(TRecordStore* store, TLogTable* table, ILogFilesHost* host,
     };
     connect(m_loader, &TLogFileLoader::ProgressChanged, this, &TLogFiles::LoaderProgress);
     connect(m_loader, &TLogFileLoader::Finished, this, &TLogFiles::LoaderFinished);
+    connect(m_store, &TRecordStore::FileChanged, this, &TLogFiles::OpenedFileChanged);
+}
+
+void TLogFiles::OpenedFileChanged(const QString& path)
+{
+    m_host->ShowAlert(LoadCaption,
+                      Shown(path) + QStringLiteral(" 파일이 열린 뒤에 바뀌었습니다.\n"
+                                                   "아직 읽지 않은 행의 시간과 내용은 비어 보입니다."));
 }
 
 TLogFiles::~TLogFiles()

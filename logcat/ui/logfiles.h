@@ -85,6 +85,8 @@ private:
     void StartLoad(const QString& path);
     void LoaderProgress(int percent);
     void LoaderFinished(LoadOutcome outcome, const QString& error);
+    // The opened file changed under the store: one notice, the rows stay.
+    void OpenedFileChanged(const QString& path);
     void EndLoadBracket();
     void CloseProgress();
     static QString DroppedFile(const QEvent* event);

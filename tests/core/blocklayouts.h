@@ -1,8 +1,10 @@
 #pragma once
 
-// Runs a test class once with the record store's usual block layout and once
-// with blocks of a few records and a cache of two: the same cases then cross
-// many blocks, evict all the time and read records of blocks being sealed.
+// Runs a test class with the record store's usual block layout, with blocks
+// of a few records and a cache of two, and with such blocks read in place from
+// a file: the same cases then cross many blocks, evict all the time, read
+// records of blocks being sealed, and read every record back from a file
+// (TBlockLayout::inFile), copied beside it where the store widens a TAB.
 
 #include "logcat/recordstore.h"
 
@@ -11,14 +13,16 @@
 #include <cstdio>
 
 inline constexpr TBlockLayout TinyBlockLayout{256, 2};
+inline constexpr TBlockLayout TinyFileLayout{256, 2, true};
 
 template <class TTest, class TApplication> int RunInBlockLayouts(int argc, char** argv)
 {
     TApplication app(argc, argv);
     int failed = 0;
-    for (const TBlockLayout layout : {TBlockLayout{}, TinyBlockLayout}) {
-        std::printf("********* Block layout: %lld-byte blocks, %d cached *********\n",
-                    static_cast<long long>(layout.blockSize), layout.cacheBlocks);
+    for (const TBlockLayout layout : {TBlockLayout{}, TinyBlockLayout, TinyFileLayout}) {
+        std::printf("********* Block layout: %lld-byte blocks, %d cached%s *********\n",
+                    static_cast<long long>(layout.blockSize), layout.cacheBlocks,
+                    layout.inFile ? ", read from a file" : "");
         TRecordStore::SetDefaultBlockLayout(layout);
         TTest test;
         failed += QTest::qExec(&test, argc, argv);

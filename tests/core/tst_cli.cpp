@@ -513,6 +513,29 @@ void TstCli::stats()
                  .match(QString::fromUtf8(run.out))
                  .hasMatch(),
              run.out.constData());
+
+    // A file is read in place, as the window opens it: its text is not held,
+    // and what a sort prints is what it prints from standard input.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) &&
+            file.write(input + "01-15 13:45:07.123 I/Tag( 12): a\tTAB\n") > 0);
+    file.close();
+    const auto ratio = [](const QByteArray& out) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("텍스트의 (\\d+\\.\\d\\d)배")).match(QString::fromUtf8(out));
+        return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    };
+    const Run inPlace = Start({QStringLiteral("parse"), QStringLiteral("--stats"), path});
+    QCOMPARE(inPlace.exitCode, 0);
+    QVERIFY2(ratio(inPlace.out) >= 0 && ratio(inPlace.out) < ratio(run.out) / 2, inPlace.out.constData());
+    const QStringList sorted{QStringLiteral("parse"), QStringLiteral("--sort"), QStringLiteral("text:desc")};
+    const Run fromFile = Start(sorted + QStringList{path});
+    const Run fromStdin = Start(sorted + QStringList{QStringLiteral("-")}, path);
+    QCOMPARE(fromFile.exitCode, 0);
+    QVERIFY(fromFile.out.count('\n') == 20001);
+    QCOMPARE(fromFile.out, fromStdin.out);
 }
 
 namespace {

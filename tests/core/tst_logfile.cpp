@@ -77,6 +77,14 @@ private Q_SLOTS:
     void loaderOpenErrors_data();
     void loaderOpenErrors();
     void loaderReadErrorKeepsWhatWasRead();
+    void readerGivesFilePlaces_data() { timeFilesReadAsBefore_data(); }
+    void readerGivesFilePlaces();
+    void loaderReadsInPlace_data();
+    void loaderReadsInPlace();
+    void fileChangedUnderTheStore_data();
+    void fileChangedUnderTheStore();
+    void savingOverTheOpenedFile();
+    void captureAfterTheFile();
 };
 
 namespace {
@@ -189,6 +197,25 @@ QByteArray ManyLines(int count)
         text += "01-15 13:45:07." + QByteArray::number(100 + i % 900) + " I/Tag" + QByteArray::number(i % 7) +
                 "( " + QByteArray::number(1000 + i % 50) + "): line " + QByteArray::number(i) + "\r\n";
     return text;
+}
+
+// Loads `path` with the store's own layout; false when the load fails.
+bool Load(TRecordStore& store, const QString& path)
+{
+    TLogFileLoader loader(&store);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    QString error;
+    return loader.Start(path, error) && finished.wait(60000) &&
+           finished.first().at(0).value<LoadOutcome>() == LoadOutcome::Done;
+}
+
+// Sets the file's times an hour back: a rewrite within the clock's tick then
+// still changes them.
+bool AgeFile(const QString& path)
+{
+    QFile f(path);
+    const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(past, QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -604,6 +631,213 @@ void TstLogFile::loaderReadErrorKeepsWhatWasRead()
     QCOMPARE(store.RecordCount(), 2);
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Tag), QStringLiteral("Last"));
     QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("two, cut short"));
+}
+
+// Fed with where its bytes are, the reader gives each record that is the
+// file's own bytes its place, however the chunks fall; the others none.
+void TstLogFile::readerGivesFilePlaces()
+{
+    QFETCH(QByteArray, bytes);
+    const qsizetype whole = qMax<qsizetype>(1, bytes.size());
+    for (const qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(64), whole}) {
+        TLogReader reader;
+        TRecordBatch batch;
+        for (qsizetype pos = 0; pos < bytes.size(); pos += step)
+            reader.Feed(QByteArrayView(bytes).sliced(pos, qMin(step, bytes.size() - pos)), batch, pos);
+        reader.Finish(batch);
+        qsizetype placed = 0;
+        for (qsizetype i = 0; i < batch.Count(); ++i) {
+            const qint64 at = batch.Offset(i);
+            if (at < 0)
+                continue;
+            ++placed;
+            QCOMPARE(bytes.mid(at, batch.Record(i).size()), batch.Record(i).toByteArray());
+        }
+        // Only lines with a CR inside ("a\rb") are rewritten in these logs.
+        qsizetype rewritten = 0;
+        for (const QByteArray& line : bytes.split('\n'))
+            rewritten += line.trimmed().contains('\r') ? 1 : 0;
+        QCOMPARE(placed, batch.Count() - rewritten);
+    }
+}
+
+// An ordinary log keeps no copy of its text: the records are read back from
+// the file, record for record what the reader makes of it. A line the reader
+// or the store rewrites is copied beside them, and a coloured log is copied
+// whole.
+void TstLogFile::loaderReadsInPlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("copied");
+    QByteArray threadTime;
+    for (int i = 0; i < 3000; ++i)
+        threadTime += "01-15 13:45:08." + QByteArray::number(100 + i % 900) + "  " +
+                      QByteArray::number(600 + i % 40) + "  640 W ActivityManager" +
+                      QByteArray::number(i % 9) + ": line " + QByteArray::number(i) + "\n";
+    QByteArray brief;
+    for (int i = 0; i < 3000; ++i)
+        brief += "I/Tag" + QByteArray::number(i % 5) + "( " + QByteArray::number(100 + i % 30) + "): brief " +
+                 QByteArray::number(i) + "\r\n";
+    QTest::newRow("threadtime") << QByteArray("--------- beginning of main\n" + threadTime) << false;
+    QTest::newRow("time, CR LF, byte-order mark, no last line end")
+        << QByteArray("\xEF\xBB\xBF" + ManyLines(3000) + "01-15 13:45:07.100 I/Tag( 1): last") << false;
+    QTest::newRow("brief") << brief << false;
+    QTest::newRow("a TAB and a CR inside lines")
+        << QByteArray(ManyLines(1000) + "01-15 13:45:07.100 I/Tag( 1): a\tTAB\r\n" +
+                      "01-15 13:45:07.100 I/Tag( 1): a\rCR\r\n" + ManyLines(1000))
+        << true;
+    QTest::newRow("colour") << QByteArray("\x1b[38;5;40m01-15 13:45:07.100 I/Tag( 1): green\x1b[0m\n"
+                                          "01-15 13:45:07.101 I/Tag( 1): plain\n")
+                            << true;
+}
+
+void TstLogFile::loaderReadsInPlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, copied);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+    TRecordStore loaded;
+    QVERIFY(Load(loaded, path));
+    const QString difference = Difference(expected, loaded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // Saved, the rows are what a store that holds their text writes.
+    QCOMPARE(Written(loaded), Written(expected));
+
+    // Stores that write their lines to a scratch file hold other copies.
+    if (TRecordStore::DefaultBlockLayout().inFile)
+        return;
+    const TTextBlocks::TUsage usage = loaded.BlockUsage();
+    const qsizetype held = usage.rawBytes + usage.sealedBytes;
+    QVERIFY(usage.inFileBytes > 0 || copied);
+    if (copied)
+        QVERIFY(held > 0);
+    else
+        QCOMPARE(held, 0);
+    if (bytes.size() > 10000)
+        QVERIFY2(held < bytes.size() / 10, qPrintable(QString::number(held)));
+}
+
+// The opened file changes under the store: the rows whose block is cached
+// stay readable, the others read empty, the store says so once, and a sort,
+// a filter and a save over them run to their end.
+void TstLogFile::fileChangedUnderTheStore_data()
+{
+    QTest::addColumn<bool>("truncate");
+    QTest::newRow("truncated") << true;
+    QTest::newRow("rewritten in place, same size") << false;
+}
+
+void TstLogFile::fileChangedUnderTheStore()
+{
+    QFETCH(bool, truncate);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(5000);
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(AgeFile(path));
+    TRecordStore store;
+    store.SetBlockLayout({qsizetype(16) << 10, 2});
+    QVERIFY(Load(store, path));
+    QCOMPARE(store.RecordCount(), 5000);
+    QSignalSpy changed(&store, &TRecordStore::FileChanged);
+
+    const TRecordIndex last{4999};
+    const TRecordRef held = store.Read(TRecordIndex{0});
+    QCOMPARE(store.Field(last, LogField::Text), QStringLiteral("line 4999"));
+
+    if (truncate) {
+        QVERIFY(::truncate(QFile::encodeName(path).constData(), bytes.size() / 3) == 0);
+    } else {
+        QByteArray other = bytes;
+        other.replace("line", "LINE");
+        QVERIFY(WriteAll(path, other));
+    }
+    // Nothing of the changed file shows; the blocks in the cache read on.
+    for (qsizetype r = 1000; r < 3000; ++r) {
+        QCOMPARE(store.Field(TRecordIndex{quint32(r)}, LogField::Text), QString());
+        QCOMPARE(store.Field(TRecordIndex{quint32(r)}, LogField::Time), QString());
+    }
+    QCOMPARE(store.Field(TRecordIndex{1000}, LogField::Tag), QStringLiteral("Tag6"));
+    QCOMPARE(store.Field(TRecordIndex{1}, LogField::Text), QStringLiteral("line 1"));
+    QCOMPARE(store.Field(last, LogField::Text), QStringLiteral("line 4999"));
+    QCOMPARE(held.Utf8(LogField::Text), QByteArrayView("line 0"));
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toString(), path);
+
+    TTableRows rows(store);
+    rows.SetSort({LogField::Text, false});
+    QCOMPARE(rows.Count(), 5000);
+    store.SetFilterExpression(QStringLiteral("[text] LIKE '%4999%'"));
+    store.SetFiltered(true);
+    QCOMPARE(store.VisibleCount(), 1);
+    QCOMPARE(Written(store).count('\n'), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+}
+
+// Saving over the opened file writes beside it and renames: the store's
+// descriptor keeps the old file, its records read on, and nothing is said.
+void TstLogFile::savingOverTheOpenedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(5000);
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore store;
+    store.SetBlockLayout({qsizetype(16) << 10, 2});
+    QVERIFY(Load(store, path));
+    QSignalSpy changed(&store, &TRecordStore::FileChanged);
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+
+    TTableRows rows(store);
+    rows.SetSort({LogField::Pid, true});
+    QString error;
+    QVERIFY2(SaveFileSafely(
+                 path,
+                 [&](QIODevice& out, QString& message) { return WriteLogRows(store, rows, out, message); },
+                 error),
+             qPrintable(error));
+    QVERIFY(ReadAll(path) != bytes);
+    QVERIFY2(Difference(expected, store).isEmpty(), qPrintable(Difference(expected, store)));
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+}
+
+// A capture goes on after an opened file, in blocks of its own: the file's
+// records and the captured ones read, delete and save as one table.
+void TstLogFile::captureAfterTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const QByteArray bytes = ManyLines(3000) + "01-15 13:45:07.100 I/Tag( 1): a\tTAB\n";
+    QVERIFY(WriteAll(path, bytes));
+    TRecordStore loaded;
+    QVERIFY(Load(loaded, path));
+    TRecordStore expected;
+    FillByReader(expected, bytes);
+    for (TRecordStore* store : {&loaded, &expected}) {
+        TLogLines lines;
+        for (int i = 0; i < 500; ++i)
+            lines.Append("01-15 13:45:09.000 W/Cap( 5): captured\t" + QByteArray::number(i));
+        store->AppendLines(lines);
+        store->DeleteRecords({TRecordIndex{0}, TRecordIndex{1}, TRecordIndex{2999}, TRecordIndex{3000},
+                              TRecordIndex{3001}, TRecordIndex{3499}});
+        store->AppendLogLine("01-15 13:45:10.000 E/Cap( 5): after the deletion");
+    }
+    QCOMPARE(loaded.RecordCount(), 3000 + 1 + 500 - 6 + 1);
+    QVERIFY2(Difference(expected, loaded).isEmpty(), qPrintable(Difference(expected, loaded)));
+    QCOMPARE(Written(loaded), Written(expected));
+
+    // Emptied, the table holds the file no longer.
+    QVERIFY(loaded.FileSource());
+    loaded.RemoveAll();
+    QVERIFY(!loaded.FileSource());
 }
 
 BLOCK_LAYOUTS_MAIN(TstLogFile, QCoreApplication)

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void loadCancelledAtDialog();
     void loadCancelledMidway();
     void loadMissingFileKeepsStore();
+    void changedFileNoticedOnce();
     void dropLoadsFile();
     void fileArgument_data();
     void fileArgument();
@@ -517,6 +519,41 @@ void TstLogFiles::loadCancelledMidway()
     QVERIFY(m_files->actSaveTableView->isEnabled());
     QVERIFY(m_host->alerts.isEmpty());
     QTRY_VERIFY(!m_files->ProgressForm());
+}
+
+// The opened file is rewritten while its rows are shown: one notice says so,
+// however many rows are read afterwards.
+void TstLogFiles::changedFileNoticedOnce()
+{
+    const QString path = m_dir->filePath(QStringLiteral("changing.log"));
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += "01-15 13:45:07.123 I/Tag( 12): line " + QByteArray::number(i) + "\n";
+    QVERIFY(WriteAll(path, bytes));
+    {
+        QFile aged(path);
+        QVERIFY(aged.open(QIODevice::ReadWrite));
+        QVERIFY(aged.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    }
+    m_store->SetBlockLayout({qsizetype(16) << 10, 2});
+    QSignalSpy ended(m_files.get(), &TLogFiles::LoadEnded);
+    m_files->LoadFile(path);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    m_host->alerts.clear();
+
+    QVERIFY(WriteAll(path, bytes.replace("line", "LINE")));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype r = 0; r < m_store->RecordCount(); ++r)
+            QVERIFY(
+                !m_store->Field(TRecordIndex{quint32(r)}, LogField::Text).contains(QLatin1String("LINE")));
+        QTRY_COMPARE(m_host->alerts.size(), 1);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(m_host->alerts.size(), 1);
+    QCOMPARE(m_host->alerts.first(), QStringLiteral("데이터 열기|") + QDir::toNativeSeparators(path) +
+                                         QStringLiteral(" 파일이 열린 뒤에 바뀌었습니다.\n"
+                                                        "아직 읽지 않은 행의 시간과 내용은 비어 보입니다."));
 }
 
 void TstLogFiles::loadMissingFileKeepsStore()

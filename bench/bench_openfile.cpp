@@ -1,0 +1,252 @@
+// Opening a big `-v threadtime` file as the window does, read in place: the
+// store keeps where each record is in the file, not its text.
+//
+//   bench_openfile [LINES] [FILE]     (default 12000000 lines, about 2 GB)
+//
+// The file is made once by TLogGenerator into FILE (default
+// /tmp/tessaview-bench-threadtime-LINES.log) and reused by later runs.
+// Load: TLogFileLoader as the window runs it (worker thread reading and
+// cutting, slices appended on the main thread between events), then the
+// table's rows taken in. Wall time, the CPU time of the process (both
+// threads: the machine is shared), and the resident memory it grew by
+// (VmRSS after the load against before it; VmHWM for the peak).
+// Floor: reading the same file in 4 MiB blocks and counting its lines with
+// memchr (what `wc -l` does), in the same run.
+// lnav -n -q loading the same file, when lnav is installed: its wall time, and
+// the load's ratio to it.
+
+#include "bench/loggenerator.h"
+#include "logcat/logfileloader.h"
+#include "logcat/recordstore.h"
+#include "logcat/tablerows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "benchsupport.h"
+
+using namespace BenchSupport;
+
+namespace {
+
+constexpr int Repeats = 2;
+
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double ProcessCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
+qint64 StatusBytes(const char* name)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    qint64 kb = -1;
+    const size_t n = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, name, n) == 0 && line[n] == ':') {
+            kb = std::atoll(line + n + 1);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+bool MakeFile(const QString& path, qsizetype lines)
+{
+    FILE* f = std::fopen(QFile::encodeName(path + QStringLiteral(".part")).constData(), "wb");
+    if (!f)
+        return false;
+    TLogGenerator gen(20240115);
+    constexpr qsizetype Chunk = 100000;
+    for (qsizetype done = 0; done < lines; done += Chunk) {
+        const std::string data = gen.Generate(std::min(Chunk, lines - done), true);
+        if (std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
+            std::fclose(f);
+            return false;
+        }
+    }
+    return std::fclose(f) == 0 && QFile::rename(path + QStringLiteral(".part"), path);
+}
+
+double ReadFloor(const QString& path, qsizetype& lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    lines = 0;
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return 1e9;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::vector<char> block(size_t(4) << 20);
+    for (;;) {
+        const size_t n = std::fread(block.data(), 1, block.size(), f);
+        const char* p = block.data();
+        const char* const end = p + n;
+        while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        if (n < block.size())
+            break;
+    }
+    std::fclose(f);
+    return Seconds(timer);
+}
+
+struct TLoad
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    qsizetype records = 0;
+    qint64 rssGrowth = 0;
+    qint64 peakGrowth = 0;
+    qsizetype memory = 0;
+    TTextBlocks::TUsage usage;
+};
+
+TLoad Load(const QString& path)
+{
+    TLoad result;
+    const qint64 rssBefore = StatusBytes("VmRSS");
+    const qint64 peakBefore = StatusBytes("VmHWM");
+    TRecordStore store;
+    TLogFileLoader loader(&store);
+    QEventLoop loop;
+    QObject::connect(&loader, &TLogFileLoader::Finished, &loop, &QEventLoop::quit);
+    const double cpuStart = ProcessCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!loader.Start(path, error)) {
+        std::printf("ERROR: %s\n", qPrintable(error));
+        return result;
+    }
+    loop.exec();
+    TTableRows rows(store);
+    result.seconds = Seconds(timer);
+    result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    result.records = rows.Count();
+    result.rssGrowth = StatusBytes("VmRSS") - rssBefore;
+    result.peakGrowth = StatusBytes("VmHWM") - peakBefore;
+    result.memory = store.MemoryUsage();
+    result.usage = store.BlockUsage();
+    return result;
+}
+
+double Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(1800000))
+        return -1;
+    const double seconds = Seconds(timer);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::printf("  %s exited with %d: %s\n", qPrintable(program), process.exitCode(),
+                    process.readAllStandardError().left(200).constData());
+        return -1;
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 12000000;
+    if (lineCount <= 0) {
+        std::fprintf(stderr, "usage: bench_openfile [LINES] [FILE]\n");
+        return 2;
+    }
+    const QString input = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                   : QStringLiteral("/tmp/tessaview-bench-threadtime-%1.log").arg(lineCount);
+    if (!QFileInfo::exists(input)) {
+        std::printf("making %s ...\n", qPrintable(input));
+        std::fflush(stdout);
+        if (!MakeFile(input, lineCount)) {
+            std::printf("ERROR: cannot write %s\n", qPrintable(input));
+            return 1;
+        }
+    }
+    const double mb = double(QFileInfo(input).size()) / 1e6;
+    std::printf("input: %s, %lld lines, %.1f MB `-v threadtime`; load average %s\n", qPrintable(input),
+                qlonglong(lineCount), mb, LoadAverage().c_str());
+
+    // The floor first: the file is then in the page cache for every run alike.
+    double readFloor = 1e9;
+    qsizetype floorLines = 0;
+    TLoad first;
+    double load = 1e9, loadCpu = 1e9;
+    for (int i = 0; i < Repeats; ++i) {
+        readFloor = std::min(readFloor, ReadFloor(input, floorLines));
+        const TLoad run = Load(input);
+        if (i == 0)
+            first = run;
+        load = std::min(load, run.seconds);
+        loadCpu = std::min(loadCpu, run.cpuSeconds);
+    }
+    if (first.records != lineCount || floorLines != lineCount) {
+        std::printf("ERROR: %lld records, %lld lines by memchr, %lld expected\n", qlonglong(first.records),
+                    qlonglong(floorLines), qlonglong(lineCount));
+        return 1;
+    }
+    std::printf("floor (read 4 MiB blocks + memchr line count): %.3f s, %.0f MB/s\n", readFloor,
+                mb / readFloor);
+    std::printf("open in place (loader as the window runs it, rows taken in; best of %d): %.3f s wall, "
+                "%.3f s cpu of the process, %.0f lines/s, %.1fx the floor's time\n",
+                Repeats, load, loadCpu, double(lineCount) / load, load / readFloor);
+    std::printf("  resident memory grown by %.0f MB (peak grown by %.0f MB); the store counts %.0f MB "
+                "(%.3f x the file); text read in place %.0f MB, held %.1f MB in %lld file blocks\n",
+                double(first.rssGrowth) / 1e6, double(first.peakGrowth) / 1e6, double(first.memory) / 1e6,
+                double(first.memory) / (mb * 1e6), double(first.usage.inFileBytes) / 1e6,
+                double(first.usage.rawBytes + first.usage.sealedBytes) / 1e6,
+                qlonglong(first.usage.fileBlocks));
+    std::printf("  target resident memory <= 300 MB: %s\n",
+                Verdict(first.rssGrowth <= 300000000 && first.peakGrowth <= 300000000));
+
+    const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
+    if (lnav.isEmpty()) {
+        std::printf("lnav is not installed: no comparison (apt-get install lnav)\n");
+        return 0;
+    }
+    const double childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
+    const double lnavSeconds = Run(lnav, {QStringLiteral("-n"), QStringLiteral("-q"), input});
+    if (lnavSeconds < 0) {
+        std::printf("lnav -n -q failed: no comparison\n");
+        return 0;
+    }
+    std::printf("lnav -n -q loading the same file (once): %.3f s wall, %.3f s cpu\n", lnavSeconds,
+                ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu);
+    std::printf("  target load <= 0.5 x lnav's time: %s (%.2fx)\n", Verdict(load <= 0.5 * lnavSeconds),
+                load / lnavSeconds);
+    return 0;
+}
