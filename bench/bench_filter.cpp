@@ -53,42 +53,6 @@ void ApplyTextFilter(TRecordStore& store, const QString& text)
     store.EnableControls();
 }
 
-constexpr int ScreenJumps = 50;
-
-struct TScreen
-{
-    double worstMs = 0;
-    double blocksOpened = 0; // decompressions a jump, on average
-};
-
-TScreen TimeScreens(const TRecordStore& store)
-{
-    TScreen screen;
-    const quint64 openedBefore = store.BlockUsage().decompressions;
-    qsizetype sink = 0;
-    for (int jump = 0; jump < ScreenJumps; ++jump) {
-        // Far apart, so that no jump finds the last one's blocks cached.
-        const qsizetype first = qsizetype((quint64(jump) * 7919 % ScreenJumps) *
-                                          quint64(store.RecordCount() - 128) / ScreenJumps);
-        std::vector<TRecordIndex> rows(128);
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = TRecordIndex{quint32(first + qsizetype(i))};
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<QString> texts(rows.size());
-        store.ReadInBlockOrder(rows, [&](size_t i, const TRecordRef& record) {
-            texts[i] = record.Field(LogField::Time) + record.Field(LogField::Text);
-        });
-        screen.worstMs = std::max(screen.worstMs, double(timer.nsecsElapsed()) / 1e6);
-        for (const QString& text : texts)
-            sink += text.size();
-    }
-    screen.blocksOpened = double(store.BlockUsage().decompressions - openedBefore) / ScreenJumps;
-    if (sink == 0)
-        std::printf("(no text read)\n");
-    return screen;
-}
-
 struct TRun
 {
     double seconds = 1e9;

@@ -127,9 +127,10 @@ struct TLoad
     qint64 peakGrowth = 0;
     qsizetype memory = 0;
     TTextBlocks::TUsage usage;
+    TScreen screen;
 };
 
-TLoad Load(const QString& path)
+TLoad Load(const QString& path, bool timeScreens)
 {
     TLoad result;
     const qint64 rssBefore = StatusBytes("VmRSS");
@@ -155,6 +156,8 @@ TLoad Load(const QString& path)
     result.peakGrowth = StatusBytes("VmHWM") - peakBefore;
     result.memory = store.MemoryUsage();
     result.usage = store.BlockUsage();
+    if (timeScreens)
+        result.screen = TimeScreens(store);
     return result;
 }
 
@@ -208,7 +211,7 @@ int main(int argc, char** argv)
     double load = 1e9, loadCpu = 1e9;
     for (int i = 0; i < Repeats; ++i) {
         readFloor = std::min(readFloor, ReadFloor(input, floorLines));
-        const TLoad run = Load(input);
+        const TLoad run = Load(input, i == 0);
         if (i == 0)
             first = run;
         load = std::min(load, run.seconds);
@@ -232,6 +235,9 @@ int main(int argc, char** argv)
                 qlonglong(first.usage.fileBlocks));
     std::printf("  target resident memory <= 300 MB: %s\n",
                 Verdict(first.rssGrowth <= 300000000 && first.peakGrowth <= 300000000));
+    std::printf("a screen of 128 rows read at %d jumps across the file: worst %.2f ms\n", ScreenJumps,
+                first.screen.worstMs);
+    std::printf("  target repaint <= 16 ms: %s\n", Verdict(first.screen.worstMs <= 16));
 
     const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
     if (lnav.isEmpty()) {
