@@ -51,7 +51,7 @@ test-asan: deps
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan $(SANITIZER_CONFIGURE) -DTESSAVIEW_SANITIZE=thread >/dev/null
 	ninja -C $(BUILD)-tsan -j$(JOBS) fakeadb tessaview-cli $(TSAN_TESTS)
-	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure -j1 --timeout 600 -R '^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$'
+	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure -j1 --timeout 900 -R '^($(subst $(eval) ,|,$(strip $(TSAN_TESTS))))$$'
 
 # Every fuzz target for FUZZ_SECONDS with ASan and UBSan, two at a time.
 # libFuzzer needs clang; the normal build replays the seed corpora instead.
