@@ -36,6 +36,7 @@
 
 #include <sys/resource.h>
 
+#include "benchfiles.h"
 #include "benchsupport.h"
 
 using namespace BenchSupport;
@@ -43,47 +44,6 @@ using namespace BenchSupport;
 namespace {
 
 constexpr int Repeats = 3;
-
-double Seconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// CPU time of this process (all its threads) or of its ended children: the
-// machine is shared, and wall time alone hides how much of it was waiting.
-double ProcessCpuSeconds(int who = RUSAGE_SELF)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Reads the file in 4 MiB blocks and counts its lines with memchr.
-double ReadFloor(const QString& path, qsizetype& lines)
-{
-    QElapsedTimer timer;
-    timer.start();
-    lines = 0;
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!f)
-        return 1e9;
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    std::vector<char> block(size_t(4) << 20);
-    for (;;) {
-        const size_t n = std::fread(block.data(), 1, block.size(), f);
-        const char* p = block.data();
-        const char* const end = p + n;
-        while (const void* hit = std::memchr(p, '\n', size_t(end - p))) {
-            ++lines;
-            p = static_cast<const char*>(hit) + 1;
-        }
-        if (n < block.size())
-            break;
-    }
-    std::fclose(f);
-    return Seconds(timer);
-}
 
 double WriteFloor(const std::string& data, const QString& path)
 {
@@ -147,26 +107,6 @@ double Save(const TRecordStore& store, const QString& path)
         return 1e9;
     }
     return Seconds(timer);
-}
-
-// Wall time of a child run, or a negative value when it failed.
-double Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(600000))
-        return -1;
-    const double seconds = Seconds(timer);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::printf("  %s exited with %d: %s\n", qPrintable(program), process.exitCode(),
-                    process.readAllStandardError().left(200).constData());
-        return -1;
-    }
-    return seconds;
 }
 
 } // namespace
