@@ -278,6 +278,26 @@ void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
     m_sealed.notify_all();
 }
 
+TBlockPin TTextBlocks::FindCached(quint32 block) const
+{
+    for (TCached& cached : m_cache) {
+        if (cached.block == block) {
+            cached.tick = ++m_tick;
+            return cached.bytes;
+        }
+    }
+    return nullptr;
+}
+
+TBlockPin TTextBlocks::KeepOpened(quint32 block, TBlockPin bytes) const
+{
+    // Another reader opened it meanwhile: one copy is enough.
+    if (TBlockPin cached = FindCached(block))
+        return cached;
+    PutInCache(block, bytes);
+    return bytes;
+}
+
 void TTextBlocks::PutInCache(quint32 block, TBlockPin bytes) const
 {
     if (qsizetype(m_cache.size()) < m_cacheBlocks) {
@@ -333,12 +353,8 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
     const TEntry& entry = m_entries[block];
     if (entry.raw)
         return entry.raw;
-    for (TCached& cached : m_cache) {
-        if (cached.block == block) {
-            cached.tick = ++m_tick;
-            return cached.bytes;
-        }
-    }
+    if (TBlockPin cached = FindCached(block))
+        return cached;
     if (entry.file)
         return ReadFileBlock(block, lock);
     if (entry.sealed.isEmpty())
@@ -359,15 +375,7 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
     ++m_decompressions;
     if (epoch != m_epoch)
         return bytes;
-    for (TCached& cached : m_cache) {
-        if (cached.block == block) {
-            // Another reader opened it meanwhile: one copy is enough.
-            cached.tick = ++m_tick;
-            return cached.bytes;
-        }
-    }
-    PutInCache(block, bytes);
-    return bytes;
+    return KeepOpened(block, std::move(bytes));
 }
 
 TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock) const
@@ -397,14 +405,7 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     lock.lock();
     if (epoch != m_epoch || block >= m_entries.size() || m_entries[block].copied.size() != copied.size())
         return bytes;
-    for (TCached& cached : m_cache) {
-        if (cached.block == block) {
-            cached.tick = ++m_tick;
-            return cached.bytes;
-        }
-    }
-    PutInCache(block, bytes);
-    return bytes;
+    return KeepOpened(block, std::move(bytes));
 }
 
 void TTextBlocks::WaitSealed() const

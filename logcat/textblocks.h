@@ -164,6 +164,11 @@ private:
     // Takes the oldest block waiting and seals it, unlocked while it compresses.
     void SealNext(std::unique_lock<std::mutex>& lock);
     void PutInCache(quint32 block, TBlockPin bytes) const; // under the lock
+    // Under the lock: the cached pin of `block` (marked used), or null.
+    TBlockPin FindCached(quint32 block) const;
+    // Under the lock, for bytes just opened outside it: the copy already
+    // cached by another reader meanwhile, else these, now cached.
+    TBlockPin KeepOpened(quint32 block, TBlockPin bytes) const;
 
     const qsizetype m_blockSize;
     const int m_cacheBlocks;
