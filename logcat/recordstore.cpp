@@ -525,7 +525,12 @@ const TRecordRef& TRecordCursor::At(TRecordIndex r)
         m_block = block;
         m_blockBegin = quint32(first);
         m_blockEnd = quint32(end);
-        m_ref.m_pin = m.blocks.Pin(block);
+        if (m_pass) {
+            m_ref.m_pin.reset(); // the buffer is free again unless a reader kept a copy
+            m_ref.m_pin = m.blocks.PinForPass(block, m_buffer);
+        } else {
+            m_ref.m_pin = m.blocks.Pin(block);
+        }
     }
     if (r.value < m_runBegin || r.value >= m_runEnd) {
         auto run = std::upper_bound(
@@ -1339,7 +1344,7 @@ void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
     // Each thread walks its own range of records, so its own blocks, one pinned at a time.
     ParallelFor(end - first, ParallelPartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
         std::vector<quint32>& out = passing[size_t(chunk)];
-        TRecordCursor cursor(*this);
+        TRecordCursor cursor(*this, TRecordCursor::Pass);
         for (qsizetype r = first + begin; r < first + stop; ++r) {
             if (m_appliedText->Matches(cursor.At(TRecordIndex{quint32(r)})))
                 out.push_back(quint32(r));

@@ -62,14 +62,22 @@ private:
 // gives, and the views into it, stay valid until the next At() or the
 // cursor's end. Each thread its own cursor; the store must not change while
 // a cursor is used (as for every read of the store).
+//
+// A cursor made for a Pass (a filter's walk over many records in record
+// order) opens blocks the cache lacks into a buffer of its own instead of the
+// cache (TTextBlocks::PinForPass): it reads each block once anyway, and the
+// blocks on screen stay cached.
 class TRecordCursor
 {
 public:
-    explicit TRecordCursor(const TRecordStore& store) : m_store(store) {}
+    enum TUse { Reads, Pass };
+    explicit TRecordCursor(const TRecordStore& store, TUse use = Reads) : m_store(store), m_pass(use == Pass) {}
     const TRecordRef& At(TRecordIndex r);
 
 private:
     const TRecordStore& m_store;
+    const bool m_pass;
+    std::shared_ptr<TBlockBytes> m_buffer; // a pass's own
     TRecordRef m_ref;
     quint64 m_epoch = 0; // the store's records as the cached ranges knew them
     qint64 m_block = -1;

@@ -529,7 +529,7 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
     ParallelFor(count, PartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
         std::vector<TRecordIndex>& out = passing[size_t(chunk)];
         // One range of rows, so of blocks, per thread, one block pinned at a time.
-        TRecordCursor cursor(store);
+        TRecordCursor cursor(store, TRecordCursor::Pass);
         for (qsizetype v = from + begin; v < from + stop; ++v) {
             const TRecordIndex record = store.VisibleToRecord(v);
             if (matcher.Matches(cursor.At(record)))

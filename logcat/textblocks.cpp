@@ -345,7 +345,28 @@ void TTextBlocks::Clear()
     m_sealed.notify_all();
 }
 
+std::shared_ptr<TBlockBytes> TTextBlocks::BytesFor(qsizetype capacity, std::shared_ptr<TBlockBytes>* pass) const
+{
+    if (!pass)
+        return NewBytes(capacity);
+    // Held by the pass alone: no reader looks at its bytes any more.
+    if (!*pass || pass->use_count() != 1 || (*pass)->allocated < capacity)
+        *pass = NewBytes(capacity);
+    (*pass)->capacity = (*pass)->allocated;
+    return *pass;
+}
+
 TBlockPin TTextBlocks::Pin(quint32 block) const
+{
+    return PinBlock(block, nullptr);
+}
+
+TBlockPin TTextBlocks::PinForPass(quint32 block, std::shared_ptr<TBlockBytes>& buffer) const
+{
+    return PinBlock(block, &buffer);
+}
+
+TBlockPin TTextBlocks::PinBlock(quint32 block, std::shared_ptr<TBlockBytes>* pass) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (block >= m_entries.size())
@@ -356,7 +377,7 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
     if (TBlockPin cached = FindCached(block))
         return cached;
     if (entry.file)
-        return ReadFileBlock(block, lock);
+        return ReadFileBlock(block, lock, pass);
     if (entry.sealed.isEmpty())
         return EmptyPin();
     const QByteArray sealed = entry.sealed; // shared, not copied
@@ -366,19 +387,20 @@ TBlockPin TTextBlocks::Pin(quint32 block) const
     const qsizetype size = TBlockCodec::RawSize(sealed);
     if (size < 0)
         return EmptyPin();
-    std::shared_ptr<TBlockBytes> bytes = NewBytes(std::max(size, m_blockSize));
+    std::shared_ptr<TBlockBytes> bytes = BytesFor(std::max(size, m_blockSize), pass);
     if (!TBlockCodec::Open(sealed, bytes->data, bytes->capacity))
         return EmptyPin();
     bytes->capacity = size; // readers may look at what the block holds, no more
 
     lock.lock();
     ++m_decompressions;
-    if (epoch != m_epoch)
+    if (pass || epoch != m_epoch)
         return bytes;
     return KeepOpened(block, std::move(bytes));
 }
 
-TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock) const
+TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock,
+                                     std::shared_ptr<TBlockBytes>* pass) const
 {
     const TEntry& entry = m_entries[block];
     const std::shared_ptr<TFileSource> file = entry.file;
@@ -389,7 +411,7 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     lock.unlock();
 
     const qsizetype capacity = room + copied.size();
-    std::shared_ptr<TBlockBytes> bytes = NewBytes(std::max(capacity, m_blockSize));
+    std::shared_ptr<TBlockBytes> bytes = BytesFor(std::max(capacity, m_blockSize), pass);
     // The records of the block lie within the file's size when they were
     // placed: whatever the file holds beyond them is never looked at.
     const qsizetype inFile = qsizetype(std::clamp<qint64>(file->Size() - start, 0, room));
@@ -402,6 +424,8 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
         std::memcpy(bytes->data + room, copied.constData(), size_t(copied.size()));
     bytes->capacity = capacity;
 
+    if (pass)
+        return bytes;
     lock.lock();
     if (epoch != m_epoch || block >= m_entries.size() || m_entries[block].copied.size() != copied.size())
         return bytes;

@@ -110,6 +110,13 @@ public:
     // cache (about 1 ms a MiB) outside the lock. A dropped or damaged block
     // gives a pin on an empty block (capacity 0). Any thread.
     TBlockPin Pin(quint32 block) const;
+    // The same for a pass over many blocks in a row (a filter's walk): a
+    // block the cache lacks is opened into `buffer`, the pass's own, and not
+    // put in the cache. The pass then leaves the blocks the screen reads in
+    // the cache, and the buffer it writes again and again stays in the
+    // processor's cache. `buffer` is reused while the pass holds it alone
+    // (the pass drops its previous pin first), else replaced by a new one.
+    TBlockPin PinForPass(quint32 block, std::shared_ptr<TBlockBytes>& buffer) const;
 
     // Waits until every full block is sealed. Any thread but the writer's
     // while it writes.
@@ -155,10 +162,14 @@ private:
     struct TPool;
 
     std::shared_ptr<TBlockBytes> NewBytes(qsizetype capacity) const;
+    // Bytes to open a block into: new ones, or a pass's buffer (see PinForPass).
+    std::shared_ptr<TBlockBytes> BytesFor(qsizetype capacity, std::shared_ptr<TBlockBytes>* pass) const;
+    TBlockPin PinBlock(quint32 block, std::shared_ptr<TBlockBytes>* pass) const;
     // Closes the last block of either kind and opens a file block at `start`.
     void CloseFileBlock();
     void OpenFileBlock(const std::shared_ptr<TFileSource>& file, qint64 start, qsizetype room);
-    TBlockPin ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock) const;
+    TBlockPin ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock,
+                            std::shared_ptr<TBlockBytes>* pass) const;
     void SealOpen(std::unique_lock<std::mutex>& lock);
     void SealerLoop();
     // Takes the oldest block waiting and seals it, unlocked while it compresses.

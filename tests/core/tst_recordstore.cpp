@@ -26,6 +26,7 @@ private Q_SLOTS:
     void manyRecords();
     void manySourcesAndTags();
     void textBlocks();
+    void passKeepsCache();
     void memoryText_data();
     void memoryText();
 };
@@ -640,6 +641,43 @@ void TstRecordStore::textBlocks()
     store.AppendLines(Lines(count, 100));
     QVERIFY(checkAll());
     QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 100));
+}
+
+// A filter's pass reads every block once into a buffer of its own: the
+// blocks the screen read stay cached, and a record a caller kept from the
+// pass keeps its bytes while the pass moves on.
+void TstRecordStore::passKeepsCache()
+{
+    TRecordStore store;
+    store.SetBlockLayout({4096, 2});
+    store.CreateFieldList();
+    const int count = 2000;
+    store.AppendLines(Lines(0, count));
+    store.WaitSealed();
+    const quint32 blocks = store.BlockCount();
+    QVERIFY2(blocks > 10, qPrintable(QString::number(blocks)));
+
+    const TRecordIndex onScreen{quint32(count / 2)};
+    const TRecordRef screen = store.Read(onScreen);
+    const QByteArray screenText = screen.Utf8(LogField::Text).toByteArray();
+    const quint64 before = store.BlockUsage().decompressions;
+
+    TRecordCursor pass(store, TRecordCursor::Pass);
+    TRecordRef kept = pass.At(TRecordIndex{0});
+    const QByteArrayView keptText = kept.Utf8(LogField::Text);
+    for (int i = 0; i < count; ++i) {
+        const TRecordRef& record = pass.At(TRecordIndex{quint32(i)});
+        QCOMPARE(record.Utf8(LogField::Text), QByteArrayView("message " + QByteArray::number(int(record.RecId()) - 1)));
+    }
+    QCOMPARE(keptText, QByteArrayView("message 0"));
+    const quint64 byPass = store.BlockUsage().decompressions - before;
+    // Each sealed block at most once, and not the cached one of the record on screen.
+    QVERIFY2(byPass <= quint64(blocks - 2), qPrintable(QString::number(byPass)));
+
+    // The screen's block is still cached: reading it again opens nothing.
+    const TRecordRef again = store.Read(onScreen);
+    QCOMPARE(again.Utf8(LogField::Text), QByteArrayView(screenText));
+    QCOMPARE(store.BlockUsage().decompressions - before, byPass);
 }
 
 void TstRecordStore::memoryText_data()
