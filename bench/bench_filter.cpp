@@ -14,9 +14,13 @@
 // The store keeps its text in compressed blocks: the same filter also runs
 // over a store whose blocks were never sealed (raw text, the old layout),
 // loaded from the same data; the compressed store's time is given against it.
+// What no filter over the compressed blocks can beat is printed beside it:
+// the raw filter's time plus opening every block once on both cores.
 // Last, reading the rows of a screen at any row (what a repaint after a jump
 // reads), with the block cache cold, against the same over the raw store.
 
+#include "base/blockcodec.h"
+#include "base/parallelfor.h"
 #include "bench/loggenerator.h"
 #include "logcat/filterexpression.h"
 #include "logcat/linesplitter.h"
@@ -152,6 +156,34 @@ TRun Floor(const TTextBytes& t, const std::string& needle)
     return run;
 }
 
+// Best time to open every block of `data`, sealed in the store's block size,
+// once, on both cores (a buffer per thread, reused): the part of a filter
+// over compressed blocks that no matching can save.
+double OpenAllSeconds(const std::string& data)
+{
+    const size_t block = size_t(TTextBlocks::DefaultBlockSize);
+    std::vector<QByteArray> sealed;
+    for (size_t pos = 0; pos < data.size(); pos += block)
+        sealed.push_back(TBlockCodec::Seal(
+            QByteArrayView(data.data() + pos, qsizetype(std::min(block, data.size() - pos)))));
+    double best = 1e9;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = true;
+        ParallelFor(qsizetype(sealed.size()), 1, [&](int, qsizetype begin, qsizetype end) {
+            std::vector<char> out(block);
+            for (qsizetype b = begin; b < end; ++b)
+                if (!TBlockCodec::Open(sealed[size_t(b)], out.data(), qsizetype(out.size())))
+                    ok = false;
+        });
+        if (!ok)
+            return -1;
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,6 +255,17 @@ int main(int argc, char** argv)
                 rawBox.seconds * 1e3, rawBox.cpuSeconds * 1e3);
     std::printf("  compressed / raw: %.2fx; target <= 2x: %s\n", box.seconds / rawBox.seconds,
                 Verdict(box.seconds <= 2 * rawBox.seconds));
+    // The store's text column, sealed as the store seals it (its blocks also
+    // hold the times, which this leaves out: the floor is a little low).
+    const double openAll = OpenAllSeconds(text.bytes);
+    if (openAll < 0) {
+        std::printf("ERROR: a sealed block did not open\n");
+        return 1;
+    }
+    std::printf("  floor over compressed blocks (opening every block once on both cores, %.1f ms, "
+                "+ the raw filter): %.1f ms, %.2fx the raw filter; the filter is %.2fx that floor\n",
+                openAll * 1e3, (openAll + rawBox.seconds) * 1e3, (openAll + rawBox.seconds) / rawBox.seconds,
+                box.seconds / (openAll + rawBox.seconds));
 
     // Other shapes, for comparison: another word, wildcards inside, Korean
     // (no case: bytes compared), a letter with a non-ASCII case (folding
