@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// The sealed form of a block of text: a small header and the zstd level-1
+// The sealed form of a block of text: a small header and the zstd level-3
 // compression of the raw bytes.
 //
 //   offset 0  4 bytes  magic "TVB1"

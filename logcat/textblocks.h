@@ -28,7 +28,7 @@ using TBlockPin = std::shared_ptr<const TBlockBytes>;
 
 // The text of a record store, cut into blocks of about a MiB. The writer
 // appends into the open block; a full block is sealed (TBlockCodec, zstd
-// level 1) on a worker thread of its own and the sealed copy swapped in, so
+// level 3) on a worker thread of its own and the sealed copy swapped in, so
 // the writer never waits for the compression. Reads pin a block: the open
 // block and blocks still waiting to be sealed are read raw, sealed ones
 // through a small LRU cache of decompressed blocks.
