@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QFile>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <QDir>
+#include <algorithm>
+#include <string>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +18,34 @@
 
 #include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+namespace {
+
+struct TIdentity
+{
+    qint64 device = 0;
+    qint64 index = 0;
+    qint64 size = 0;
+    qint64 mtime = 0; // 100 ns units
+    bool directory = false;
+};
+
+bool IdentityOf(HANDLE handle, TIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return false;
+    identity.device = qint64(info.dwVolumeSerialNumber);
+    identity.index = qint64((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    identity.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.mtime =
+        qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    identity.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+} // namespace
+#else
 namespace {
 
 qint64 MtimeNs(const struct stat& st)
@@ -30,7 +62,10 @@ qint64 MtimeNs(const struct stat& st)
 
 TFileSource::~TFileSource()
 {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (m_handle)
+        CloseHandle(m_handle);
+#else
     if (m_fd >= 0)
         ::close(m_fd);
 #endif
@@ -40,8 +75,30 @@ std::shared_ptr<TFileSource> TFileSource::Open(const QString& path, QString& err
 {
     error.clear();
 #ifdef _WIN32
-    Q_UNUSED(path);
-    return nullptr;
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    // Shared for writing and deleting too: the user's other programs, and
+    // the program's own save (written beside it and renamed over it), go on.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = qt_error_string(int(GetLastError()));
+        return nullptr;
+    }
+    TIdentity identity;
+    // A pipe, a console or a device is read through instead.
+    if (GetFileType(handle) != FILE_TYPE_DISK || !IdentityOf(handle, identity) || identity.directory) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::shared_ptr<TFileSource> source(new TFileSource());
+    source->m_handle = handle;
+    source->m_path = path;
+    source->m_device = identity.device;
+    source->m_inode = identity.index;
+    source->m_identitySize = identity.size;
+    source->m_mtimeNs = identity.mtime;
+    source->m_size.store(identity.size, std::memory_order_release);
+    return source;
 #else
     const QByteArray name = QFile::encodeName(path);
     // Not opened when it is no regular file: opening a pipe waits for a writer.
@@ -100,7 +157,12 @@ std::shared_ptr<TFileSource> TFileSource::CreateScratch()
 bool TFileSource::SameFile()
 {
 #ifdef _WIN32
-    return false;
+    const std::lock_guard<std::mutex> lock(m_identityMutex);
+    TIdentity identity;
+    if (!IdentityOf(m_handle, identity))
+        return false;
+    return identity.device == m_device && identity.index == m_inode && identity.size == m_identitySize &&
+           identity.mtime == m_mtimeNs;
 #else
     // Under the lock: an Append changes the file and its identity together.
     const std::lock_guard<std::mutex> lock(m_identityMutex);
@@ -118,18 +180,29 @@ bool TFileSource::Read(qint64 offset, char* to, qsizetype size)
         return false;
     if (size <= 0)
         return true;
-#ifdef _WIN32
-    Q_UNUSED(offset);
-    Q_UNUSED(to);
-    MarkStale();
-    return false;
-#else
     // Checked before the read: bytes of a file rewritten in place are never
     // taken for the records'. A change during the read is seen by the next.
     if (!SameFile()) {
         MarkStale();
         return false;
     }
+#ifdef _WIN32
+    qsizetype done = 0;
+    while (done < size) {
+        const quint64 at = quint64(offset + done);
+        OVERLAPPED place{};
+        place.Offset = DWORD(at & 0xffffffffu);
+        place.OffsetHigh = DWORD(at >> 32);
+        const DWORD want = DWORD(std::min<qsizetype>(size - done, qsizetype(1) << 30));
+        DWORD got = 0;
+        if (!ReadFile(m_handle, to + done, want, &got, &place) || got == 0) {
+            MarkStale();
+            return false;
+        }
+        done += qsizetype(got);
+    }
+    return true;
+#else
     qsizetype done = 0;
     while (done < size) {
         const ssize_t n = ::pread(m_fd, to + done, size_t(size - done), off_t(offset + done));

@@ -9,9 +9,10 @@
 #include <mutex>
 
 // A file whose bytes the record store reads in place: a descriptor held open
-// for as long as any block of the store refers to it, read with pread (never
-// mapped: a mapped file that is truncated raises SIGBUS, and its touched pages
-// count as the program's memory).
+// for as long as any block of the store refers to it, read with pread (on
+// Windows a handle read with ReadFile at an offset), never mapped: a mapped
+// file that is truncated raises SIGBUS, and its touched pages count as the
+// program's memory.
 //
 // The file is trusted only while it is the file that was indexed. Open takes
 // its identity (device, inode, size, modification time); every read checks it
@@ -19,7 +20,9 @@
 // marks the source stale for good: every read after that fails, so that no
 // record ever shows bytes of another file's content. Replacing the file by a
 // rename (how the program saves) leaves the descriptor on the old file, which
-// keeps its identity: reads go on.
+// keeps its identity: reads go on. On Windows the identity is the volume's
+// serial number, the file index, the size and the last write time, and the
+// handle lets others write, rename and delete the file, as a descriptor does.
 //
 // Read, Stale and the identity may be called from any thread at any time.
 // Owned by shared pointers (the store's blocks, the loader's worker).
@@ -36,7 +39,7 @@ public:
     static std::shared_ptr<TFileSource> Open(const QString& path, QString& error);
     // A scratch file in the temporary folder, already unlinked, that the
     // writer appends to (Append) and the store reads back in place. Null
-    // when it cannot be created.
+    // when it cannot be created, and always on Windows (tests use it).
     static std::shared_ptr<TFileSource> CreateScratch();
 
     QString Path() const { return m_path; }
@@ -64,7 +67,11 @@ private:
     bool SameFile();
     void MarkStale();
 
+#ifdef _WIN32
+    void* m_handle = nullptr; // a HANDLE, opened to share reading, writing and deleting
+#else
     int m_fd = -1;
+#endif
     QString m_path;
     std::atomic<qint64> m_size{0};
     std::mutex m_identityMutex;

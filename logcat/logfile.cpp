@@ -66,6 +66,11 @@ QByteArrayView TLogFileDecoder::Finish()
     m_carry.clear();
     return m_decoded;
 }
+
+bool TLogFileDecoder::PassesThrough(QByteArrayView start)
+{
+    return start.startsWith("\xEF\xBB\xBF") || GetACP() == CP_UTF8;
+}
 #else
 QByteArrayView TLogFileDecoder::Feed(QByteArrayView block)
 {
@@ -75,6 +80,11 @@ QByteArrayView TLogFileDecoder::Feed(QByteArrayView block)
 QByteArrayView TLogFileDecoder::Finish()
 {
     return {};
+}
+
+bool TLogFileDecoder::PassesThrough(QByteArrayView)
+{
+    return true;
 }
 #endif
 

@@ -36,6 +36,11 @@ public:
     QByteArrayView Feed(QByteArrayView block);
     // What is still held back: a last line without its line end.
     QByteArrayView Finish();
+    // Whether a file that begins with `start` (its first three bytes, or all
+    // of a shorter one) passes through untouched, so that its records can be
+    // read in place: always elsewhere; on Windows when it begins with the
+    // byte-order mark or the ANSI code page is UTF-8.
+    static bool PassesThrough(QByteArrayView start);
 
 #ifdef _WIN32
 private:

@@ -138,14 +138,20 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
         return false;
     }
     if (std::shared_ptr<TFileSource> source = TFileSource::Open(path, error)) {
-        m_path = path;
-        const qint64 size = source->Size();
-        StartReading(size, nullptr, std::move(source));
-        return true;
+        // In place only when its bytes are the records' UTF-8 as they stand
+        // (on Windows a file in the ANSI code page is decoded, so copied).
+        char start[3];
+        const qsizetype n = qsizetype(qMin<qint64>(sizeof start, source->Size()));
+        if (source->Read(0, start, n) && TLogFileDecoder::PassesThrough(QByteArrayView(start, n))) {
+            m_path = path;
+            const qint64 size = source->Size();
+            StartReading(size, nullptr, std::move(source));
+            return true;
+        }
     }
     if (!error.isEmpty())
         return false;
-    // No regular file (a pipe, a device): read through, the text copied.
+    // No regular file (a pipe, a device), or one to decode: read through, the text copied.
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         error = file->errorString();
         return false;
