@@ -83,6 +83,7 @@ private Q_SLOTS:
     void loaderReadsInPlace();
     void fileChangedUnderTheStore_data();
     void fileChangedUnderTheStore();
+    void fileChangedUnderTheLoader();
     void savingOverTheOpenedFile();
     void captureAfterTheFile();
 };
@@ -776,6 +777,41 @@ void TstLogFile::fileChangedUnderTheStore()
     store.SetFiltered(true);
     QCOMPARE(store.VisibleCount(), 1);
     QCOMPARE(Written(store).count('\n'), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 1);
+}
+
+// A file rewritten while the loader reads it: the loader stops at the first
+// read that sees it (it holds at most a few blocks ahead of the store), the
+// load ends, one notice is due, and no record shows a byte of the new content.
+void TstLogFile::fileChangedUnderTheLoader()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.log"));
+    const int lines = 800000; // about 40 MB: ten of the loader's blocks
+    const QByteArray bytes = ManyLines(lines);
+    QVERIFY(bytes.size() > 8 * TLogFileLoader::BlockSize);
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(AgeFile(path));
+    TRecordStore store;
+    QSignalSpy changed(&store, &TRecordStore::FileChanged);
+    TLogFileLoader loader(&store);
+    QSignalSpy finished(&loader, &TLogFileLoader::Finished);
+    QString error;
+    QVERIFY2(loader.Start(path, error), qPrintable(error));
+    QByteArray other = bytes;
+    other.replace("line", "LINE");
+    QVERIFY(WriteAll(path, other));
+
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).value<LoadOutcome>(), LoadOutcome::Done);
+    QVERIFY2(store.RecordCount() < lines, qPrintable(QString::number(store.RecordCount())));
+    QTRY_COMPARE(changed.count(), 1);
+    TRecordCursor cursor(store);
+    for (qsizetype r = 0; r < store.RecordCount(); ++r) {
+        const QByteArrayView text = cursor.At(TRecordIndex{quint32(r)}).Utf8(LogField::Text);
+        QVERIFY2(text.isEmpty() || text.startsWith("line "), text.toByteArray().constData());
+    }
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
 }
