@@ -8,7 +8,9 @@
 // table's rows taken in at once as when the update bracket closes. Floor:
 // reading the same file and cutting it into lines with memchr.
 // Save: every row through TLogFileWriter into a file beside it, renamed into
-// place. Floor: one fwrite of the same bytes.
+// place. Floors: one fwrite of the same bytes; and the same bytes written as
+// safely as the save writes them (beside, synced to the disk, renamed over
+// the last copy), which is what the disk allows a save.
 // Memory: the store after the load against the text size, and against the
 // store a capture fills from the same text.
 // Convert: tessaview-cli convert of the file, against `lnav -n -q` loading it
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "benchfiles.h"
 #include "benchsupport.h"
@@ -54,6 +57,25 @@ double WriteFloor(const std::string& data, const QString& path)
         return 1e9;
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
+    return Seconds(timer);
+}
+
+// The same bytes, saved as safely as the program saves: written beside
+// `path`, synced to the disk, renamed over it.
+double DurableWriteFloor(const std::string& data, const QString& path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray beside = target + ".new";
+    QElapsedTimer timer;
+    timer.start();
+    FILE* f = std::fopen(beside.constData(), "wb");
+    if (!f)
+        return 1e9;
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0 &&
+                         ::fdatasync(fileno(f)) == 0;
+    std::fclose(f);
+    if (!written || std::rename(beside.constData(), target.constData()) != 0)
+        return 1e9;
     return Seconds(timer);
 }
 
@@ -135,10 +157,11 @@ int main(int argc, char** argv)
                 qlonglong(lineCount), mb, double(data.size()) / double(lineCount), LoadAverage().c_str());
 
     // Floors and measurements take turns, so a noisy neighbour hits both alike.
-    double readFloor = 1e9, writeFloor = 1e9, load = 1e9, loadCpu = 1e9, rowsTime = 1e9, save = 1e9;
+    double readFloor = 1e9, writeFloor = 1e9, durableFloor = 1e9, load = 1e9, loadCpu = 1e9, rowsTime = 1e9, save = 1e9;
     qsizetype floorLines = 0;
     TLoad first;
     const QString floorOut = dir.filePath(QStringLiteral("floor.log"));
+    const QString durableOut = dir.filePath(QStringLiteral("durable.log"));
     const QString saved = dir.filePath(QStringLiteral("saved.log"));
     for (int i = 0; i < Repeats; ++i) {
         readFloor = std::min(readFloor, ReadFloor(input, floorLines));
@@ -150,6 +173,7 @@ int main(int argc, char** argv)
         loadCpu = std::min(loadCpu, run.cpuSeconds);
         rowsTime = std::min(rowsTime, run.rowsSeconds);
         writeFloor = std::min(writeFloor, WriteFloor(data, floorOut));
+        durableFloor = std::min(durableFloor, DurableWriteFloor(data, durableOut));
         save = std::min(save, Save(store, saved));
     }
     if (first.records != lineCount || floorLines != lineCount) {
@@ -177,6 +201,9 @@ int main(int argc, char** argv)
         "%.1fx the floor's time\n",
         qlonglong(lineCount), Repeats, save, savedMb, savedMb / save, save / writeFloor);
     std::printf("  target >= 400 MB/s: %s\n", Verdict(savedMb / save >= 400));
+    std::printf("  floor saved as safely (written beside, synced to the disk, renamed over the last copy): "
+                "%.3f s, %.0f MB/s; the save takes %.2fx that\n",
+                durableFloor, mb / durableFloor, save / durableFloor);
 
     // Today's capture path over the same text, for the memory comparison.
     TRecordStore captured;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -107,7 +109,7 @@ void TLogFileWriter::Write(const TRecordRef& record)
 {
     if (m_failed)
         return;
-    m_line.clear();
+    m_line.resize(0); // keeps its room for the next line
     AppendLine(record, m_lines == 0, m_line);
     Put(m_line);
     ++m_lines;
@@ -119,16 +121,34 @@ void TLogFileWriter::Write(const TRecordStore& store, std::span<const TRecordInd
     // touch one decompression: about 64 MiB of text a window.
     const qsizetype perRecord = store.RecordCount() > 0 ? store.TextBytes() / store.RecordCount() + 16 : 64;
     const size_t window = size_t(std::clamp<qsizetype>((qsizetype(64) << 20) / perRecord, 4096, 1 << 20));
+    // Rows in record order (a table not sorted) are read in block order as
+    // they come: each line straight out.
+    if (std::is_sorted(records.begin(), records.end())) {
+        for (const TRecordIndex record : records) {
+            if (m_failed)
+                break;
+            Write(store, record);
+        }
+        return;
+    }
+    // The window's lines go into one buffer, in the order they are read, and
+    // out in the rows' order: one allocation a window, not one a line.
+    QByteArray lines;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // of each row's line in `lines`
     for (size_t begin = 0; begin < records.size() && !m_failed; begin += window) {
         const std::span<const TRecordIndex> part =
             records.subspan(begin, std::min(window, records.size() - begin));
-        std::vector<QByteArray> texts(part.size());
+        lines.resize(0);
+        lines.reserve(qsizetype(part.size()) * (perRecord + 16));
+        spans.assign(part.size(), {0, 0});
         const bool firstOfAll = m_lines == 0;
         store.ReadInBlockOrder(part, [&](size_t i, const TRecordRef& record) {
-            AppendLine(record, firstOfAll && i == 0, texts[i]);
+            const qsizetype start = lines.size();
+            AppendLine(record, firstOfAll && i == 0, lines);
+            spans[i] = {start, lines.size() - start};
         });
-        for (const QByteArray& text : texts) {
-            Put(text);
+        for (const auto& [start, size] : spans) {
+            Put(QByteArrayView(lines.constData() + start, size));
             ++m_lines;
         }
     }
