@@ -186,6 +186,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     connect(m_logFiles, &TLogFiles::LoadStarted, this,
             [this](const QString& path) { SetCaptionSubject(QFileInfo(path).fileName()); });
     connect(m_capture, &TCapture::CaptureStarted, this, &TMainForm::SetCaptionSubject);
+    // Emptied, the table holds nothing of the file any more; a capture goes on filling it.
+    connect(m_logTable->actClearTableView, &QAction::triggered, this, [this] {
+        if (!m_capture->IsCapturing() && !m_capture->IsWaitingToReconnect())
+            SetCaptionSubject(QString());
+    });
 
     tmrProcessWorkingSetSize = new QTimer(this);
     tmrProcessWorkingSetSize->setInterval(WorkingSetInterval);

@@ -58,6 +58,7 @@ private Q_SLOTS:
 
     void startWithoutDevice();
     void startAndStop();
+    void clearWhileCapturingKeepsTheTitle();
     void endsByItself_data();
     void endsByItself();
     void stopDuringFirstBurstClosesNotice();
@@ -226,6 +227,27 @@ void TestCapture::startAndStop()
     QCOMPARE(form->LogTable()->Model()->rowCount(), 3);
     QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - emulator-5554"));
     QTRY_VERIFY(form->findChildren<TLogcatThread*>().isEmpty());
+    // Emptied once the capture is over, the table holds nothing of the device.
+    form->LogTable()->actClearTableView->trigger();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 )"));
+}
+
+// F2 during a capture empties the table, which the capture goes on filling:
+// the title still names the device.
+void TestCapture::clearWhileCapturingKeepsTheTitle()
+{
+    QVERIFY(UseLogcat("out 01-02 10:00:00.000 I/First( 100): one\\r\\n\n"
+                      "hang\n"));
+    const auto form = NewForm();
+    QVERIFY(ShowAndList(*form));
+    QVERIFY(StartCapture(*form));
+    QTRY_COMPARE(form->Store()->RecordCount(), 1);
+    form->LogTable()->actClearTableView->trigger();
+    QCOMPARE(form->Store()->RecordCount(), 0);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - emulator-5554"));
+    QSignalSpy ended(form->Capture(), &TCapture::CaptureEnded);
+    form->Capture()->actStop->trigger();
+    QVERIFY(ended.wait(5000));
 }
 
 void TestCapture::endsByItself_data()

@@ -647,6 +647,10 @@ void TstLogFiles::mainWindowOpensFileAtStart()
     QCOMPARE(form->LogTable()->View()->currentIndex().row(), 999);
     QCOMPARE(form->LogFiles()->LastFile(), path);
     QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 ) - start.log"));
+    // Emptied (F2), the table holds nothing of the file: the title no longer names it.
+    form->LogTable()->actClearTableView->trigger();
+    QCOMPARE(form->Store()->RecordCount(), 0);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tessaview( v1.2.0.0 )"));
 }
 
 // Loading cuts a running capture loose: nothing it still reads lands among the
