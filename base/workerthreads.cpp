@@ -44,14 +44,21 @@ void TWorkerThreads::Detach(QThread* thread)
 void TWorkerThreads::Ended(QThread* thread)
 {
     std::function<void()> onEnded;
+    bool ours = false;
     for (qsizetype i = 0; i < m_threads.size(); ++i) {
         if (m_threads[i].thread == thread) {
             if (!m_threads[i].detached && !m_shutDown)
                 onEnded = std::move(m_threads[i].onEnded);
             m_threads.removeAt(i);
+            ours = true;
             break;
         }
     }
+    // Shut down meanwhile: Shutdown has taken the thread and deleted it, or
+    // left it to free itself. A finished() queued before Shutdown
+    // disconnected it still comes, with a pointer that may be gone.
+    if (!ours)
+        return;
     // finished() comes just before run()'s thread is gone; the wait is short.
     thread->wait();
     SyncAcquire(thread);

@@ -1,6 +1,7 @@
 #include "base/handoverthread.h"
 #include "base/workerthreads.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void startAfterShutdownStartsNothing();
     void shutdownBreaksABlockingHandOver();
     void orphanOutlivesItsOwnerSafely();
+    void endQueuedBeforeShutdownIsDropped();
 };
 
 void TestWorkerThreads::endedThreadReportsOnceAndIsDeleted()
@@ -116,6 +118,26 @@ void TestWorkerThreads::shutdownBreaksABlockingHandOver()
     threads.Shutdown(10000);
     QVERIFY(guard.isNull()); // ended in time, so deleted by the shutdown itself
     QCOMPARE(ended, 0);
+}
+
+// A thread that ended while the main thread was busy has its end queued; a
+// shutdown then deletes the thread. The end delivered afterwards must not
+// touch it (the window's close shuts its workers down and runs on).
+void TestWorkerThreads::endQueuedBeforeShutdownIsDropped()
+{
+    TWorkerThreads threads(nullptr);
+    int ended = 0;
+    QPointer<QThread> thread = Quick();
+    threads.Start(thread, [&ended] { ++ended; });
+    QDeadlineTimer deadline(10000);
+    while (!thread->isFinished() && !deadline.hasExpired())
+        QThread::msleep(1);
+    QVERIFY(thread->isFinished()); // finished() is queued to this thread by now
+    threads.Shutdown();
+    QVERIFY(thread.isNull());
+    QTest::qWait(50);
+    QCOMPARE(ended, 0);
+    QCOMPARE(threads.Count(), 0);
 }
 
 void TestWorkerThreads::orphanOutlivesItsOwnerSafely()
