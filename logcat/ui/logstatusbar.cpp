@@ -6,6 +6,7 @@
 #include "shell/contrast.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -65,7 +66,10 @@ TLogStatusBar::TLogStatusBar(TRecordStore* store, TLogTableModel* model, TCaptur
     m_message->setStyleSheet(QStringLiteral("font-weight: bold;"));
     m_messageTimer->setSingleShot(true);
     m_messageTimer->setInterval(MessageMs);
-    connect(m_messageTimer, &QTimer::timeout, m_message, &QWidget::hide);
+    connect(m_messageTimer, &QTimer::timeout, this, [this] {
+        m_wantMessage = false;
+        Fit();
+    });
 
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TLogStatusBar::UpdateNow);
@@ -118,10 +122,10 @@ void TLogStatusBar::UpdateNow()
 
     m_rows->setText(
         QStringLiteral("표시 %1 / 전체 %2").arg(Count(m_model->rowCount()), Count(m_store->RecordCount())));
-    setToolTip(MemoryText(m_store->MemoryUsage() + m_model->Rows().MemoryUsage(), m_store->TextBytes()));
+    m_memoryText = MemoryText(m_store->MemoryUsage() + m_model->Rows().MemoryUsage(), m_store->TextBytes());
     const qsizetype selected = SelectedRowCount();
     m_selected->setText(QStringLiteral("선택 %1").arg(Count(selected)));
-    m_selected->setVisible(selected > 1);
+    m_wantSelected = selected > 1;
     // While a filter hides rows, the counts are those of the rows shown,
     // beside those of every stored record.
     const bool filtered = (m_store->Filtered() && !m_store->FilterExpression().trimmed().isEmpty()) ||
@@ -138,7 +142,7 @@ void TLogStatusBar::UpdateNow()
     m_crashes->setText(QStringLiteral("크래시 %1").arg(count(m_shownCrashes, m_store->CrashStartCount())));
     const QString level = m_capture->RunningLevel();
     m_level->setText(QStringLiteral("레벨 %1 이상").arg(level));
-    m_level->setVisible(!level.isEmpty() && level != QLatin1String("V"));
+    m_wantLevel = !level.isEmpty() && level != QLatin1String("V");
     m_crashAlarm = crashes > 0;
     ColorCrashes();
 
@@ -154,6 +158,60 @@ void TLogStatusBar::UpdateNow()
     else
         state = QStringLiteral("중지됨");
     m_state->setText(device.isEmpty() ? state : device + QStringLiteral(" · ") + state);
+    Fit();
+}
+
+void TLogStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    Fit();
+}
+
+void TLogStatusBar::Fit()
+{
+    const struct
+    {
+        QLabel* label;
+        bool wanted;
+    } sections[] = {{m_rows, true},         {m_state, true},          {m_message, m_wantMessage},
+                    {m_levels, true},       {m_crashes, true},        {m_selected, m_wantSelected},
+                    {m_level, m_wantLevel}};
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int spacing = layout()->spacing();
+    int used = 0;
+    bool fits = true;
+    for (const auto& section : sections) {
+        if (!section.wanted) {
+            section.label->hide();
+            continue;
+        }
+        const int width = section.label->sizeHint().width() + (used > 0 ? spacing : 0);
+        // The first section shows whatever room is left; after one that does
+        // not fit, nothing of less importance shows either.
+        fits = fits && (used == 0 || used + width <= room);
+        section.label->setVisible(fits);
+        if (fits)
+            used += width;
+    }
+    UpdateToolTip();
+}
+
+void TLogStatusBar::UpdateToolTip()
+{
+    bool cut = false;
+    for (QLabel* label : {m_rows, m_state, m_levels, m_crashes})
+        cut = cut || label->isHidden();
+    cut = cut || (m_wantSelected && m_selected->isHidden()) || (m_wantLevel && m_level->isHidden()) ||
+          (m_wantMessage && m_message->isHidden());
+    if (!cut) {
+        setToolTip(m_memoryText);
+        return;
+    }
+    QString all = Text();
+    if (m_wantMessage)
+        all += QStringLiteral(" | ") + m_message->text();
+    setToolTip(all + QLatin1Char('\n') + m_memoryText);
 }
 
 QColor TLogStatusBar::CrashColor(const QPalette& palette)
@@ -178,10 +236,10 @@ void TLogStatusBar::ColorCrashes()
 QString TLogStatusBar::Text() const
 {
     QStringList parts{m_rows->text()};
-    if (!m_selected->isHidden())
+    if (m_wantSelected)
         parts << m_selected->text();
     parts << m_levels->text() << m_crashes->text();
-    if (!m_level->isHidden())
+    if (m_wantLevel)
         parts << m_level->text();
     parts << m_state->text();
     return parts.join(QStringLiteral(" | "));
@@ -234,11 +292,12 @@ void TLogStatusBar::CountShownRows()
 void TLogStatusBar::ShowMessage(const QString& text)
 {
     m_message->setText(text);
-    m_message->show();
+    m_wantMessage = true;
     m_messageTimer->start();
+    Fit();
 }
 
 QString TLogStatusBar::Message() const
 {
-    return m_message->isHidden() ? QString() : m_message->text();
+    return m_wantMessage ? m_message->text() : QString();
 }

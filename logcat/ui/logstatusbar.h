@@ -46,8 +46,10 @@ public:
     void ShowMessage(const QString& text);
     QString Message() const;
 
-    // The bar never makes the table pane wider: in a narrow pane its texts
-    // are cut instead.
+    // The bar never makes the table pane wider. In a narrow pane it shows
+    // what fits, whole, in the order of importance (rows, the capture's
+    // state, a message, the level counts, the crashes, the selection, the
+    // capture's level) and drops the rest; its tooltip then gives all of it.
     QSize minimumSizeHint() const override;
 
     // The crash count's colour on a bar of this palette: the designed red,
@@ -56,8 +58,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows the sections wanted that fit the bar's width, by importance.
+    void Fit();
+    void UpdateToolTip();
     void Changed();
     void ColorCrashes();
     // The rows shown of level E, of level F, and crash starts among them.
@@ -77,6 +83,11 @@ private:
     QTimer* m_messageTimer;
     QTimer* m_timer;
     QPointer<QItemSelectionModel> m_selection;
+    // Which sections are due, whether they fit or not.
+    bool m_wantSelected = false;
+    bool m_wantLevel = false;
+    bool m_wantMessage = false;
+    QString m_memoryText;
     // Counts over the shown rows, kept up to date as rows come in; a reset or
     // a removal counts them again at the next redraw.
     bool m_shownDirty = true;

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void reconnectWaitRunsOut();
     void statusBarKeepsUpWithoutRedrawingEachRecord();
     void statusBarCountsShownRowsAndSelection();
+    void narrowStatusBarShowsWholeSections();
 
 private:
     // Scenario: one device, and `logcat` as the capture's script.
@@ -873,6 +875,48 @@ void TestCapture::statusBarCountsShownRowsAndSelection()
     QCOMPARE(StatusText(*form), QStringLiteral("표시 6 / 전체 6 | 선택 4 | E 3   F 2 | 크래시 2 | 중지됨"));
     form->LogTable()->View()->SelectRows(2, 2);
     QVERIFY(!StatusText(*form).contains(QStringLiteral("선택")));
+}
+
+// In a narrow pane the bar shows whole sections, the most important first,
+// and its tooltip gives everything it dropped.
+void TestCapture::narrowStatusBarShowsWholeSections()
+{
+    const auto form = NewForm();
+    TRecordStore* store = form->Store();
+    store->CreateFieldList();
+    store->AppendLogLine("01-02 10:00:00.000 E/AndroidRuntime( 7): FATAL EXCEPTION: main");
+    store->AppendLogLine("01-02 10:00:00.000 I/Other( 9): fine");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TLogStatusBar* bar = form->LogStatusBar();
+    bar->UpdateNow();
+    const QString all = bar->Text();
+    const auto section = [bar](const char* name) { return bar->findChild<QLabel*>(QLatin1String(name)); };
+    const auto shown = [&] {
+        QStringList names;
+        for (const char* name : {"StatusRows", "StatusLevels", "StatusCrashes", "StatusCapture"})
+            if (section(name)->isVisible())
+                names << QLatin1String(name);
+        return names.join(QLatin1Char(' '));
+    };
+    const int rowsWidth = section("StatusRows")->sizeHint().width();
+    const int stateWidth = section("StatusCapture")->sizeHint().width();
+
+    bar->resize(2000, bar->height());
+    QCOMPARE(shown(), QStringLiteral("StatusRows StatusLevels StatusCrashes StatusCapture"));
+    QVERIFY2(!bar->toolTip().contains(QStringLiteral(" | ")), qPrintable(bar->toolTip()));
+
+    // Room for the rows and the state only: the counts go, whole.
+    bar->resize(rowsWidth + stateWidth + 16 + 24 + 10, bar->height());
+    QCOMPARE(shown(), QStringLiteral("StatusRows StatusCapture"));
+    QCOMPARE(bar->Text(), all);
+    QVERIFY2(bar->toolTip().startsWith(all + QLatin1Char('\n')), qPrintable(bar->toolTip()));
+
+    // Narrower than anything: the rows still show.
+    bar->resize(20, bar->height());
+    QCOMPARE(shown(), QStringLiteral("StatusRows"));
+    bar->resize(2000, bar->height());
+    QCOMPARE(shown(), QStringLiteral("StatusRows StatusLevels StatusCrashes StatusCapture"));
 }
 
 #include "tst_capture.moc"
