@@ -12,8 +12,8 @@
 // (VmRSS after the load against before it; VmHWM for the peak).
 // Floor: reading the same file in 4 MiB blocks and counting its lines with
 // memchr (what `wc -l` does), in the same run.
-// lnav -n -q loading the same file, when lnav is installed: its wall time, and
-// the load's ratio to it.
+// lnav -n -q loading the same file, when lnav is installed, as many times as
+// the load runs: its best wall time, and the load's ratio to it.
 
 #include "bench/loggenerator.h"
 #include "logcat/logfileloader.h"
@@ -169,14 +169,21 @@ int main(int argc, char** argv)
         std::printf("lnav is not installed: no comparison (apt-get install lnav)\n");
         return 0;
     }
-    const double childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
-    const double lnavSeconds = Run(lnav, {QStringLiteral("-n"), QStringLiteral("-q"), input});
-    if (lnavSeconds < 0) {
-        std::printf("lnav -n -q failed: no comparison\n");
-        return 0;
+    // As many runs as the load had, the best of them: the same chance against
+    // the machine's noise on both sides.
+    double lnavSeconds = 1e9, lnavCpu = 1e9;
+    for (int i = 0; i < Repeats; ++i) {
+        const double childCpu = ProcessCpuSeconds(RUSAGE_CHILDREN);
+        const double seconds = Run(lnav, {QStringLiteral("-n"), QStringLiteral("-q"), input});
+        if (seconds < 0) {
+            std::printf("lnav -n -q failed: no comparison\n");
+            return 0;
+        }
+        lnavSeconds = std::min(lnavSeconds, seconds);
+        lnavCpu = std::min(lnavCpu, ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu);
     }
-    std::printf("lnav -n -q loading the same file (once): %.3f s wall, %.3f s cpu\n", lnavSeconds,
-                ProcessCpuSeconds(RUSAGE_CHILDREN) - childCpu);
+    std::printf("lnav -n -q loading the same file (best of %d): %.3f s wall, %.3f s cpu\n", Repeats,
+                lnavSeconds, lnavCpu);
     std::printf("  target load <= 0.5 x lnav's time: %s (%.2fx)\n", Verdict(load <= 0.5 * lnavSeconds),
                 load / lnavSeconds);
     return 0;
