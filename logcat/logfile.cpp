@@ -99,7 +99,8 @@ void TLogFileWriter::Write(const TRecordStore& store, TRecordIndex record)
     if (m_failed)
         return;
     if (m_cursorStore != &store) {
-        m_cursor = std::make_unique<TRecordCursor>(store);
+        // A save walks the rows once: the blocks on screen stay in the cache.
+        m_cursor = std::make_unique<TRecordCursor>(store, TRecordCursor::Pass);
         m_cursorStore = &store;
     }
     Write(m_cursor->At(record));
