@@ -73,11 +73,9 @@ template <class F> bool WaitFor(F done, int ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 2000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_capture [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 2000000, "bench_capture [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
     if (qEnvironmentVariableIsEmpty("TESSAVIEW_FAKEDEVICE"))
         qputenv("TESSAVIEW_FAKEDEVICE", TESSAVIEW_FAKEDEVICE_DIR);
     const QString why = TFakeDevice::Unavailable();

@@ -164,11 +164,9 @@ bool SortedByTag(const TRecordStore& store, const TTableRows& rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_criteria [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_criteria [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
 
     TLogGenerator gen(20240115);
     const qsizetype extra = qsizetype(AppendRounds) * BatchLines;

@@ -136,11 +136,9 @@ double Save(const TRecordStore& store, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_files [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_files [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("device.log"));
     TLogGenerator gen(20240115);

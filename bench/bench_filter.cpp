@@ -189,11 +189,9 @@ double OpenAllSeconds(const std::string& data)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_filter [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_filter [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
 
     // The first case-insensitive pattern builds the case tables, once a run.
     QElapsedTimer first;

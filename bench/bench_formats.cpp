@@ -100,11 +100,9 @@ void Load(const std::string& data, TLoad& best)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_formats [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_formats [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
 
     TLogGenerator gen(20240115);
     const std::string time = gen.Generate(lineCount);

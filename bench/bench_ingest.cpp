@@ -128,11 +128,9 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_ingest [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_ingest [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
 
     TLogGenerator gen(20240115);
     const std::string data = gen.Generate(lineCount);

@@ -110,11 +110,9 @@ TLoad Load(const QString& path, bool timeScreens)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 12000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_openfile [LINES] [FILE]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 12000000, "bench_openfile [LINES] [FILE]");
+    if (lineCount < 0)
         return 2;
-    }
     const QString input = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                    : QStringLiteral("/tmp/tessaview-bench-threadtime-%1.log").arg(lineCount);
     if (!QFileInfo::exists(input)) {

@@ -98,11 +98,9 @@ bool SortedByText(const TRecordStore& store, const TTableRows& rows, bool descen
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const qsizetype lineCount = argc > 1 ? qsizetype(std::atoll(argv[1])) : 1000000;
-    if (lineCount <= 0) {
-        std::fprintf(stderr, "usage: bench_sort [LINES]\n");
+    const qsizetype lineCount = LineCountArgument(argc, argv, 1000000, "bench_sort [LINES]");
+    if (lineCount < 0)
         return 2;
-    }
 
     TRecordStore store;
     store.CreateFieldList();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -33,6 +34,18 @@ inline double LineSplitFloor(const std::string& data, qsizetype& lines)
         p = static_cast<const char*>(hit) + 1;
     }
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The line count a benchmark is given as its first argument, or `fallback`
+// without one; -1, with `usage` on stderr, when it is not a positive number.
+inline qsizetype LineCountArgument(int argc, char** argv, qsizetype fallback, const char* usage)
+{
+    const qsizetype count = argc > 1 ? qsizetype(std::atoll(argv[1])) : fallback;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return -1;
+    }
+    return count;
 }
 
 inline const char* Verdict(bool pass)
