@@ -194,17 +194,8 @@ void TLogStatusBar::Fit()
         if (fits)
             used += width;
     }
-    UpdateToolTip();
-}
-
-void TLogStatusBar::UpdateToolTip()
-{
-    bool cut = false;
-    for (QLabel* label : {m_rows, m_state, m_levels, m_crashes})
-        cut = cut || label->isHidden();
-    cut = cut || (m_wantSelected && m_selected->isHidden()) || (m_wantLevel && m_level->isHidden()) ||
-          (m_wantMessage && m_message->isHidden());
-    if (!cut) {
+    // Something dropped: the tooltip gives all of it.
+    if (fits) {
         setToolTip(m_memoryText);
         return;
     }

@@ -63,7 +63,6 @@ protected:
 private:
     // Shows the sections wanted that fit the bar's width, by importance.
     void Fit();
-    void UpdateToolTip();
     void Changed();
     void ColorCrashes();
     // The rows shown of level E, of level F, and crash starts among them.
