@@ -59,12 +59,17 @@ void TWorkerThreads::Ended(QThread* thread)
     // disconnected it still comes, with a pointer that may be gone.
     if (!ours)
         return;
+    FreeFinished(thread);
+    if (onEnded)
+        onEnded();
+}
+
+void TWorkerThreads::FreeFinished(QThread* thread)
+{
     // finished() comes just before run()'s thread is gone; the wait is short.
     thread->wait();
     SyncAcquire(thread);
     thread->deleteLater();
-    if (onEnded)
-        onEnded();
 }
 
 void TWorkerThreads::Shutdown(int waitMs)
@@ -87,11 +92,7 @@ void TWorkerThreads::Shutdown(int waitMs)
         } else {
             // Destroying a running QThread aborts the program; it frees itself instead.
             thread->setParent(nullptr);
-            connect(thread, &QThread::finished, thread, [thread] {
-                thread->wait();
-                SyncAcquire(thread);
-                thread->deleteLater();
-            });
+            connect(thread, &QThread::finished, thread, [thread] { FreeFinished(thread); });
             qWarning("Worker thread %s did not end in time; it is left to end by itself",
                      qPrintable(thread->objectName()));
         }

@@ -55,6 +55,9 @@ private:
     void Ended(QThread* thread);
     static void StopThread(QThread* thread);
     static bool WaitThread(QThread* thread, int msecs);
+    // A thread that has emitted finished(): waited for, what it did taken,
+    // deleted later.
+    static void FreeFinished(QThread* thread);
 
     QList<TEntry> m_threads;
     bool m_shutDown = false;
