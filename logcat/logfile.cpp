@@ -1,5 +1,6 @@
 #include "logcat/logfile.h"
 
+#include "logcat/filesource.h"
 #include "logcat/recordstore.h"
 #include "logcat/tablerows.h"
 
@@ -69,9 +70,13 @@ QByteArrayView TLogFileDecoder::Finish()
     return m_decoded;
 }
 
-bool TLogFileDecoder::PassesThrough(QByteArrayView start)
+bool TLogFileDecoder::PassesThrough(TFileSource& file)
 {
-    return start.startsWith("\xEF\xBB\xBF") || GetACP() == CP_UTF8;
+    if (GetACP() == CP_UTF8)
+        return true;
+    char start[3];
+    const qsizetype n = qsizetype(qMin<qint64>(sizeof start, file.Size()));
+    return file.Read(0, start, n) && QByteArrayView(start, n).startsWith("\xEF\xBB\xBF");
 }
 #else
 QByteArrayView TLogFileDecoder::Feed(QByteArrayView block)
@@ -84,7 +89,7 @@ QByteArrayView TLogFileDecoder::Finish()
     return {};
 }
 
-bool TLogFileDecoder::PassesThrough(QByteArrayView)
+bool TLogFileDecoder::PassesThrough(TFileSource&)
 {
     return true;
 }

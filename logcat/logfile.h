@@ -29,6 +29,8 @@ class TTableRows;
 // multi-byte character there), the rest waits for the next block.
 //
 // Bytes in, bytes out: any thread, one instance per file. O(block size).
+class TFileSource;
+
 class TLogFileDecoder
 {
 public:
@@ -36,11 +38,10 @@ public:
     QByteArrayView Feed(QByteArrayView block);
     // What is still held back: a last line without its line end.
     QByteArrayView Finish();
-    // Whether a file that begins with `start` (its first three bytes, or all
-    // of a shorter one) passes through untouched, so that its records can be
-    // read in place: always elsewhere; on Windows when it begins with the
-    // byte-order mark or the ANSI code page is UTF-8.
-    static bool PassesThrough(QByteArrayView start);
+    // Whether the bytes of `file` pass through untouched, so that its records
+    // can be read in place: always elsewhere (nothing is read); on Windows
+    // when it begins with the byte-order mark or the ANSI code page is UTF-8.
+    static bool PassesThrough(TFileSource& file);
 
 #ifdef _WIN32
 private:

@@ -140,9 +140,7 @@ bool TLogFileLoader::Start(const QString& path, QString& error)
     if (std::shared_ptr<TFileSource> source = TFileSource::Open(path, error)) {
         // In place only when its bytes are the records' UTF-8 as they stand
         // (on Windows a file in the ANSI code page is decoded, so copied).
-        char start[3];
-        const qsizetype n = qsizetype(qMin<qint64>(sizeof start, source->Size()));
-        if (source->Read(0, start, n) && TLogFileDecoder::PassesThrough(QByteArrayView(start, n))) {
+        if (TLogFileDecoder::PassesThrough(*source)) {
             m_path = path;
             const qint64 size = source->Size();
             StartReading(size, nullptr, std::move(source));
