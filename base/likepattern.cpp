@@ -331,6 +331,7 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
     const TFoldTables* tables = fold ? &TFoldTables::Get() : nullptr;
 
     std::vector<TSegment> segments(1);
+    QByteArray twinned; // ASCII letters of the pattern a non-ASCII character folds to
     for (const char* p = utf8.constData(); p < end;) {
         TSegment& segment = segments.back();
         if (wildcards && *p == '%') {
@@ -357,8 +358,12 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
             lit.orMask.append(char(letter ? 0x20 : 0));
             lit.folded.push_back(AsciiFold(lead));
             for (const auto& [ascii, twin] : tables->asciiTwins) {
-                if (ascii == AsciiFold(lead) && !m_foldAgainBytes.contains(Utf8LeadByte(twin)))
+                if (ascii != AsciiFold(lead))
+                    continue;
+                if (!m_foldAgainBytes.contains(Utf8LeadByte(twin)))
                     m_foldAgainBytes.append(Utf8LeadByte(twin));
+                if (!twinned.contains(char(ascii)))
+                    twinned.append(char(ascii));
             }
         } else {
             lit.bytes.append(p, length);
@@ -388,11 +393,34 @@ void TLikePattern::Compile(const QString& pattern, bool wildcards)
     }
     if (!m_byteMatch)
         m_foldAgainBytes.clear();
+    else
+        CollectRequired(twinned);
     m_contains = m_byteMatch && m_anyRun && m_head.pieces.empty() && m_tail.pieces.empty() &&
                  m_middle.size() == 1 && m_middle.front().pieces.size() == 1 &&
                  m_middle.front().pieces.front().anyChars == 0;
     m_prefix = m_byteMatch && m_anyRun && m_middle.empty() && m_tail.pieces.empty() &&
                m_head.pieces.size() == 1 && m_head.pieces.front().anyChars == 0;
+}
+
+void TLikePattern::CollectRequired(const QByteArray& twinned)
+{
+    const auto collect = [&](const TSegment& segment) {
+        for (const TPiece& piece : segment.pieces) {
+            const QByteArray& bytes = piece.literal.bytes;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= bytes.size(); ++i) {
+                if (i < bytes.size() && !twinned.contains(bytes[i]))
+                    continue;
+                if (i - start >= 3)
+                    m_required.push_back(bytes.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    collect(m_head);
+    for (const TSegment& segment : m_middle)
+        collect(segment);
+    collect(m_tail);
 }
 
 template <class TMatcher> bool TLikePattern::MatchesWith(QByteArrayView utf8) const

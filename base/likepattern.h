@@ -40,6 +40,13 @@ public:
 
     bool Matches(QByteArrayView utf8) const;
 
+    // Byte strings every text the pattern matches holds, compared with ASCII
+    // letters folded (TTrigramSketch's terms): the pattern's literal runs of
+    // three bytes or more. Empty when no byte string is certain, as when
+    // letters are matched by folding whole characters, or a letter may stand
+    // for a non-ASCII twin (k for KELVIN SIGN): such a letter cuts its run.
+    const std::vector<QByteArray>& RequiredBytes() const { return m_required; }
+
     QString Pattern() const { return m_pattern; }
     CaseMode Mode() const { return m_mode; }
 
@@ -67,6 +74,7 @@ public:
 
 private:
     void Compile(const QString& pattern, bool wildcards);
+    void CollectRequired(const QByteArray& twinned);
     template <class TMatcher> bool MatchesWith(QByteArrayView utf8) const;
 
     QString m_pattern;
@@ -88,4 +96,5 @@ private:
     // the pattern (KELVIN SIGN -> k): a text holding one is matched again by
     // folding when the byte match fails.
     QByteArray m_foldAgainBytes;
+    std::vector<QByteArray> m_required;
 };

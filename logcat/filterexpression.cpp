@@ -1,7 +1,9 @@
 #include "logcat/filterexpression.h"
 
+#include "base/trigramsketch.h"
 #include "logcat/recordstore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -47,6 +49,51 @@ struct TFilterExpression::TNode
             return pattern.Matches(QByteArrayView(digits, end - digits)) != negated;
         }
         return pattern.Matches(record.Utf8(field)) != negated;
+    }
+
+    // A comparison that holds only for texts with its literals in them.
+    bool NeedsBytes() const
+    {
+        return kind == Kind::Compare && !negated && TRecordStore::InBlocks(field) &&
+               !pattern.RequiredBytes().empty();
+    }
+
+    bool CanRuleOut() const
+    {
+        switch (kind) {
+        case Kind::Or:
+            return std::all_of(children.begin(), children.end(), [](const TNode& c) { return c.CanRuleOut(); });
+        case Kind::And:
+            return std::any_of(children.begin(), children.end(), [](const TNode& c) { return c.CanRuleOut(); });
+        case Kind::Not:
+            return false;
+        case Kind::Compare:
+            break;
+        }
+        return NeedsBytes();
+    }
+
+    bool MayMatchIn(const TTrigramSketch& sketch) const
+    {
+        switch (kind) {
+        case Kind::Or:
+            return std::any_of(children.begin(), children.end(),
+                               [&](const TNode& c) { return c.MayMatchIn(sketch); });
+        case Kind::And:
+            return std::all_of(children.begin(), children.end(),
+                               [&](const TNode& c) { return c.MayMatchIn(sketch); });
+        case Kind::Not:
+            return true;
+        case Kind::Compare:
+            break;
+        }
+        if (!NeedsBytes())
+            return true;
+        for (const QByteArray& bytes : pattern.RequiredBytes()) {
+            if (!sketch.MayContain(bytes))
+                return false;
+        }
+        return true;
     }
 };
 
@@ -288,6 +335,16 @@ bool TFilterExpression::Matches(const TRecordStore& store, TRecordIndex record) 
 bool TFilterExpression::Matches(const TRecordRef& record) const
 {
     return !m_root || m_root->Matches(record);
+}
+
+bool TFilterExpression::UsesSketches() const
+{
+    return m_root && m_root->CanRuleOut();
+}
+
+bool TFilterExpression::MayMatchIn(const TTrigramSketch& sketch) const
+{
+    return !m_root || m_root->MayMatchIn(sketch);
 }
 
 QString TextFilterExpression(const QString& searchText)

@@ -10,6 +10,7 @@
 
 class TRecordRef;
 class TRecordStore;
+class TTrigramSketch;
 
 // Thrown for an expression outside the language below; what() says where.
 class EFilterExpression : public std::runtime_error
@@ -43,6 +44,12 @@ public:
     // records read them with a TRecordCursor and pass each here:
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
     bool Matches(const TRecordRef& record) const;
+    // Whether a block's sketch can rule the expression out for every record
+    // of the block: it needs some literal in [text] or [time], the fields
+    // stored in the blocks. MayMatchIn() is false only for a block none of
+    // whose records can match.
+    bool UsesSketches() const;
+    bool MayMatchIn(const TTrigramSketch& sketch) const;
     QString Text() const { return m_text; }
     TLikePattern::CaseMode Mode() const { return m_mode; }
 

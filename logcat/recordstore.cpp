@@ -1332,23 +1332,44 @@ void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
 {
     auto& visible = d->visible;
     // A row filter is the caller's code, which need not be safe on other threads.
-    if (m_filter || end - first < 2 * ParallelPartMin) {
+    if (m_filter) {
         for (qsizetype r = first; r < end; ++r) {
             if (Passes(TRecordIndex{quint32(r)}))
                 visible.push_back(quint32(r));
         }
         return;
     }
-    const int chunks = ParallelChunks(end - first, ParallelPartMin);
-    std::vector<std::vector<quint32>> passing(static_cast<size_t>(chunks));
-    // Each thread walks its own range of records, so its own blocks, one pinned at a time.
-    ParallelFor(end - first, ParallelPartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
-        std::vector<quint32>& out = passing[size_t(chunk)];
+    const TFilterExpression& text = *m_appliedText;
+    const bool skips = text.UsesSketches();
+    // The records [begin, stop) that pass, read with one cursor, one block pinned at a time.
+    const auto pass = [&](qsizetype begin, qsizetype stop, auto& out) {
         TRecordCursor cursor(*this, TRecordCursor::Pass);
-        for (qsizetype r = first + begin; r < first + stop; ++r) {
-            if (m_appliedText->Matches(cursor.At(TRecordIndex{quint32(r)})))
+        qsizetype blockEnd = 0; // the records up to here were looked at for skipping
+        for (qsizetype r = begin; r < stop; ++r) {
+            if (skips && r >= blockEnd) {
+                // A block whose sketch rules the filter's literals out: none of its records passes.
+                const quint32 block = d->BlockOf(r);
+                qsizetype blockFirst = 0;
+                BlockRecords(block, blockFirst, blockEnd);
+                const std::shared_ptr<const TTrigramSketch> sketch = d->blocks.Sketch(block);
+                if (sketch && !text.MayMatchIn(*sketch)) {
+                    r = blockEnd - 1;
+                    continue;
+                }
+            }
+            if (text.Matches(cursor.At(TRecordIndex{quint32(r)})))
                 out.push_back(quint32(r));
         }
+    };
+    if (end - first < 2 * ParallelPartMin) {
+        pass(first, end, visible);
+        return;
+    }
+    const int chunks = ParallelChunks(end - first, ParallelPartMin);
+    std::vector<std::vector<quint32>> passing(static_cast<size_t>(chunks));
+    // Each thread walks its own range of records, so its own blocks.
+    ParallelFor(end - first, ParallelPartMin, [&](int chunk, qsizetype begin, qsizetype stop) {
+        pass(first + begin, first + stop, passing[size_t(chunk)]);
     });
     for (const std::vector<quint32>& part : passing)
         visible.insert(visible.end(), part.begin(), part.end());
@@ -1368,7 +1389,7 @@ qsizetype TRecordStore::MemoryUsage() const
 {
     const Impl& m = *d;
     const TTextBlocks::TUsage blocks = m.blocks.Usage();
-    qsizetype bytes = blocks.sealedBytes + blocks.rawBytes + blocks.cachedBytes;
+    qsizetype bytes = blocks.sealedBytes + blocks.rawBytes + blocks.cachedBytes + blocks.sketchBytes;
     bytes += qsizetype(m.blockFirst.capacity() * sizeof(quint32));
     bytes += qsizetype(m.recIdRuns.capacity() * sizeof(m.recIdRuns[0]));
     bytes += qsizetype(m.slotChunks.size()) * SlotsPerChunk * qsizetype(sizeof(Slot));

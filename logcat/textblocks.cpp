@@ -207,6 +207,8 @@ void TTextBlocks::CommitCopy()
 void TTextBlocks::Forget(quint32 block)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (block < m_entries.size())
+        m_entries[block].sketch.reset();
     m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
                                  [block](const TCached& c) { return c.block == block; }),
                   m_cache.end());
@@ -258,8 +260,10 @@ void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
     ++m_sealing;
     lock.unlock();
     QByteArray sealed;
+    std::shared_ptr<const TTrigramSketch> sketch;
     bool ok = true;
     try {
+        sketch = std::make_shared<const TTrigramSketch>(QByteArrayView(raw->data, used));
         sealed = TBlockCodec::Seal(QByteArrayView(raw->data, used));
     } catch (...) {
         // Out of memory: the block stays raw, and readable.
@@ -270,6 +274,7 @@ void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
     if (ok && epoch == m_epoch && block < m_entries.size() && m_entries[block].raw == raw) {
         TEntry& entry = m_entries[block];
         entry.sealed = std::move(sealed);
+        entry.sketch = std::move(sketch);
         entry.raw.reset();
         // The raw bytes are what a decompression would give: the block
         // starts its life in the cache, where the newest rows are read.
@@ -320,6 +325,7 @@ void TTextBlocks::Drop(quint32 block)
     entry.sealed = QByteArray();
     entry.file.reset();
     entry.copied = QByteArray();
+    entry.sketch.reset();
     entry.used = 0;
     entry.dropped = true;
     m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
@@ -408,6 +414,8 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     const qsizetype room = entry.used;
     const QByteArray copied = entry.copied; // shared, not copied
     const quint64 epoch = m_epoch;
+    // A block followed by another takes no more records: its bytes are final.
+    const bool sketch = !entry.sketch && block + 1 < m_entries.size();
     lock.unlock();
 
     const qsizetype capacity = room + copied.size();
@@ -417,6 +425,7 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     const qsizetype inFile = qsizetype(std::clamp<qint64>(file->Size() - start, 0, room));
     if (!file->Read(start, bytes->data, inFile))
         return EmptyPin(); // the file changed: its text is gone, not someone else's shown
+    ++m_fileReads;
     // Past the file's end (its last block) no record lies; nothing unread is left there either.
     if (inFile < room)
         std::memset(bytes->data + inFile, 0, size_t(room - inFile));
@@ -424,12 +433,30 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
         std::memcpy(bytes->data + room, copied.constData(), size_t(copied.size()));
     bytes->capacity = capacity;
 
-    if (pass)
+    std::shared_ptr<const TTrigramSketch> made;
+    if (sketch) {
+        try {
+            made = std::make_shared<const TTrigramSketch>(QByteArrayView(bytes->data, capacity));
+        } catch (const std::bad_alloc&) {
+            // Without a sketch the block is only never skipped.
+        }
+    }
+    if (pass && !made)
         return bytes;
     lock.lock();
-    if (epoch != m_epoch || block >= m_entries.size() || m_entries[block].copied.size() != copied.size())
+    const bool same =
+        epoch == m_epoch && block < m_entries.size() && m_entries[block].copied.size() == copied.size();
+    if (made && same && !m_entries[block].sketch && m_entries[block].file)
+        m_entries[block].sketch = std::move(made);
+    if (pass || !same)
         return bytes;
     return KeepOpened(block, std::move(bytes));
+}
+
+std::shared_ptr<const TTrigramSketch> TTextBlocks::Sketch(quint32 block) const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return block < m_entries.size() ? m_entries[block].sketch : nullptr;
 }
 
 void TTextBlocks::WaitSealed() const
@@ -459,12 +486,16 @@ TTextBlocks::TUsage TTextBlocks::Usage() const
         ++usage.blocks;
         if (entry.file) {
             ++usage.fileBlocks;
+            if (entry.sketch)
+                usage.sketchBytes += entry.sketch->Bytes();
             usage.rawBytes += entry.copied.capacity();
             usage.textBytes += entry.copied.size();
             usage.inFileBytes += (qint64(b) == m_openFile ? m_openFileEnd : entry.fileEnd) - entry.fileStart;
             continue;
         }
         usage.sealedBytes += entry.sealed.capacity();
+        if (entry.sketch)
+            usage.sketchBytes += entry.sketch->Bytes();
         if (entry.raw)
             usage.rawBytes += entry.raw->allocated;
         usage.textBytes += entry.used;
@@ -476,5 +507,6 @@ TTextBlocks::TUsage TTextBlocks::Usage() const
     usage.textBytes += m_openUsed;
     usage.backlog = qsizetype(m_queue.size() - m_queueHead) + m_sealing;
     usage.decompressions = m_decompressions;
+    usage.fileReads = m_fileReads;
     return usage;
 }

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "base/trigramsketch.h"
 #include "logcat/filesource.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -118,6 +120,14 @@ public:
     // (the pass drops its previous pin first), else replaced by a new one.
     TBlockPin PinForPass(quint32 block, std::shared_ptr<TBlockBytes>& buffer) const;
 
+    // The sketch of the sequences `block` holds, or null: a block gets one
+    // when it is sealed (on the sealer's thread, from its raw bytes) or, read
+    // from a file, the first time it is read once it is closed. The open
+    // block, blocks waiting to be sealed and dropped ones have none. A
+    // filter's pass skips the records of a block whose sketch rules its
+    // literals out. Any thread.
+    std::shared_ptr<const TTrigramSketch> Sketch(quint32 block) const;
+
     // Waits until every full block is sealed. Any thread but the writer's
     // while it writes.
     void WaitSealed() const;
@@ -130,12 +140,14 @@ public:
         qsizetype sealedBytes = 0;  // compressed blocks
         qsizetype rawBytes = 0;     // open block and blocks waiting to be sealed (capacity)
         qsizetype cachedBytes = 0;  // decompressed blocks in the cache not counted above
+        qsizetype sketchBytes = 0;  // the blocks' sketches
         qsizetype textBytes = 0;    // bytes written into live blocks
         qsizetype blocks = 0;       // live blocks
         qsizetype fileBlocks = 0;   // live blocks read from a file
         qsizetype inFileBytes = 0;  // text read in place, not held here
         qsizetype backlog = 0;      // full blocks not sealed yet
         quint64 decompressions = 0; // sealed blocks opened since the start
+        quint64 fileReads = 0;      // file blocks read since the start
     };
     // The writer's thread (it reads the open block's fill).
     TUsage Usage() const;
@@ -152,6 +164,8 @@ private:
         qint64 fileStart = 0;
         qint64 fileEnd = 0; // of its records' file bytes, once closed
         QByteArray copied;
+        // Set by a reader of a closed file block, under the lock.
+        mutable std::shared_ptr<const TTrigramSketch> sketch;
     };
     struct TCached
     {
@@ -192,6 +206,7 @@ private:
     mutable std::vector<TCached> m_cache;
     mutable quint64 m_tick = 0;
     mutable quint64 m_decompressions = 0;
+    mutable std::atomic<quint64> m_fileReads{0};
     std::vector<quint32> m_queue; // full blocks to seal, oldest first
     size_t m_queueHead = 0;
     int m_sealing = 0;   // blocks being compressed now (the sealer's and the writer's)
