@@ -27,6 +27,8 @@ private Q_SLOTS:
     void manySourcesAndTags();
     void textBlocks();
     void passKeepsCache();
+    void filterSkipsBlocks_data();
+    void filterSkipsBlocks();
     void memoryText_data();
     void memoryText();
 };
@@ -678,6 +680,104 @@ void TstRecordStore::passKeepsCache()
     const TRecordRef again = store.Read(onScreen);
     QCOMPARE(again.Utf8(LogField::Text), QByteArrayView(screenText));
     QCOMPARE(store.BlockUsage().decompressions - before, byPass);
+}
+
+void TstRecordStore::filterSkipsBlocks_data()
+{
+    QTest::addColumn<qsizetype>("blockSize");
+    QTest::addColumn<bool>("inFile");
+    QTest::newRow("sealed blocks") << qsizetype(4096) << false;
+    QTest::newRow("file blocks") << qsizetype(4096) << true;
+    QTest::newRow("larger sealed blocks") << qsizetype(32768) << false;
+}
+
+// The text filter skips the blocks whose sketch rules its words out, and
+// finds the same rows as reading every record: in sealed blocks, in blocks
+// read from a file (sketched once read), and in the open block, which has
+// no sketch.
+void TstRecordStore::filterSkipsBlocks()
+{
+    QFETCH(qsizetype, blockSize);
+    QFETCH(bool, inFile);
+    TRecordStore store;
+    store.SetBlockLayout({blockSize, 2, inFile});
+    store.CreateFieldList();
+    const int count = 12000;
+    TLogLines lines;
+    for (int i = 0; i < count; ++i) {
+        if (i == 1777)
+            lines.Append(QByteArray("01-15 13:45:07.123 E/Zoo( 1001): found a Zebra-Quokka here"));
+        else if (i == 6100)
+            lines.Append(QByteArray("01-15 13:45:07.123 W/Zoo( 1001): ZEBRA-QUOKKA again"));
+        else if (i == 9000)
+            lines.Append(QByteArray("01-15 13:45:07.123 I/Units( 1001): 300 \u212Aelvin-scale")); // KELVIN SIGN
+        else if (i == count - 1)
+            lines.Append(QByteArray("01-15 13:45:07.123 I/Zoo( 1001): last zebra-quokka, in the open block"));
+        else
+            lines.Append(Line(i));
+    }
+    store.AppendLines(lines);
+    store.WaitSealed();
+    const quint32 blocks = store.BlockCount();
+    QVERIFY2(blocks > 10, qPrintable(QString::number(blocks)));
+
+    const auto opened = [&store] {
+        const TTextBlocks::TUsage usage = store.BlockUsage();
+        return usage.decompressions + usage.fileReads;
+    };
+    const auto filter = [&store](const QString& text, bool insensitive) {
+        store.DisableControls();
+        store.SetFiltered(false);
+        store.SetFilterCaseInsensitive(insensitive);
+        store.SetFilterExpression(TextFilterExpression(text));
+        store.SetFiltered(true);
+        store.EnableControls();
+        QList<quint32> rows;
+        for (qsizetype v = 0; v < store.VisibleCount(); ++v)
+            rows << store.VisibleToRecord(v).value;
+        return rows;
+    };
+    const auto everyRecord = [&store](const QString& text, bool insensitive) {
+        const TFilterExpression expression =
+            TFilterExpression::Parse(TextFilterExpression(text), insensitive ? TLikePattern::CaseMode::Insensitive
+                                                                             : TLikePattern::CaseMode::Sensitive);
+        QList<quint32> rows;
+        for (qsizetype r = 0; r < store.RecordCount(); ++r) {
+            if (expression.Matches(store, TRecordIndex{quint32(r)}))
+                rows << quint32(r);
+        }
+        return rows;
+    };
+
+    // File blocks get their sketches as they are read: a first pass reads them all.
+    if (inFile)
+        QCOMPARE(filter(QStringLiteral("zebra-quokka"), true), (QList<quint32>{1777, 6100, quint32(count - 1)}));
+    struct TCase
+    {
+        const char* text;
+        bool insensitive;
+        QList<quint32> rows;
+        bool skips; // most blocks are never opened
+    };
+    const TCase cases[] = {
+        {"zebra-quokka", true, {1777, 6100, quint32(count - 1)}, true},
+        {"Zebra-Quokka", false, {1777}, true},
+        {"kelvin-scale", true, {9000}, true}, // k may be KELVIN SIGN: "elvin-scale" is what must be there
+        {"no such words", true, {}, true},
+        {"message 1", true, everyRecord(QStringLiteral("message 1"), true), false},
+        {"ge", true, everyRecord(QStringLiteral("ge"), true), false}, // too short to rule anything out
+    };
+    for (const TCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const quint64 before = opened();
+        QCOMPARE(filter(text, c.insensitive), c.rows);
+        const quint64 count = opened() - before;
+        QCOMPARE(everyRecord(text, c.insensitive), c.rows);
+        if (c.skips)
+            QVERIFY2(count <= 4, qPrintable(QStringLiteral("%1: %2 of %3 blocks opened").arg(text).arg(count).arg(blocks)));
+    }
+    // Memory counts the sketches.
+    QVERIFY(store.BlockUsage().sketchBytes > 0);
 }
 
 void TstRecordStore::memoryText_data()
