@@ -16,6 +16,10 @@
 // loaded from the same data; the compressed store's time is given against it.
 // What no filter over the compressed blocks can beat is printed beside it:
 // the raw filter's time plus opening every block once on both cores.
+// Then words only a few records hold (a crash's exception, one request's id),
+// as users mostly search: a sealed block keeps a sketch of the three-byte
+// sequences it holds, and the filter skips the blocks whose sketch rules the
+// word out. The input has such lines added for it, one every RareEvery lines.
 // Last, reading the rows of a screen at any row (what a repaint after a jump
 // reads), with the block cache cold, against the same over the raw store.
 
@@ -45,6 +49,28 @@ using namespace BenchSupport;
 namespace {
 
 constexpr int Repeats = 5;
+constexpr qsizetype RareEvery = 50000;
+
+// `data` with a crash's lines added after every RareEvery lines.
+std::string WithRareLines(const std::string& data, qsizetype& lines)
+{
+    std::string out;
+    out.reserve(data.size() + data.size() / 1000);
+    qsizetype line = 0;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        end = end == std::string::npos ? data.size() : end + 1;
+        out.append(data, pos, end - pos);
+        pos = end;
+        if (++line % RareEvery == 0) {
+            out += "01-15 13:59:59.999 E/AndroidRuntime( 4711): java.lang.NullPointerException: Attempt to "
+                   "invoke virtual method on a null object reference (request 7d41c0e2)\r\n";
+            ++lines;
+        }
+    }
+    return out;
+}
 
 // The search box's timer step, for `text`.
 void ApplyTextFilter(TRecordStore& store, const QString& text)
@@ -201,17 +227,20 @@ int main(int argc, char** argv)
     const double firstMs = double(first.nsecsElapsed()) / 1e6;
 
     TLogGenerator gen(20240115);
-    const std::string data = gen.Generate(lineCount);
-    std::printf("input: %lld lines, %.1f MB of UTF-8 text (CR LF); load average %s\n", qlonglong(lineCount),
-                double(data.size()) / 1e6, LoadAverage().c_str());
+    const qsizetype generated = lineCount;
+    qsizetype lines = lineCount;
+    const std::string data = WithRareLines(gen.Generate(generated), lines);
+    const qsizetype rareLines = lines - generated;
+    std::printf("input: %lld lines (%lld of them a crash's, added), %.1f MB of UTF-8 text (CR LF); "
+                "load average %s\n",
+                qlonglong(lines), qlonglong(rareLines), double(data.size()) / 1e6, LoadAverage().c_str());
 
     TRecordStore store;
     LoadStore(store, data, false);
     TRecordStore raw;
     LoadStore(raw, data, true);
-    if (store.RecordCount() != lineCount || raw.RecordCount() != lineCount) {
-        std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()),
-                    qlonglong(lineCount));
+    if (store.RecordCount() != lines || raw.RecordCount() != lines) {
+        std::printf("ERROR: %lld records, %lld expected\n", qlonglong(store.RecordCount()), qlonglong(lines));
         return 1;
     }
     const TTextBytes text = TextBytes(store);
@@ -288,6 +317,34 @@ int main(int argc, char** argv)
         std::printf("  %-30s %7.1f ms (cpu %6.1f ms), %9.0f lines/s, %5.2fx the floor's time; %lld shown\n",
                     shape.label, run.seconds * 1e3, run.cpuSeconds * 1e3, double(lineCount) / run.seconds,
                     run.seconds / floor.seconds, qlonglong(run.shown));
+    }
+    store.SetFiltered(false);
+
+    // --- Rare words ----------------------------------------------------------
+    const TTextBlocks::TUsage usage = store.BlockUsage();
+    std::printf("\nrare words (best of %d; the raw store's blocks were never sealed, so have no sketch)\n",
+                Repeats);
+    std::printf("sketches: %.2f MB for %lld blocks, %.2f%% of the text\n", double(usage.sketchBytes) / 1e6,
+                qlonglong(usage.blocks), 100.0 * double(usage.sketchBytes) / double(usage.textBytes));
+    const TShape rare[] = {
+        {"\"NullPointerException\"", QStringLiteral("NullPointerException"), true},
+        {"a request's id \"7d41c0e2\"", QStringLiteral("7d41c0e2"), true},
+        {"absent \"SurfaceFlinger\"", QStringLiteral("SurfaceFlinger"), true},
+    };
+    for (const TShape& shape : rare) {
+        const quint64 before = store.BlockUsage().decompressions;
+        const TRun run = TimeTextFilter(store, shape.text, shape.insensitive);
+        const double opened = double(store.BlockUsage().decompressions - before) / Repeats;
+        const TRun rawRun = TimeTextFilter(raw, shape.text, shape.insensitive);
+        if (run.shown != rawRun.shown) {
+            std::printf("ERROR: %s: the compressed store shows %lld records, the raw one %lld\n", shape.label,
+                        qlonglong(run.shown), qlonglong(rawRun.shown));
+            return 1;
+        }
+        std::printf("  %-30s %7.1f ms (cpu %6.1f ms), raw store %6.1f ms: %5.2fx; %lld shown, "
+                    "%.0f of %lld blocks opened\n",
+                    shape.label, run.seconds * 1e3, run.cpuSeconds * 1e3, rawRun.seconds * 1e3,
+                    run.seconds / rawRun.seconds, qlonglong(run.shown), opened, qlonglong(usage.blocks));
     }
     store.SetFiltered(false);
 
