@@ -1,5 +1,7 @@
 #include "logcat/filtercriteria.h"
 
+#include "base/trigramsketch.h"
+
 #include "base/text.h"
 #include "logcat/recordstore.h"
 
@@ -302,6 +304,61 @@ struct TFilterMatcher::TNode
 
     // LIKE '%value%' finds a literal faster than a plain search; a value with
     // a wildcard character in it is searched for as it is.
+    // Whether a block's sketch can rule this out for all the block's records.
+    bool CanRuleOut() const
+    {
+        if (isGroup) {
+            const auto can = [](const TNode& c) { return c.CanRuleOut(); };
+            return join == FilterJoin::Or ? std::all_of(children.begin(), children.end(), can)
+                                          : std::any_of(children.begin(), children.end(), can);
+        }
+        if (!TRecordStore::InBlocks(column))
+            return false;
+        switch (op) {
+        case FilterOperator::Equal:
+        case FilterOperator::BeginsWith:
+        case FilterOperator::EndsWith:
+        case FilterOperator::Contains:
+            return value.size() >= 3;
+        case FilterOperator::Like:
+            return !like.RequiredBytes().empty();
+        case FilterOperator::InList:
+            return !list.empty() &&
+                   std::all_of(list.begin(), list.end(), [](const QByteArray& v) { return v.size() >= 3; });
+        default:
+            return false;
+        }
+    }
+
+    // False only when no record of a block with this sketch can pass: the
+    // item needs bytes in [time] or [text] that the block lacks.
+    bool MayMatchIn(const TTrigramSketch& sketch) const
+    {
+        if (isGroup) {
+            const auto may = [&sketch](const TNode& c) { return c.MayMatchIn(sketch); };
+            return join == FilterJoin::Or ? std::any_of(children.begin(), children.end(), may)
+                                          : std::all_of(children.begin(), children.end(), may);
+        }
+        if (!TRecordStore::InBlocks(column))
+            return true;
+        switch (op) {
+        case FilterOperator::Equal:
+        case FilterOperator::BeginsWith:
+        case FilterOperator::EndsWith:
+        case FilterOperator::Contains:
+            return sketch.MayContain(value);
+        case FilterOperator::Like:
+            return std::all_of(like.RequiredBytes().begin(), like.RequiredBytes().end(),
+                               [&sketch](const QByteArray& bytes) { return sketch.MayContain(bytes); });
+        case FilterOperator::InList:
+            return list.empty() || std::any_of(list.begin(), list.end(), [&sketch](const QByteArray& v) {
+                       return sketch.MayContain(v);
+                   });
+        default:
+            return true;
+        }
+    }
+
     bool Contains(QByteArrayView field) const
     {
         if (containsByLike)
@@ -395,6 +452,16 @@ bool TFilterMatcher::Matches(const TRecordStore& store, TRecordIndex record) con
 bool TFilterMatcher::Matches(const TRecordRef& record) const
 {
     return !m_root || m_root->Matches(record);
+}
+
+bool TFilterMatcher::UsesSketches() const
+{
+    return m_root && m_root->CanRuleOut();
+}
+
+bool TFilterMatcher::MayMatchIn(const TTrigramSketch& sketch) const
+{
+    return !m_root || m_root->MayMatchIn(sketch);
 }
 
 // --- criteria -------------------------------------------------------------------

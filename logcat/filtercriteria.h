@@ -14,6 +14,7 @@
 
 class TRecordRef;
 class TRecordStore;
+class TTrigramSketch;
 
 // Operators of a criteria item. The table's commands add the first four; the
 // rest are what a filter builder offers. Every comparison is case-sensitive
@@ -136,6 +137,10 @@ public:
     // store's cache; loops read records with a TRecordCursor and use the second.
     bool Matches(const TRecordStore& store, TRecordIndex record) const;
     bool Matches(const TRecordRef& record) const;
+    // As TFilterExpression's: whether a block's sketch can rule the criteria
+    // out for every record of the block, and whether it does for this one.
+    bool UsesSketches() const;
+    bool MayMatchIn(const TTrigramSketch& sketch) const;
 
     struct TNode;
 

@@ -1210,6 +1210,11 @@ void TRecordStore::ReadInBlockOrder(std::span<const TRecordIndex> records,
         take(position, cursor.At(TRecordIndex{record}));
 }
 
+std::shared_ptr<const TTrigramSketch> TRecordStore::BlockSketch(quint32 block) const
+{
+    return d->blocks.Sketch(block);
+}
+
 quint32 TRecordStore::BlockCount() const
 {
     return quint32(d->blockFirst.size());
@@ -1340,22 +1345,14 @@ void TRecordStore::ShowPassing(qsizetype first, qsizetype end)
         return;
     }
     const TFilterExpression& text = *m_appliedText;
-    const bool skips = text.UsesSketches();
     // The records [begin, stop) that pass, read with one cursor, one block pinned at a time.
     const auto pass = [&](qsizetype begin, qsizetype stop, auto& out) {
         TRecordCursor cursor(*this, TRecordCursor::Pass);
-        qsizetype blockEnd = 0; // the records up to here were looked at for skipping
+        TSketchSkipper<TFilterExpression> skipper(*this, text);
         for (qsizetype r = begin; r < stop; ++r) {
-            if (skips && r >= blockEnd) {
-                // A block whose sketch rules the filter's literals out: none of its records passes.
-                const quint32 block = d->BlockOf(r);
-                qsizetype blockFirst = 0;
-                BlockRecords(block, blockFirst, blockEnd);
-                const std::shared_ptr<const TTrigramSketch> sketch = d->blocks.Sketch(block);
-                if (sketch && !text.MayMatchIn(*sketch)) {
-                    r = blockEnd - 1;
-                    continue;
-                }
+            if (skipper.Skips(r)) {
+                r = skipper.BlockEnd() - 1;
+                continue;
             }
             if (text.Matches(cursor.At(TRecordIndex{quint32(r)})))
                 out.push_back(quint32(r));

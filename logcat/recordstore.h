@@ -88,6 +88,31 @@ private:
     quint32 m_runRecId = 0;
 };
 
+// For a filter's pass over records in record order: whether a record lies in
+// a block whose sketch rules the filter out, so that no record of the block
+// can pass and the pass need not read it. Looks each block up once. `TFilter`
+// is a TFilterExpression or a TFilterMatcher. Each thread its own.
+template <class TFilter> class TSketchSkipper
+{
+public:
+    TSketchSkipper(const TRecordStore& store, const TFilter& filter)
+        : m_store(store), m_filter(filter), m_on(filter.UsesSketches())
+    {
+    }
+    // True when `r`'s block rules the filter out; BlockEnd() then follows
+    // the block's last record.
+    bool Skips(qsizetype r);
+    qsizetype BlockEnd() const { return m_end; }
+
+private:
+    const TRecordStore& m_store;
+    const TFilter& m_filter;
+    const bool m_on;
+    qsizetype m_first = 0;
+    qsizetype m_end = 0;
+    bool m_skips = false;
+};
+
 // Where a time or a text is stored: its block and its bytes' place in it.
 struct TFieldPlace
 {
@@ -272,6 +297,8 @@ public:
     // The records [first, end) of `block`, for walking the store block by block.
     void BlockRecords(quint32 block, qsizetype& first, qsizetype& end) const;
     quint32 BlockCount() const;
+    // The sketch of what `block` holds, or null (see TTextBlocks::Sketch).
+    std::shared_ptr<const TTrigramSketch> BlockSketch(quint32 block) const;
     // Calls take(i, record) for every records[i], grouped by block, so that
     // each block is pinned, and decompressed, once per call: rows of a table
     // sorted by a column jump between blocks. Callers that need the rows'
@@ -398,3 +425,16 @@ private:
     qsizetype m_crashCount = 0;
     bool m_namesFilledPending = false;
 };
+
+template <class TFilter> bool TSketchSkipper<TFilter>::Skips(qsizetype r)
+{
+    if (!m_on)
+        return false;
+    if (r < m_first || r >= m_end) {
+        const quint32 block = m_store.BlockOf(TRecordIndex{quint32(r)});
+        m_store.BlockRecords(block, m_first, m_end);
+        const std::shared_ptr<const TTrigramSketch> sketch = m_store.BlockSketch(block);
+        m_skips = sketch && !m_filter.MayMatchIn(*sketch);
+    }
+    return m_skips;
+}

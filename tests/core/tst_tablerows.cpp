@@ -25,6 +25,8 @@ private Q_SLOTS:
     void criteriaAndTextFilter();
     void distinctValues();
     void largeBatchesFilteredOnThreads();
+    void criteriaSkipBlocks_data();
+    void criteriaSkipBlocks();
     void storeShrankUntold_data();
     void storeShrankUntold();
     void bytesOrderMatchesComparisonSort();
@@ -410,6 +412,77 @@ void TstTableRows::largeBatchesFilteredOnThreads()
     rows.Rebuild();
     check();
     QVERIFY(rows.Count() > 1000);
+}
+
+void TstTableRows::criteriaSkipBlocks_data()
+{
+    QTest::addColumn<bool>("inFile");
+    QTest::newRow("sealed blocks") << false;
+    QTest::newRow("file blocks") << true;
+}
+
+// Criteria on the text skip the blocks whose sketch rules their values out,
+// and keep exactly the rows that pass; criteria a sketch cannot rule out
+// (another column in an OR, a negation) read every block.
+void TstTableRows::criteriaSkipBlocks()
+{
+    QFETCH(bool, inFile);
+    TRecordStore store;
+    store.SetBlockLayout({4096, 2, inFile});
+    store.CreateFieldList();
+    const int count = 40000;
+    TLogLines lines;
+    for (int i = 0; i < count; ++i) {
+        if (i == 3001 || i == 31000)
+            lines.Append(QByteArray("01-15 13:45:07.123 E/Zoo( 1001): Zebra-Quokka ") + QByteArray::number(i));
+        else if (i == 17000)
+            lines.Append(QByteArray("01-15 13:45:07.123 W/Zoo( 1001): wombat"));
+        else
+            lines.Append(QByteArray("01-15 13:45:07.123 D/Tag( 1001): message ") + QByteArray::number(i));
+    }
+    store.AppendLines(lines);
+    store.WaitSealed();
+    TTableRows rows(store);
+    // File blocks are sketched as they are read: one pass reads them all.
+    rows.SetCriteria(Criteria(LogField::Text, FilterOperator::Contains, QStringLiteral("nothing like it")));
+    QCOMPARE(rows.Count(), 0);
+
+    TFilterCriteria inList = Criteria(LogField::Text, FilterOperator::InList, QString());
+    std::get<TFilterItem>(inList.root.items.front()).values = {QStringLiteral("wombat"), QStringLiteral("Zebra-Quokka 3001")};
+    TFilterCriteria orLevel = Criteria(LogField::Text, FilterOperator::Contains, QStringLiteral("Quokka"));
+    orLevel.root.join = FilterJoin::Or;
+    orLevel.AddItem(TFilterItem{LogField::Level, FilterOperator::Equal, QStringLiteral("W"), {}, {}});
+    struct TCase
+    {
+        const char* name;
+        TFilterCriteria criteria;
+        QList<int> ids; // recid = record + 1
+        bool skips;
+    };
+    const TCase cases[] = {
+        {"contains", Criteria(LogField::Text, FilterOperator::Contains, QStringLiteral("Quokka")), {3002, 31001}, true},
+        {"contains, other case", Criteria(LogField::Text, FilterOperator::Contains, QStringLiteral("quokka")), {}, true},
+        {"equal", Criteria(LogField::Text, FilterOperator::Equal, QStringLiteral("wombat")), {17001}, true},
+        {"like", Criteria(LogField::Text, FilterOperator::Like, QStringLiteral("Zebra%31000")), {31001}, true},
+        {"in list", inList, {3002, 17001}, true},
+        {"or another column", orLevel, {3002, 17001, 31001}, false},
+        {"not contains", Criteria(LogField::Text, FilterOperator::NotContains, QStringLiteral("message")),
+         {3002, 17001, 31001}, false},
+    };
+    for (const TCase& c : cases) {
+        const TTextBlocks::TUsage before = store.BlockUsage();
+        rows.SetCriteria(c.criteria);
+        const TTextBlocks::TUsage after = store.BlockUsage();
+        QVERIFY2(RecIds(store, rows) == c.ids, c.name);
+        QVERIFY2(VisibleIds(store, c.criteria) == c.ids, c.name);
+        const quint64 opened =
+            after.decompressions + after.fileReads - before.decompressions - before.fileReads;
+        if (c.skips)
+            QVERIFY2(opened <= 4, qPrintable(QStringLiteral("%1: %2 of %3 blocks opened")
+                                                 .arg(QLatin1String(c.name)).arg(opened).arg(store.BlockCount())));
+        else
+            QVERIFY2(opened > 100, qPrintable(QStringLiteral("%1: %2 blocks opened").arg(QLatin1String(c.name)).arg(opened)));
+    }
 }
 
 void TstTableRows::storeShrankUntold_data()
