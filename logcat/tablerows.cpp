@@ -516,9 +516,10 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
     if (count < ParallelMin) {
         std::vector<TRecordIndex> result;
         TRecordCursor cursor(store);
+        TSketchSkipper<TFilterMatcher> skipper(store, matcher);
         for (qsizetype v = from; v < end; ++v) {
             const TRecordIndex record = store.VisibleToRecord(v);
-            if (matcher.Matches(cursor.At(record)))
+            if (!skipper.Skips(record.value) && matcher.Matches(cursor.At(record)))
                 result.push_back(record);
         }
         return result;
@@ -530,9 +531,10 @@ std::vector<TRecordIndex> MatchingRecords(const TRecordStore& store, const TFilt
         std::vector<TRecordIndex>& out = passing[size_t(chunk)];
         // One range of rows, so of blocks, per thread, one block pinned at a time.
         TRecordCursor cursor(store, TRecordCursor::Pass);
+        TSketchSkipper<TFilterMatcher> skipper(store, matcher);
         for (qsizetype v = from + begin; v < from + stop; ++v) {
             const TRecordIndex record = store.VisibleToRecord(v);
-            if (matcher.Matches(cursor.At(record)))
+            if (!skipper.Skips(record.value) && matcher.Matches(cursor.At(record)))
                 out.push_back(record);
         }
     });
