@@ -10,6 +10,8 @@
 // table's rows taken in. Wall time, the CPU time of the process (both
 // threads: the machine is shared), and the resident memory it grew by
 // (VmRSS after the load against before it; VmHWM for the peak).
+// After the first load: a screen at 50 places, and a search for a word no
+// line holds, twice (the first reads every block and sketches it).
 // Floor: reading the same file in 4 MiB blocks and counting its lines with
 // memchr (what `wc -l` does), in the same run.
 // lnav -n -q loading the same file, when lnav is installed, as many times as
@@ -72,7 +74,25 @@ struct TLoad
     qsizetype memory = 0;
     TTextBlocks::TUsage usage;
     TScreen screen;
+    // A search for a word no line holds: the first reads every block (and
+    // sketches it), the next skips the blocks their sketches rule out.
+    double firstSearch = 0;
+    double nextSearch = 0;
 };
+
+// The search box's step for `text`, ignoring case; its wall time.
+double Search(TRecordStore& store, const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    store.DisableControls();
+    store.SetFiltered(false);
+    store.SetFilterCaseInsensitive(true);
+    store.SetFilterExpression(TextFilterExpression(text));
+    store.SetFiltered(true);
+    store.EnableControls();
+    return Seconds(timer);
+}
 
 TLoad Load(const QString& path, bool timeScreens)
 {
@@ -100,8 +120,14 @@ TLoad Load(const QString& path, bool timeScreens)
     result.peakGrowth = StatusBytes("VmHWM") - peakBefore;
     result.memory = store.MemoryUsage();
     result.usage = store.BlockUsage();
-    if (timeScreens)
+    if (timeScreens) {
         result.screen = TimeScreens(store);
+        result.firstSearch = Search(store, QStringLiteral("NullPointerException"));
+        if (store.VisibleCount() != 0)
+            std::printf("ERROR: a search for a word no line holds shows %lld rows\n",
+                        qlonglong(store.VisibleCount()));
+        result.nextSearch = Search(store, QStringLiteral("NullPointerException"));
+    }
     return result;
 }
 
@@ -161,6 +187,9 @@ int main(int argc, char** argv)
     std::printf("a screen of 128 rows read at %d jumps across the file: worst %.2f ms\n", ScreenJumps,
                 first.screen.worstMs);
     std::printf("  target repaint <= 16 ms: %s\n", Verdict(first.screen.worstMs <= 16));
+    std::printf("search for a word no line holds (\"NullPointerException\"): first %.3f s (reads and sketches "
+                "every block), again %.3f s (skips what the sketches rule out)\n",
+                first.firstSearch, first.nextSearch);
 
     const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
     if (lnav.isEmpty()) {
