@@ -78,6 +78,8 @@ struct TLoad
     // sketches it), the next skips the blocks their sketches rule out.
     double firstSearch = 0;
     double nextSearch = 0;
+    qint64 rssAfterSearch = 0; // grown by, since before the load
+    qsizetype sketchBytes = 0;
 };
 
 // The search box's step for `text`, ignoring case; its wall time.
@@ -127,6 +129,8 @@ TLoad Load(const QString& path, bool timeScreens)
             std::printf("ERROR: a search for a word no line holds shows %lld rows\n",
                         qlonglong(store.VisibleCount()));
         result.nextSearch = Search(store, QStringLiteral("NullPointerException"));
+        result.rssAfterSearch = StatusBytes("VmRSS") - rssBefore;
+        result.sketchBytes = store.BlockUsage().sketchBytes;
     }
     return result;
 }
@@ -190,6 +194,10 @@ int main(int argc, char** argv)
     std::printf("search for a word no line holds (\"NullPointerException\"): first %.3f s (reads and sketches "
                 "every block), again %.3f s (skips what the sketches rule out)\n",
                 first.firstSearch, first.nextSearch);
+    std::printf("  after it: sketches %.1f MB, resident memory grown by %.0f MB since before the load; "
+                "target <= 300 MB: %s\n",
+                double(first.sketchBytes) / 1e6, double(first.rssAfterSearch) / 1e6,
+                Verdict(first.rssAfterSearch <= 300'000'000));
 
     const QString lnav = QStandardPaths::findExecutable(QStringLiteral("lnav"));
     if (lnav.isEmpty()) {
