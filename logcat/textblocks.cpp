@@ -106,6 +106,7 @@ char* TTextBlocks::Reserve(qsizetype size, quint32& block, quint32& offset)
     m_openData = bytes->data;
     m_openCapacity = bytes->capacity;
     m_openUsed = 0;
+    QueueSketch();
     TEntry entry;
     entry.raw = std::move(bytes);
     m_entries.push_back(std::move(entry));
@@ -141,6 +142,7 @@ void TTextBlocks::OpenFileBlock(const std::shared_ptr<TFileSource>& file, qint64
         m_entries.reserve(std::max<size_t>(64, m_entries.capacity() * 2));
     if (m_open >= 0)
         SealOpen(lock);
+    QueueSketch();
     TEntry entry;
     entry.file = file;
     entry.fileStart = start;
@@ -229,20 +231,86 @@ void TTextBlocks::SealOpen(std::unique_lock<std::mutex>& lock)
     m_open = -1;
     m_openData = nullptr;
     m_openCapacity = m_openUsed = 0;
-    if (!m_sealer.joinable())
-        m_sealer = std::thread([this] { SealerLoop(); });
+    StartSealer();
     m_wake.notify_one();
 }
+
+void TTextBlocks::StartSealer()
+{
+    if (!m_sealer.joinable())
+        m_sealer = std::thread([this] { SealerLoop(); });
+}
+
+void TTextBlocks::QueueSketch()
+{
+    if (m_entries.empty())
+        return;
+    const TEntry& last = m_entries.back();
+    if (!last.file || last.sketch || last.dropped)
+        return;
+    m_sketchQueue.push_back(quint32(m_entries.size() - 1));
+    m_lastClosed = std::chrono::steady_clock::now();
+    StartSealer();
+    m_wake.notify_one();
+}
+
+namespace {
+// How long no file block must have closed before the sealer sketches them.
+constexpr std::chrono::milliseconds SketchDelay(250);
+} // namespace
 
 void TTextBlocks::SealerLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || (!m_paused && m_queueHead < m_queue.size()); });
         if (m_stop)
             return;
-        SealNext(lock);
+        if (!m_paused && m_queueHead < m_queue.size()) {
+            SealNext(lock);
+            continue;
+        }
+        if (!m_paused && m_sketchHead < m_sketchQueue.size()) {
+            const auto due = m_lastClosed + SketchDelay;
+            if (std::chrono::steady_clock::now() >= due)
+                SketchNext(lock);
+            else
+                m_wake.wait_until(lock, due);
+            continue;
+        }
+        m_wake.wait(lock);
     }
+}
+
+void TTextBlocks::SketchNext(std::unique_lock<std::mutex>& lock)
+{
+    const quint32 block = m_sketchQueue[m_sketchHead++];
+    if (m_sketchHead == m_sketchQueue.size()) {
+        m_sketchQueue.clear();
+        m_sketchQueue.shrink_to_fit();
+        m_sketchHead = 0;
+    }
+    if (block + 1 >= m_entries.size() || !m_entries[block].file || m_entries[block].sketch ||
+        m_entries[block].dropped)
+        return;
+    const quint64 epoch = m_epoch;
+    const qsizetype copied = m_entries[block].copied.size();
+    lock.unlock();
+    // Read as a pass does: a block not cached is read into the sealer's own
+    // buffer, and sketched there (ReadFileBlock); a cached one is sketched here.
+    const TBlockPin bytes = PinForPass(block, m_sketchBuffer);
+    std::shared_ptr<const TTrigramSketch> made;
+    if (bytes->capacity > 0) {
+        try {
+            if (!Sketch(block))
+                made = std::make_shared<const TTrigramSketch>(QByteArrayView(bytes->data, bytes->capacity));
+        } catch (const std::bad_alloc&) {
+            // Left unsketched: the block is only never skipped.
+        }
+    }
+    lock.lock();
+    if (made && epoch == m_epoch && block < m_entries.size() && m_entries[block].file &&
+        !m_entries[block].sketch && m_entries[block].copied.size() == copied)
+        m_entries[block].sketch = std::move(made);
 }
 
 void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
@@ -342,6 +410,8 @@ void TTextBlocks::Clear()
     m_cache.clear();
     m_queue.clear();
     m_queueHead = 0;
+    m_sketchQueue.clear();
+    m_sketchHead = 0;
     m_open = -1;
     m_openData = nullptr;
     m_openCapacity = m_openUsed = 0;
@@ -486,16 +556,20 @@ TTextBlocks::TUsage TTextBlocks::Usage() const
         ++usage.blocks;
         if (entry.file) {
             ++usage.fileBlocks;
-            if (entry.sketch)
+            if (entry.sketch) {
                 usage.sketchBytes += entry.sketch->Bytes();
+                ++usage.sketched;
+            }
             usage.rawBytes += entry.copied.capacity();
             usage.textBytes += entry.copied.size();
             usage.inFileBytes += (qint64(b) == m_openFile ? m_openFileEnd : entry.fileEnd) - entry.fileStart;
             continue;
         }
         usage.sealedBytes += entry.sealed.capacity();
-        if (entry.sketch)
+        if (entry.sketch) {
             usage.sketchBytes += entry.sketch->Bytes();
+            ++usage.sketched;
+        }
         if (entry.raw)
             usage.rawBytes += entry.raw->allocated;
         usage.textBytes += entry.used;

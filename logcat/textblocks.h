@@ -7,6 +7,7 @@
 #include "logcat/filesource.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -122,7 +123,8 @@ public:
 
     // The sketch of the sequences `block` holds, or null: a block gets one
     // when it is sealed (on the sealer's thread, from its raw bytes) or, read
-    // from a file, the first time it is read once it is closed. The open
+    // from a file, once it is closed: by the sealer when no file block has
+    // closed for a moment (the load is over), or by the first read before. The open
     // block, blocks waiting to be sealed and dropped ones have none. A
     // filter's pass skips the records of a block whose sketch rules its
     // literals out. Any thread.
@@ -141,6 +143,7 @@ public:
         qsizetype rawBytes = 0;     // open block and blocks waiting to be sealed (capacity)
         qsizetype cachedBytes = 0;  // decompressed blocks in the cache not counted above
         qsizetype sketchBytes = 0;  // the blocks' sketches
+        qsizetype sketched = 0;     // live blocks with a sketch
         qsizetype textBytes = 0;    // bytes written into live blocks
         qsizetype blocks = 0;       // live blocks
         qsizetype fileBlocks = 0;   // live blocks read from a file
@@ -185,7 +188,17 @@ private:
     TBlockPin ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock,
                             std::shared_ptr<TBlockBytes>* pass) const;
     void SealOpen(std::unique_lock<std::mutex>& lock);
+    // Under the lock, before a new block is added: the last block, closed by
+    // it, waits for its sketch when it is a file block (see SketchNext).
+    void QueueSketch();
+    void StartSealer();
     void SealerLoop();
+    // Sketches the oldest closed file block waiting for one, unlocked while
+    // it reads and sketches: the sealer's idle work, once no file block was
+    // closed for SketchDelay (the load is over), so that it never slows a
+    // load down and the first search over an opened file finds its blocks
+    // sketched.
+    void SketchNext(std::unique_lock<std::mutex>& lock);
     // Takes the oldest block waiting and seals it, unlocked while it compresses.
     void SealNext(std::unique_lock<std::mutex>& lock);
     void PutInCache(quint32 block, TBlockPin bytes) const; // under the lock
@@ -208,6 +221,10 @@ private:
     mutable quint64 m_decompressions = 0;
     mutable std::atomic<quint64> m_fileReads{0};
     std::vector<quint32> m_queue; // full blocks to seal, oldest first
+    std::vector<quint32> m_sketchQueue; // closed file blocks without a sketch, oldest first
+    size_t m_sketchHead = 0;
+    std::chrono::steady_clock::time_point m_lastClosed;
+    std::shared_ptr<TBlockBytes> m_sketchBuffer; // the sealer's
     size_t m_queueHead = 0;
     int m_sealing = 0;   // blocks being compressed now (the sealer's and the writer's)
     quint64 m_epoch = 0; // changes on Clear: a seal of an older epoch is thrown away

@@ -693,8 +693,8 @@ void TstRecordStore::filterSkipsBlocks_data()
 
 // The text filter skips the blocks whose sketch rules its words out, and
 // finds the same rows as reading every record: in sealed blocks, in blocks
-// read from a file (sketched once read), and in the open block, which has
-// no sketch.
+// read from a file (sketched in the background), and in the open block,
+// which has no sketch.
 void TstRecordStore::filterSkipsBlocks()
 {
     QFETCH(qsizetype, blockSize);
@@ -749,9 +749,9 @@ void TstRecordStore::filterSkipsBlocks()
         return rows;
     };
 
-    // File blocks get their sketches as they are read: a first pass reads them all.
-    if (inFile)
-        QCOMPARE(filter(QStringLiteral("zebra-quokka"), true), (QList<quint32>{1777, 6100, quint32(count - 1)}));
+    // Every block but the open one is sketched: sealed ones as they are
+    // sealed, file blocks by the sealer once no more close (the load is over).
+    QTRY_COMPARE_WITH_TIMEOUT(store.BlockUsage().sketched, qsizetype(blocks - 1), 20000);
     struct TCase
     {
         const char* text;
