@@ -11,7 +11,8 @@
 // threads: the machine is shared), and the resident memory it grew by
 // (VmRSS after the load against before it; VmHWM for the peak).
 // After the first load: a screen at 50 places, and a search for a word no
-// line holds, twice (the first reads every block and sketches it).
+// line holds, at once (blocks the sealer has not sketched yet are read, and
+// sketched by the search) and again a second later.
 // Floor: reading the same file in 4 MiB blocks and counting its lines with
 // memchr (what `wc -l` does), in the same run.
 // lnav -n -q loading the same file, when lnav is installed, as many times as
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,9 +84,11 @@ struct TLoad
     qsizetype sketchBytes = 0;
 };
 
-// The search box's step for `text`, ignoring case; its wall time.
+// The search box's step for `text`, ignoring case; its wall time. The
+// filter goes off first, untimed: the same text again would change nothing.
 double Search(TRecordStore& store, const QString& text)
 {
+    store.SetFiltered(false);
     QElapsedTimer timer;
     timer.start();
     store.DisableControls();
@@ -128,6 +132,7 @@ TLoad Load(const QString& path, bool timeScreens)
         if (store.VisibleCount() != 0)
             std::printf("ERROR: a search for a word no line holds shows %lld rows\n",
                         qlonglong(store.VisibleCount()));
+        QThread::sleep(1);
         result.nextSearch = Search(store, QStringLiteral("NullPointerException"));
         result.rssAfterSearch = StatusBytes("VmRSS") - rssBefore;
         result.sketchBytes = store.BlockUsage().sketchBytes;
@@ -191,8 +196,8 @@ int main(int argc, char** argv)
     std::printf("a screen of 128 rows read at %d jumps across the file: worst %.2f ms\n", ScreenJumps,
                 first.screen.worstMs);
     std::printf("  target repaint <= 16 ms: %s\n", Verdict(first.screen.worstMs <= 16));
-    std::printf("search for a word no line holds (\"NullPointerException\"): first %.3f s (reads and sketches "
-                "every block), again %.3f s (skips what the sketches rule out)\n",
+    std::printf("search for a word no line holds (\"NullPointerException\"): at once after the load %.3f s, "
+                "a second later %.3f s (skips the blocks the sketches rule out)\n",
                 first.firstSearch, first.nextSearch);
     std::printf("  after it: sketches %.1f MB, resident memory grown by %.0f MB since before the load; "
                 "target <= 300 MB: %s\n",
