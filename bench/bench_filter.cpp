@@ -72,17 +72,6 @@ std::string WithRareLines(const std::string& data, qsizetype& lines)
     return out;
 }
 
-// The search box's timer step, for `text`.
-void ApplyTextFilter(TRecordStore& store, const QString& text)
-{
-    store.DisableControls();
-    store.SetFiltered(false);
-    store.SetFilterCaseInsensitive(true);
-    store.SetFilterExpression(TextFilterExpression(text));
-    store.SetFiltered(true);
-    store.EnableControls();
-}
-
 struct TRun
 {
     double seconds = 1e9;
@@ -100,15 +89,7 @@ TRun TimeTextFilter(TRecordStore& store, const QString& text, bool insensitive =
         const double cpuStart = CpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        if (insensitive) {
-            ApplyTextFilter(store, text);
-        } else {
-            store.DisableControls();
-            store.SetFilterCaseInsensitive(false);
-            store.SetFilterExpression(TextFilterExpression(text));
-            store.SetFiltered(true);
-            store.EnableControls();
-        }
+        ApplyTextFilter(store, text, insensitive);
         run.seconds = std::min(run.seconds, double(timer.nsecsElapsed()) / 1e9);
         run.cpuSeconds = std::min(run.cpuSeconds, CpuSeconds() - cpuStart);
         run.shown = store.VisibleCount();

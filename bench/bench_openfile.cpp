@@ -91,12 +91,7 @@ double Search(TRecordStore& store, const QString& text)
     store.SetFiltered(false);
     QElapsedTimer timer;
     timer.start();
-    store.DisableControls();
-    store.SetFiltered(false);
-    store.SetFilterCaseInsensitive(true);
-    store.SetFilterExpression(TextFilterExpression(text));
-    store.SetFiltered(true);
-    store.EnableControls();
+    ApplyTextFilter(store, text);
     return Seconds(timer);
 }
 

@@ -103,6 +103,18 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data,
         store.AppendLines(lines);
 }
 
+// The search box's timer step for `text`: suspend, filter off, the case
+// option, "[text] LIKE '%<text>%'", filter on, resume.
+inline void ApplyTextFilter(TRecordStore& store, const QString& text, bool insensitive = true)
+{
+    store.DisableControls();
+    store.SetFiltered(false);
+    store.SetFilterCaseInsensitive(insensitive);
+    store.SetFilterExpression(TextFilterExpression(text));
+    store.SetFiltered(true);
+    store.EnableControls();
+}
+
 // Loads `data` into `store` as a capture does. With `raw` the store never
 // seals a block (the text stays as it came: the baseline of the compressed
 // store); otherwise it waits until every full block is sealed.
