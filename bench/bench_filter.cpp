@@ -14,8 +14,12 @@
 // The store keeps its text in compressed blocks: the same filter also runs
 // over a store whose blocks were never sealed (raw text, the old layout),
 // loaded from the same data; the compressed store's time is given against it.
-// What no filter over the compressed blocks can beat is printed beside it:
-// the raw filter's time plus opening every block once on both cores.
+// Blocks are sealed compact first and packed into the quick form once sealing
+// pauses: the filter runs over both, compact (packing held, as right after a
+// burst) and quick (the form a capture spends its life in), the target
+// judged on the latter. What no filter over compressed blocks can beat is
+// printed beside each: the raw filter's time plus opening every block once
+// on both cores.
 // Then words only a few records hold (a crash's exception, one request's id),
 // as users mostly search: a sealed block keeps a sketch of the three-byte
 // sequences it holds, and the filter skips the blocks whose sketch rules the
@@ -163,16 +167,17 @@ TRun Floor(const TTextBytes& t, const std::string& needle)
     return run;
 }
 
-// Best time to open every block of `data`, sealed in the store's block size,
-// once, on both cores (a buffer per thread, reused): the part of a filter
-// over compressed blocks that no matching can save.
-double OpenAllSeconds(const std::string& data)
+// Best time to open every block of `data`, sealed in the store's block size
+// in the compact or the quick form, once, on both cores (a buffer per thread,
+// reused): the part of a filter over compressed blocks that no matching can save.
+double OpenAllSeconds(const std::string& data, bool quick)
 {
     const size_t block = size_t(TTextBlocks::DefaultBlockSize);
     std::vector<QByteArray> sealed;
-    for (size_t pos = 0; pos < data.size(); pos += block)
-        sealed.push_back(TBlockCodec::Seal(
-            QByteArrayView(data.data() + pos, qsizetype(std::min(block, data.size() - pos)))));
+    for (size_t pos = 0; pos < data.size(); pos += block) {
+        const QByteArrayView raw(data.data() + pos, qsizetype(std::min(block, data.size() - pos)));
+        sealed.push_back(quick ? TBlockCodec::SealQuick(raw) : TBlockCodec::Seal(raw));
+    }
     double best = 1e9;
     for (int i = 0; i < Repeats; ++i) {
         QElapsedTimer timer;
@@ -218,6 +223,8 @@ int main(int argc, char** argv)
 
     TRecordStore store;
     LoadStore(store, data, false);
+    // Held compact for the first figures; packed below.
+    store.SetSealingPaused(true);
     TRecordStore raw;
     LoadStore(raw, data, true);
     if (store.RecordCount() != lines || raw.RecordCount() != lines) {
@@ -237,9 +244,9 @@ int main(int argc, char** argv)
     // --- Text filter ---------------------------------------------------------
     std::printf("\ntext filter (the search box's step, best of %d)\n", Repeats);
     const TRun floor = Floor(text, "timeout");
-    const TRun box = TimeTextFilter(store, QStringLiteral("TimeOut"));
-    if (box.shown != floor.shown) {
-        std::printf("ERROR: the filter shows %lld records, the floor finds %lld\n", qlonglong(box.shown),
+    const TRun rawBox = TimeTextFilter(raw, QStringLiteral("TimeOut"));
+    if (rawBox.shown != floor.shown) {
+        std::printf("ERROR: the filter shows %lld records, the floor finds %lld\n", qlonglong(rawBox.shown),
                     qlonglong(floor.shown));
         return 1;
     }
@@ -247,33 +254,54 @@ int main(int argc, char** argv)
                 "%.0f lines/s, %.0f MB/s\n",
                 floor.seconds * 1e3, double(lineCount) / floor.seconds, textMb / floor.seconds);
     std::printf("  cpu time %.1f ms\n", floor.cpuSeconds * 1e3);
-    std::printf("\"TimeOut\" -> [text] LIKE '%%TimeOut%%', ignoring case: %.1f ms, %.0f lines/s, %.0f MB/s, "
-                "%.2fx the floor's time; %lld records shown\n",
-                box.seconds * 1e3, double(lineCount) / box.seconds, textMb / box.seconds,
-                box.seconds / floor.seconds, qlonglong(box.shown));
-    std::printf("  cpu time %.1f ms\n", box.cpuSeconds * 1e3);
-    std::printf("  target <= 100 ms: %s\n", Verdict(box.seconds <= 0.1));
-    const TRun rawBox = TimeTextFilter(raw, QStringLiteral("TimeOut"));
-    if (rawBox.shown != box.shown) {
-        std::printf("ERROR: the raw store shows %lld records, the compressed one %lld\n",
-                    qlonglong(rawBox.shown), qlonglong(box.shown));
-        return 1;
-    }
-    std::printf("the same over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
-                rawBox.seconds * 1e3, rawBox.cpuSeconds * 1e3);
-    std::printf("  compressed / raw: %.2fx; target <= 2x: %s\n", box.seconds / rawBox.seconds,
-                Verdict(box.seconds <= 2 * rawBox.seconds));
+    std::printf("\"TimeOut\" -> [text] LIKE '%%TimeOut%%', ignoring case, %lld records shown\n",
+                qlonglong(rawBox.shown));
+    std::printf("  over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms), %.2fx the floor's time\n",
+                rawBox.seconds * 1e3, rawBox.cpuSeconds * 1e3, rawBox.seconds / floor.seconds);
     // The store's text column, sealed as the store seals it (its blocks also
-    // hold the times, which this leaves out: the floor is a little low).
-    const double openAll = OpenAllSeconds(text.bytes);
-    if (openAll < 0) {
-        std::printf("ERROR: a sealed block did not open\n");
+    // hold the times, which this leaves out: these floors are a little low).
+    const auto overBlocks = [&](const char* form, const TRun& run, bool quick) {
+        const double openAll = OpenAllSeconds(text.bytes, quick);
+        if (openAll < 0) {
+            std::printf("ERROR: a sealed block did not open\n");
+            return false;
+        }
+        if (run.shown != rawBox.shown) {
+            std::printf("ERROR: the %s store shows %lld records, the raw one %lld\n", form, qlonglong(run.shown),
+                        qlonglong(rawBox.shown));
+            return false;
+        }
+        std::printf("  over %s blocks: %.1f ms (cpu %.1f ms), %.0f lines/s, %.0f MB/s; %.2fx the raw store\n",
+                    form, run.seconds * 1e3, run.cpuSeconds * 1e3, double(lineCount) / run.seconds,
+                    textMb / run.seconds, run.seconds / rawBox.seconds);
+        std::printf("    floor over them (opening every block once on both cores, %.1f ms, + the raw filter): "
+                    "%.1f ms, %.2fx the raw filter; the filter is %.2fx that floor\n",
+                    openAll * 1e3, (openAll + rawBox.seconds) * 1e3, (openAll + rawBox.seconds) / rawBox.seconds,
+                    run.seconds / (openAll + rawBox.seconds));
+        return true;
+    };
+    const TRun compactBox = TimeTextFilter(store, QStringLiteral("TimeOut"));
+    if (!overBlocks("compact (zstd, as sealed; packing held)", compactBox, false))
+        return 1;
+    store.SetFiltered(false);
+    QElapsedTimer packing;
+    packing.start();
+    const double packCpuStart = CpuSeconds();
+    store.SetSealingPaused(false);
+    store.WaitPacked();
+    std::printf("  packing every block into the quick form (the sealer's idle work, after a pause of "
+                "0.25 s): %.2f s wall, %.2f s cpu\n",
+                double(packing.nsecsElapsed()) / 1e9, CpuSeconds() - packCpuStart);
+    if (store.BlockUsage().compact != 0) {
+        std::printf("ERROR: %lld blocks left compact\n", qlonglong(store.BlockUsage().compact));
         return 1;
     }
-    std::printf("  floor over compressed blocks (opening every block once on both cores, %.1f ms, "
-                "+ the raw filter): %.1f ms, %.2fx the raw filter; the filter is %.2fx that floor\n",
-                openAll * 1e3, (openAll + rawBox.seconds) * 1e3, (openAll + rawBox.seconds) / rawBox.seconds,
-                box.seconds / (openAll + rawBox.seconds));
+    const TRun box = TimeTextFilter(store, QStringLiteral("TimeOut"));
+    if (!overBlocks("quick (LZ4 HC, packed)", box, true))
+        return 1;
+    std::printf("  quick blocks / raw: %.2fx; target <= 2x: %s\n", box.seconds / rawBox.seconds,
+                Verdict(box.seconds <= 2 * rawBox.seconds));
+    std::printf("  quick blocks: target <= 100 ms: %s\n", Verdict(box.seconds <= 0.1));
 
     // Other shapes, for comparison: another word, wildcards inside, Korean
     // (no case: bytes compared), a letter with a non-ASCII case (folding

@@ -79,8 +79,9 @@ public:
         Flush();
         if (m_stats) {
             m_rows.Rebuild();
-            // The figures once the sealer has caught up, as a window settles to them.
-            m_store.WaitSealed();
+            // The figures once the sealer has caught up and packed, as a
+            // window settles to them.
+            m_store.WaitPacked();
             PrintValueLine(
                 MemoryText(m_store.MemoryUsage() + m_rows.MemoryUsage(), m_store.TextBytes()).toUtf8(),
                 m_out);

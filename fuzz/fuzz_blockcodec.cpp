@@ -1,4 +1,4 @@
-// The sealed block format: what is sealed opens to the same bytes; a block
+// The sealed block formats (both forms): what is sealed opens to the same bytes; a block
 // with any byte changed opens to the same bytes or not at all; any bytes
 // given as a block open cleanly or fail, never read or write out of bounds;
 // and text written into the store's blocks reads back the same, sealed or not.
@@ -16,10 +16,12 @@ constexpr qsizetype Limit = qsizetype(1) << 20;
 
 void RoundTrip(TFuzzInput& input)
 {
+    const bool quick = input.Byte() % 2 == 1;
     const quint8 at = input.Byte();
     const quint8 flip = input.Byte();
     const QByteArrayView raw = input.Rest();
-    const QByteArray sealed = TBlockCodec::Seal(raw);
+    const QByteArray sealed = quick ? TBlockCodec::SealQuick(raw) : TBlockCodec::Seal(raw);
+    FUZZ_CHECK(TBlockCodec::IsQuick(sealed) == quick);
     FUZZ_CHECK(TBlockCodec::RawSize(sealed) == raw.size());
     const QByteArray opened = TBlockCodec::Open(sealed, Limit);
     FUZZ_CHECK(!opened.isNull() && opened == raw);

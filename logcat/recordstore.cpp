@@ -1429,6 +1429,11 @@ void TRecordStore::WaitSealed() const
     d->blocks.WaitSealed();
 }
 
+void TRecordStore::WaitPacked() const
+{
+    d->blocks.WaitPacked();
+}
+
 void TRecordStore::SetSealingPaused(bool paused)
 {
     d->blocks.SetSealingPaused(paused);

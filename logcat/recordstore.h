@@ -347,6 +347,9 @@ public:
     TTextBlocks::TUsage BlockUsage() const;
     // Waits until the sealer has caught up with every full block.
     void WaitSealed() const;
+    // Waits until the sealer has also packed every sealed block into the
+    // form that opens fast (its idle work, once sealing pauses).
+    void WaitPacked() const;
     // Holds the sealer (tests read blocks that are still waiting).
     void SetSealingPaused(bool paused);
 

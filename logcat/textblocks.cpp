@@ -257,6 +257,10 @@ void TTextBlocks::QueueSketch()
 namespace {
 // How long no file block must have closed before the sealer sketches them.
 constexpr std::chrono::milliseconds SketchDelay(250);
+// How long no block must have been sealed before the sealer packs them: the
+// pause a burst leaves. A stream that never pauses is left compact, which is
+// smaller, and packed once it slows down.
+constexpr std::chrono::milliseconds PackDelay(250);
 } // namespace
 
 void TTextBlocks::SealerLoop()
@@ -273,6 +277,14 @@ void TTextBlocks::SealerLoop()
             const auto due = m_lastClosed + SketchDelay;
             if (std::chrono::steady_clock::now() >= due)
                 SketchNext(lock);
+            else
+                m_wake.wait_until(lock, due);
+            continue;
+        }
+        if (!m_paused && m_packHead < m_packQueue.size()) {
+            const auto due = m_lastSealed + PackDelay;
+            if (std::chrono::steady_clock::now() >= due)
+                PackNext(lock);
             else
                 m_wake.wait_until(lock, due);
             continue;
@@ -297,7 +309,7 @@ void TTextBlocks::SketchNext(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     // Read as a pass does: a block not cached is read into the sealer's own
     // buffer, and sketched there (ReadFileBlock); a cached one is sketched here.
-    const TBlockPin bytes = PinForPass(block, m_sketchBuffer);
+    const TBlockPin bytes = PinForPass(block, m_idleBuffer);
     std::shared_ptr<const TTrigramSketch> made;
     if (bytes->capacity > 0) {
         try {
@@ -347,7 +359,55 @@ void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
         // The raw bytes are what a decompression would give: the block
         // starts its life in the cache, where the newest rows are read.
         PutInCache(block, raw);
+        m_packQueue.push_back(block);
+        m_lastSealed = std::chrono::steady_clock::now();
     }
+    m_sealed.notify_all();
+}
+
+void TTextBlocks::PackNext(std::unique_lock<std::mutex>& lock)
+{
+    const quint32 block = m_packQueue[m_packHead++];
+    if (m_packHead == m_packQueue.size()) {
+        m_packQueue.clear();
+        m_packQueue.shrink_to_fit();
+        m_packHead = 0;
+    }
+    if (block >= m_entries.size())
+        return;
+    const QByteArray sealed = m_entries[block].sealed; // shared, not copied
+    const qsizetype size = TBlockCodec::RawSize(sealed);
+    if (m_entries[block].raw || size < 0 || size > TBlockCodec::MaxQuickRawSize || TBlockCodec::IsQuick(sealed))
+        return;
+    // Still cached (it was sealed a moment ago, or is being read): no need
+    // to open it. Looked up without counting as a use.
+    TBlockPin bytes;
+    for (const TCached& cached : m_cache) {
+        if (cached.block == block && cached.bytes->capacity >= size)
+            bytes = cached.bytes;
+    }
+    const quint64 epoch = m_epoch;
+    ++m_packing;
+    lock.unlock();
+    QByteArray packed;
+    try {
+        if (!bytes) {
+            const std::shared_ptr<TBlockBytes> buffer = BytesFor(std::max(size, m_blockSize), &m_idleBuffer);
+            if (TBlockCodec::Open(sealed, buffer->data, buffer->capacity))
+                bytes = buffer;
+        }
+        if (bytes)
+            packed = TBlockCodec::SealQuick(QByteArrayView(bytes->data, size));
+    } catch (...) {
+        // Out of memory: the block stays compact, and readable.
+    }
+    bytes.reset();
+    lock.lock();
+    --m_packing;
+    // The same sealed bytes still (not dropped, not cleared and filled again).
+    if (!packed.isEmpty() && epoch == m_epoch && block < m_entries.size() &&
+        m_entries[block].sealed.constData() == sealed.constData())
+        m_entries[block].sealed = std::move(packed);
     m_sealed.notify_all();
 }
 
@@ -412,6 +472,8 @@ void TTextBlocks::Clear()
     m_queueHead = 0;
     m_sketchQueue.clear();
     m_sketchHead = 0;
+    m_packQueue.clear();
+    m_packHead = 0;
     m_open = -1;
     m_openData = nullptr;
     m_openCapacity = m_openUsed = 0;
@@ -535,6 +597,15 @@ void TTextBlocks::WaitSealed() const
     m_sealed.wait(lock, [this] { return m_paused || (m_queueHead >= m_queue.size() && m_sealing == 0); });
 }
 
+void TTextBlocks::WaitPacked() const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_sealed.wait(lock, [this] {
+        return m_paused || (m_queueHead >= m_queue.size() && m_sealing == 0 && m_packHead >= m_packQueue.size() &&
+                            m_packing == 0);
+    });
+}
+
 void TTextBlocks::SetSealingPaused(bool paused)
 {
     {
@@ -566,6 +637,8 @@ TTextBlocks::TUsage TTextBlocks::Usage() const
             continue;
         }
         usage.sealedBytes += entry.sealed.capacity();
+        if (!entry.sealed.isEmpty() && !TBlockCodec::IsQuick(entry.sealed))
+            ++usage.compact;
         if (entry.sketch) {
             usage.sketchBytes += entry.sketch->Bytes();
             ++usage.sketched;

@@ -36,6 +36,14 @@ using TBlockPin = std::shared_ptr<const TBlockBytes>;
 // block and blocks still waiting to be sealed are read raw, sealed ones
 // through a small LRU cache of decompressed blocks.
 //
+// Sealing keeps up with any stream, but a filter opens every block, and a
+// sealed block opens at a third of the speed a filter matches. So once no
+// block has been sealed for a moment, the sealer packs the sealed blocks
+// again, one by one, into the form that opens about three times as fast
+// (TBlockCodec::SealQuick, a few hundredths of the text larger). A capture
+// at the rates a device logs spends its day in that form; a burst is packed
+// when it is over.
+//
 // A file block holds no copy of its text: it is a range of an opened file
 // (TFileSource), read with pread into the same cache when it is pinned. Its
 // bytes are the file's from the block's start, at most FileRoom() of them,
@@ -133,6 +141,9 @@ public:
     // Waits until every full block is sealed. Any thread but the writer's
     // while it writes.
     void WaitSealed() const;
+    // Waits until every sealed block is packed into the quick form too (the
+    // sealer's idle work, after a pause in sealing), or sealing is paused.
+    void WaitPacked() const;
     // Holds the sealer before it takes its next block (tests and benchmarks
     // use it to read blocks that are still waiting).
     void SetSealingPaused(bool paused);
@@ -149,6 +160,7 @@ public:
         qsizetype fileBlocks = 0;   // live blocks read from a file
         qsizetype inFileBytes = 0;  // text read in place, not held here
         qsizetype backlog = 0;      // full blocks not sealed yet
+        qsizetype compact = 0;      // sealed blocks not packed into the quick form yet
         quint64 decompressions = 0; // sealed blocks opened since the start
         quint64 fileReads = 0;      // file blocks read since the start
     };
@@ -201,6 +213,9 @@ private:
     void SketchNext(std::unique_lock<std::mutex>& lock);
     // Takes the oldest block waiting and seals it, unlocked while it compresses.
     void SealNext(std::unique_lock<std::mutex>& lock);
+    // Packs the oldest sealed block into the quick form, unlocked while it
+    // opens and packs it, and swaps it in unless the block changed meanwhile.
+    void PackNext(std::unique_lock<std::mutex>& lock);
     void PutInCache(quint32 block, TBlockPin bytes) const; // under the lock
     // Under the lock: the cached pin of `block` (marked used), or null.
     TBlockPin FindCached(quint32 block) const;
@@ -224,7 +239,11 @@ private:
     std::vector<quint32> m_sketchQueue; // closed file blocks without a sketch, oldest first
     size_t m_sketchHead = 0;
     std::chrono::steady_clock::time_point m_lastClosed;
-    std::shared_ptr<TBlockBytes> m_sketchBuffer; // the sealer's
+    std::vector<quint32> m_packQueue; // sealed blocks to pack, oldest first
+    size_t m_packHead = 0;
+    int m_packing = 0;
+    std::chrono::steady_clock::time_point m_lastSealed;
+    std::shared_ptr<TBlockBytes> m_idleBuffer; // the sealer's, for sketching and packing
     size_t m_queueHead = 0;
     int m_sealing = 0;   // blocks being compressed now (the sealer's and the writer's)
     quint64 m_epoch = 0; // changes on Clear: a seal of an older epoch is thrown away

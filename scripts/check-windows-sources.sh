@@ -9,7 +9,7 @@
 #
 # QT_HEADERS is Qt's include folder (every module folder below it is added).
 # THIRD_PARTY are headers or folders of the other libraries (nlohmann,
-# pugixml.hpp, zstd.h, curl): they are linked into SHIM_FOLDER, so that the
+# pugixml.hpp, zstd.h, lz4.h, lz4hc.h, xxhash.h, curl): they are linked into SHIM_FOLDER, so that the
 # compiler sees them without the rest of the Linux system headers.
 set -uo pipefail
 root=${1:?root}

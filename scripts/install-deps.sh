@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n libgl-dev
   qt6-svg-dev qt6-webengine-dev libqscintilla2-qt6-dev
-  libpugixml-dev nlohmann-json3-dev libudev-dev libcurl4-openssl-dev libzstd-dev
+  libpugixml-dev nlohmann-json3-dev libudev-dev libcurl4-openssl-dev libzstd-dev liblz4-dev libxxhash-dev
   fonts-nanum fonts-nanum-coding
   adb python3 python3-pyftpdlib
   libbenchmark-dev

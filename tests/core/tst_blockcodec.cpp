@@ -26,6 +26,17 @@ QByteArray LogText(qsizetype size)
     return text;
 }
 
+// Both sealed forms: every case runs against each.
+QByteArray SealAs(bool quick, QByteArrayView raw)
+{
+    return quick ? TBlockCodec::SealQuick(raw) : TBlockCodec::Seal(raw);
+}
+
+const char* FormName(bool quick)
+{
+    return quick ? "quick" : "compact";
+}
+
 QByteArray Noise(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -39,20 +50,28 @@ QByteArray Noise(qsizetype size)
 
 void TstBlockCodec::roundTrip_data()
 {
+    QTest::addColumn<bool>("quick");
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<bool>("compresses");
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("one byte") << QByteArray("x") << false;
-    QTest::newRow("log text, a MiB") << LogText(qsizetype(1) << 20) << true;
-    QTest::newRow("noise") << Noise(100000) << false;
-    QTest::newRow("NUL bytes") << QByteArray(5000, '\0') << true;
+    for (const bool quick : {false, true}) {
+        const auto row = [quick](const char* name) {
+            return &(QTest::addRow("%s, %s", FormName(quick), name) << quick);
+        };
+        *row("empty") << QByteArray() << false;
+        *row("one byte") << QByteArray("x") << false;
+        *row("log text, a MiB") << LogText(qsizetype(1) << 20) << true;
+        *row("noise") << Noise(100000) << false;
+        *row("NUL bytes") << QByteArray(5000, '\0') << true;
+    }
 }
 
 void TstBlockCodec::roundTrip()
 {
+    QFETCH(bool, quick);
     QFETCH(QByteArray, raw);
     QFETCH(bool, compresses);
-    const QByteArray sealed = TBlockCodec::Seal(raw);
+    const QByteArray sealed = SealAs(quick, raw);
+    QCOMPARE(TBlockCodec::IsQuick(sealed), quick);
     QCOMPARE(TBlockCodec::RawSize(sealed), raw.size());
     QCOMPARE(TBlockCodec::Open(sealed, raw.size()), raw);
     if (compresses)
@@ -73,24 +92,40 @@ void TstBlockCodec::damagedBlocksFail_data()
 {
     QTest::addColumn<QByteArray>("sealed");
     const QByteArray raw = LogText(200000);
-    const QByteArray good = TBlockCodec::Seal(raw);
-    const auto changed = [&good](qsizetype at, char to) {
-        QByteArray bytes = good;
-        bytes[at] = to;
-        return bytes;
-    };
     QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("header only") << good.first(TBlockCodec::HeaderSize);
-    QTest::newRow("wrong magic") << changed(0, 'X');
-    QTest::newRow("raw size one more") << changed(4, char(good[4] + 1));
-    QTest::newRow("raw size huge") << changed(7, char(0x7F));
-    QTest::newRow("raw size over the format") << changed(7, char(0xFF));
-    QTest::newRow("truncated frame") << good.first(good.size() - 10);
-    QTest::newRow("byte changed in the data") << changed(good.size() / 2, char(good[good.size() / 2] ^ 0x20));
-    QTest::newRow("checksum changed") << changed(good.size() - 1, char(good[good.size() - 1] ^ 1));
-    QTest::newRow("bytes after the frame") << good + "tail";
-    QTest::newRow("two frames") << good + good.mid(TBlockCodec::HeaderSize);
-    QTest::newRow("noise after a header") << good.first(TBlockCodec::HeaderSize) + Noise(3000);
+    for (const bool quick : {false, true}) {
+        const QByteArray good = SealAs(quick, raw);
+        const qsizetype header = quick ? TBlockCodec::QuickHeaderSize : TBlockCodec::HeaderSize;
+        // The zstd frame ends in its checksum; the quick form holds it in its header.
+        const qsizetype checksum = quick ? 8 : good.size() - 1;
+        const auto changed = [&good](qsizetype at, char to) {
+            QByteArray bytes = good;
+            bytes[at] = to;
+            return bytes;
+        };
+        const auto row = [quick](const char* name) { return &QTest::addRow("%s, %s", FormName(quick), name); };
+        *row("header only") << good.first(header);
+        *row("header cut short") << good.first(header - 1);
+        *row("wrong magic") << changed(0, 'X');
+        *row("raw size one more") << changed(4, char(good[4] + 1));
+        *row("raw size one less") << changed(4, char(good[4] - 1));
+        *row("raw size huge") << changed(7, char(0x7F));
+        *row("raw size over the format") << changed(7, char(0xFF));
+        *row("truncated data") << good.first(good.size() - 10);
+        *row("last byte missing") << good.first(good.size() - 1);
+        *row("byte changed in the data") << changed(good.size() / 2, char(good[good.size() / 2] ^ 0x20));
+        *row("checksum changed") << changed(checksum, char(good[checksum] ^ 1));
+        *row("bytes after the data") << good + "tail";
+        *row("twice the data") << good + good.mid(header);
+        *row("noise after a header") << good.first(header) + Noise(3000);
+    }
+    // A quick header on a compact block's data, and the other way round.
+    const QByteArray compact = TBlockCodec::Seal(raw);
+    const QByteArray quick = TBlockCodec::SealQuick(raw);
+    QTest::newRow("compact data, quick header")
+        << quick.first(TBlockCodec::QuickHeaderSize) + compact.mid(TBlockCodec::HeaderSize);
+    QTest::newRow("quick data, compact header")
+        << compact.first(TBlockCodec::HeaderSize) + quick.mid(TBlockCodec::QuickHeaderSize);
 }
 
 void TstBlockCodec::damagedBlocksFail()

@@ -630,6 +630,21 @@ void TstRecordStore::textBlocks()
     QCOMPARE(firstText, QByteArrayView("message 0"));
     QCOMPARE(middleText, QByteArrayView("message " + QByteArray::number(count / 2)));
 
+    // With sealing over, the sealer packs every sealed block again into the
+    // quick form: the records read the same, from the cache and opened anew,
+    // and views held across the packing stay valid.
+    store.WaitPacked();
+    usage = store.BlockUsage();
+    QCOMPARE(usage.compact, 0);
+    QCOMPARE(usage.backlog, 0);
+    QVERIFY(usage.sealedBytes > 0 && usage.sealedBytes < usage.textBytes / 2);
+    const quint64 beforeQuick = usage.decompressions;
+    QVERIFY(checkAll());
+    QVERIFY2(store.BlockUsage().decompressions + 2 >= beforeQuick + blocks - 1,
+             qPrintable(QString::number(store.BlockUsage().decompressions - beforeQuick)));
+    QCOMPARE(firstText, QByteArrayView("message 0"));
+    QCOMPARE(middleText, QByteArrayView("message " + QByteArray::number(count / 2)));
+
     // Blocks whose records are all deleted go; the others still read.
     qsizetype firstBlockEnd = 0, unused = 0;
     store.BlockRecords(2, unused, firstBlockEnd);
