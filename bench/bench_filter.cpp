@@ -286,12 +286,11 @@ int main(int argc, char** argv)
     store.SetFiltered(false);
     QElapsedTimer packing;
     packing.start();
-    const double packCpuStart = CpuSeconds();
     store.SetSealingPaused(false);
     store.WaitPacked();
-    std::printf("  packing every block into the quick form (the sealer's idle work, after a pause of "
-                "0.25 s): %.2f s wall, %.2f s cpu\n",
-                double(packing.nsecsElapsed()) / 1e9, CpuSeconds() - packCpuStart);
+    std::printf("  packing every block into the quick form (the sealer's idle work, on its own thread, "
+                "after a pause of 0.25 s): %.2f s\n",
+                double(packing.nsecsElapsed()) / 1e9);
     if (store.BlockUsage().compact != 0) {
         std::printf("ERROR: %lld blocks left compact\n", qlonglong(store.BlockUsage().compact));
         return 1;

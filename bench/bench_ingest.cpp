@@ -78,12 +78,16 @@ struct TIngest
     double sealSeconds = 0;    // the wait after the ingest for the last blocks to be sealed
     qsizetype maxBacklog = 0;  // unsealed full blocks, the most seen after a chunk
     qsizetype tableMemory = 0; // store and table rows, all sealed
+    // Once the sealer has packed every block into the quick form (asked of one run).
+    double packSeconds = 0;
+    qsizetype packedTableMemory = 0;
+    qsizetype packedResidentDelta = 0;
     qsizetype textBytes = 0;
     qsizetype named = 0;    // records that got an application name
     bool refreshed = false; // a lookup asked for a refresh (none should)
 };
 
-TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames)
+TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames, bool pack = false)
 {
     TIngest result;
     const qsizetype before = ResidentBytes();
@@ -120,6 +124,14 @@ TIngest Ingest(const std::string& data, const TLogGenerator& gen, bool withNames
     for (qsizetype r = 0; r < store.RecordCount(); ++r)
         if (!store.NameUtf8(TRecordIndex{quint32(r)}, LogField::App).isEmpty())
             ++result.named;
+    if (pack) {
+        QElapsedTimer packTimer;
+        packTimer.start();
+        store.WaitPacked();
+        result.packSeconds = double(packTimer.nsecsElapsed()) / 1e9;
+        result.packedTableMemory = store.MemoryUsage() + rows.MemoryUsage();
+        result.packedResidentDelta = ResidentBytes() - before;
+    }
     return result;
 }
 
@@ -148,7 +160,7 @@ int main(int argc, char** argv)
     double best = 1e9, bestCpu = 1e9, bestBare = 1e9, bestBareCpu = 1e9;
     for (int i = 0; i < Repeats; ++i) {
         const TIngest bare = Ingest(data, gen, false);
-        const TIngest run = Ingest(data, gen, true);
+        const TIngest run = Ingest(data, gen, true, i == 0);
         if (i == 0) {
             first = run;
             firstBare = bare;
@@ -215,6 +227,15 @@ int main(int argc, char** argv)
     std::printf("resident set delta: %.1f MB, %.1f bytes/record, %.3f x the text; target <= 0.4 x: %s\n",
                 double(first.residentDelta) / 1e6, double(first.residentDelta) / double(lineCount),
                 double(first.residentDelta) / text, Verdict(double(first.residentDelta) <= 0.4 * text));
+    // The form a capture spends its life in: packed again once sealing paused.
+    std::printf("once every block is packed into the quick form (%.1f s after the ingest):\n", first.packSeconds);
+    std::printf("  memory of the table: %.1f MB, %.3f x the text (%s); target <= 0.4 x: %s\n",
+                double(first.packedTableMemory) / 1e6, double(first.packedTableMemory) / text,
+                qPrintable(MemoryText(first.packedTableMemory, first.textBytes)),
+                Verdict(double(first.packedTableMemory) <= 0.4 * text));
+    std::printf("  resident set delta: %.1f MB, %.3f x the text; target <= 0.4 x: %s\n",
+                double(first.packedResidentDelta) / 1e6, double(first.packedResidentDelta) / text,
+                Verdict(double(first.packedResidentDelta) <= 0.4 * text));
 
     // The command-line companion on the same data, from a file, output discarded.
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tessaview-cli");

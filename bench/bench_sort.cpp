@@ -154,6 +154,8 @@ int main(int argc, char** argv)
     // The store's text is in compressed blocks: the same sort over a store
     // whose blocks were never sealed (the raw text) is the baseline.
     store.WaitSealed();
+    // Held compact (as sealed) for the first figure; packed below.
+    store.SetSealingPaused(true);
     TRecordStore raw;
     LoadStore(raw, generated, true);
     generated.clear();
@@ -170,9 +172,24 @@ int main(int argc, char** argv)
     }
     std::printf("sort by text over the raw store (blocks never sealed): %.1f ms (cpu %.1f ms)\n",
                 rawTime.wall * 1e3, rawTime.cpu * 1e3);
-    std::printf("sort by text over the compressed store: %.1f ms (cpu %.1f ms), %.2fx the raw store's\n",
+    std::printf("sort by text over the compressed store, blocks compact (zstd, as sealed; packing held): "
+                "%.1f ms (cpu %.1f ms), %.2fx the raw store's\n",
                 sealedTime.wall * 1e3, sealedTime.cpu * 1e3, sealedTime.wall / rawTime.wall);
     std::printf("  target <= 2x: %s\n", Verdict(sealedTime.wall <= 2 * rawTime.wall));
+    QElapsedTimer packing;
+    packing.start();
+    store.SetSealingPaused(false);
+    store.WaitPacked();
+    const double packSeconds = double(packing.nsecsElapsed()) / 1e9;
+    const TTime quickTime = Best([&] { rows.SetSort({}); }, [&] { rows.SetSort({LogField::Text, false}); });
+    if (!SortedByText(store, rows, false)) {
+        std::printf("ERROR: the packed store's rows are not in text order\n");
+        return 1;
+    }
+    std::printf("the same, blocks packed into the quick form (LZ4 HC, %.1f s after sealing): %.1f ms (cpu %.1f ms), "
+                "%.2fx the raw store's\n",
+                packSeconds, quickTime.wall * 1e3, quickTime.cpu * 1e3, quickTime.wall / rawTime.wall);
+    std::printf("  target <= 2x: %s\n", Verdict(quickTime.wall <= 2 * rawTime.wall));
 
     // The path before blocks: the texts held in memory, sorted as views.
     std::string all;
