@@ -2,6 +2,10 @@
 
 #include "base/blockcodec.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -283,10 +287,22 @@ void TTextBlocks::SealerLoop()
         }
         if (!m_paused && m_packHead < m_packQueue.size()) {
             const auto due = m_lastSealed + PackDelay;
-            if (std::chrono::steady_clock::now() >= due)
+            if (std::chrono::steady_clock::now() >= due) {
                 PackNext(lock);
-            else
+                if (m_packHead == 0 && m_packQueue.empty()) {
+                    // The packed blocks are a little larger than the compact
+                    // ones they replace, so they rarely fit the holes those
+                    // leave: once a burst is packed, the holes' pages go back
+                    // to the system (outside the lock: it walks the heap).
+                    lock.unlock();
+#if defined(__GLIBC__)
+                    malloc_trim(0);
+#endif
+                    lock.lock();
+                }
+            } else {
                 m_wake.wait_until(lock, due);
+            }
             continue;
         }
         m_wake.wait(lock);
