@@ -293,12 +293,16 @@ void TTextBlocks::SealerLoop()
                     // The packed blocks are a little larger than the compact
                     // ones they replace, so they rarely fit the holes those
                     // leave: once a burst is packed, the holes' pages go back
-                    // to the system (outside the lock: it walks the heap).
+                    // to the system (outside the lock: it walks the heap),
+                    // before WaitPacked() returns.
+                    ++m_packing;
                     lock.unlock();
 #if defined(__GLIBC__)
                     malloc_trim(0);
 #endif
                     lock.lock();
+                    --m_packing;
+                    m_sealed.notify_all();
                 }
             } else {
                 m_wake.wait_until(lock, due);
