@@ -158,5 +158,18 @@ int main(int argc, char** argv)
     std::printf("resident memory grown by the capture: %.1f MB, %.1f bytes a line, %.3f x the text\n", grown / 1e6,
                 grown / double(lineCount), grown / text);
     std::printf("  target <= 0.4 x the text: %s\n", Verdict(grown <= 0.4 * text));
+
+    // The form the capture's blocks spend their life in: packed again once
+    // the stream paused.
+    QElapsedTimer packing;
+    packing.start();
+    host.store.WaitPacked();
+    const double packSeconds = Seconds(packing);
+    const double packedMemory = double(host.store.MemoryUsage());
+    const double packedGrown = double(StatusBytes("VmRSS") - rssBefore);
+    std::printf("once every block is packed into the quick form (%.1f s later): the store counts %.1f MB, "
+                "%.3f x the text; resident memory grown by %.1f MB, %.3f x the text\n",
+                packSeconds, packedMemory / 1e6, packedMemory / text, packedGrown / 1e6, packedGrown / text);
+    std::printf("  target <= 0.4 x the text: %s\n", Verdict(packedGrown <= 0.4 * text));
     return 0;
 }
