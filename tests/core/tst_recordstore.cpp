@@ -3,7 +3,9 @@
 #include "logcat/recordstore.h"
 
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <stdexcept>
@@ -632,7 +634,11 @@ void TstRecordStore::textBlocks()
 
     // With sealing over, the sealer packs every sealed block again into the
     // quick form: the records read the same, from the cache and opened anew,
-    // and views held across the packing stay valid.
+    // while it packs and after, and views held across the packing stay valid.
+    QElapsedTimer packing;
+    packing.start();
+    while (store.BlockUsage().compact > 0 && packing.elapsed() < 60000)
+        QVERIFY(checkAll());
     store.WaitPacked();
     usage = store.BlockUsage();
     QCOMPARE(usage.compact, 0);
@@ -658,6 +664,30 @@ void TstRecordStore::textBlocks()
     store.AppendLines(Lines(count, 100));
     QVERIFY(checkAll());
     QCOMPARE(store.RecId(TRecordIndex{quint32(store.RecordCount() - 1)}), quint32(count + 100));
+
+    // Emptied while the sealer packs: what it packed is thrown away, and the
+    // records written next read as written.
+    const auto checkByRow = [&store] {
+        TRecordCursor cursor(store);
+        for (int i = 0; i < store.RecordCount(); ++i) {
+            if (cursor.At(TRecordIndex{quint32(i)}).Utf8(LogField::Text) !=
+                QByteArrayView("message " + QByteArray::number(i)))
+                return false;
+        }
+        return true;
+    };
+    store.RemoveAll();
+    store.AppendLines(Lines(0, count));
+    store.WaitSealed();
+    packing.restart();
+    while (store.BlockUsage().compact >= qsizetype(store.BlockCount()) - 2 && packing.elapsed() < 60000)
+        QThread::msleep(1);
+    store.RemoveAll();
+    store.AppendLines(Lines(0, count));
+    QVERIFY(checkByRow());
+    store.WaitPacked();
+    QCOMPARE(store.BlockUsage().compact, 0);
+    QVERIFY(checkByRow());
 }
 
 // A filter's pass reads every block once into a buffer of its own: the
