@@ -17,6 +17,19 @@ namespace {
 // turns blocks over all the time, and fresh memory costs page faults.
 constexpr size_t SpareBuffers = 4;
 
+// The oldest block of a queue of idle work; the queue is emptied, and its
+// memory freed, once every block in it has been taken.
+quint32 TakeOldest(std::vector<quint32>& queue, size_t& head)
+{
+    const quint32 block = queue[head++];
+    if (head == queue.size()) {
+        queue.clear();
+        queue.shrink_to_fit();
+        head = 0;
+    }
+    return block;
+}
+
 const TBlockPin& EmptyPin()
 {
     static const TBlockPin empty = std::make_shared<const TBlockBytes>();
@@ -315,12 +328,7 @@ void TTextBlocks::SealerLoop()
 
 void TTextBlocks::SketchNext(std::unique_lock<std::mutex>& lock)
 {
-    const quint32 block = m_sketchQueue[m_sketchHead++];
-    if (m_sketchHead == m_sketchQueue.size()) {
-        m_sketchQueue.clear();
-        m_sketchQueue.shrink_to_fit();
-        m_sketchHead = 0;
-    }
+    const quint32 block = TakeOldest(m_sketchQueue, m_sketchHead);
     if (block + 1 >= m_entries.size() || !m_entries[block].file || m_entries[block].sketch ||
         m_entries[block].dropped)
         return;
@@ -340,8 +348,7 @@ void TTextBlocks::SketchNext(std::unique_lock<std::mutex>& lock)
         }
     }
     lock.lock();
-    if (made && epoch == m_epoch && block < m_entries.size() && m_entries[block].file &&
-        !m_entries[block].sketch && m_entries[block].copied.size() == copied)
+    if (made && SameFileBlock(block, epoch, copied) && !m_entries[block].sketch)
         m_entries[block].sketch = std::move(made);
 }
 
@@ -387,12 +394,7 @@ void TTextBlocks::SealNext(std::unique_lock<std::mutex>& lock)
 
 void TTextBlocks::PackNext(std::unique_lock<std::mutex>& lock)
 {
-    const quint32 block = m_packQueue[m_packHead++];
-    if (m_packHead == m_packQueue.size()) {
-        m_packQueue.clear();
-        m_packQueue.shrink_to_fit();
-        m_packHead = 0;
-    }
+    const quint32 block = TakeOldest(m_packQueue, m_packHead);
     if (block >= m_entries.size())
         return;
     const QByteArray sealed = m_entries[block].sealed; // shared, not copied
@@ -596,13 +598,18 @@ TBlockPin TTextBlocks::ReadFileBlock(quint32 block, std::unique_lock<std::mutex>
     if (pass && !made)
         return bytes;
     lock.lock();
-    const bool same =
-        epoch == m_epoch && block < m_entries.size() && m_entries[block].copied.size() == copied.size();
-    if (made && same && !m_entries[block].sketch && m_entries[block].file)
+    const bool same = SameFileBlock(block, epoch, copied.size());
+    if (made && same && !m_entries[block].sketch)
         m_entries[block].sketch = std::move(made);
     if (pass || !same)
         return bytes;
     return KeepOpened(block, std::move(bytes));
+}
+
+bool TTextBlocks::SameFileBlock(quint32 block, quint64 epoch, qsizetype copied) const
+{
+    return epoch == m_epoch && block < m_entries.size() && m_entries[block].file &&
+           m_entries[block].copied.size() == copied;
 }
 
 std::shared_ptr<const TTrigramSketch> TTextBlocks::Sketch(quint32 block) const

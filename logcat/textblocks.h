@@ -199,6 +199,10 @@ private:
     void OpenFileBlock(const std::shared_ptr<TFileSource>& file, qint64 start, qsizetype room);
     TBlockPin ReadFileBlock(quint32 block, std::unique_lock<std::mutex>& lock,
                             std::shared_ptr<TBlockBytes>* pass) const;
+    // Under the lock, after reading a file block unlocked: whether `block` is
+    // still that file block, with `copied` bytes of copied records, in the
+    // store of `epoch` (not cleared, not dropped, no record copied since).
+    bool SameFileBlock(quint32 block, quint64 epoch, qsizetype copied) const;
     void SealOpen(std::unique_lock<std::mutex>& lock);
     // Under the lock, before a new block is added: the last block, closed by
     // it, waits for its sketch when it is a file block (see SketchNext).
