@@ -108,10 +108,7 @@ inline void AppendInChunks(TRecordStore& store, const std::string& data,
 inline void ApplyTextFilter(TRecordStore& store, const QString& text, bool insensitive = true)
 {
     store.DisableControls();
-    store.SetFiltered(false);
-    store.SetFilterCaseInsensitive(insensitive);
-    store.SetFilterExpression(TextFilterExpression(text));
-    store.SetFiltered(true);
+    store.SetSearchText(text, insensitive);
     store.EnableControls();
 }
 

@@ -8,7 +8,6 @@
 #include "cli/commands.h"
 #include "cli/recordprinter.h"
 #include "logcat/filesource.h"
-#include "logcat/filterexpression.h"
 #include "logcat/loglines.h"
 #include "logcat/logreader.h"
 #include "logcat/recordstore.h"
@@ -295,12 +294,7 @@ int TakeSliceOption(const std::vector<std::string>& args, size_t& i, TSliceOptio
 void ApplySlice(const TSliceOptions& slice, TRecordStore& store, TTableRows& rows)
 {
     store.CreateFieldList();
-    // The search box's rule: an empty text filters nothing.
-    if (!slice.filter.isEmpty()) {
-        store.SetFilterCaseInsensitive(true);
-        store.SetFilterExpression(TextFilterExpression(slice.filter));
-        store.SetFiltered(true);
-    }
+    store.SetSearchText(slice.filter); // as the search box filters
     rows.Rebuild();
     rows.SetCriteria(slice.criteria);
     rows.SetSort(slice.sort);

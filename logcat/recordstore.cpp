@@ -1307,6 +1307,18 @@ void TRecordStore::SetFiltered(bool on)
     TextFilterChanged();
 }
 
+void TRecordStore::SetSearchText(const QString& text, bool caseInsensitive)
+{
+    SetFiltered(false);
+    if (text.isEmpty()) {
+        SetFilterExpression(QString());
+        return;
+    }
+    SetFilterCaseInsensitive(caseInsensitive);
+    SetFilterExpression(TextFilterExpression(text));
+    SetFiltered(true);
+}
+
 void TRecordStore::TextFilterChanged()
 {
     const std::optional<TFilterExpression> wanted = WantedTextFilter();

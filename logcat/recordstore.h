@@ -326,6 +326,10 @@ public:
     bool FilterCaseInsensitive() const { return m_filterCaseInsensitive; }
     void SetFiltered(bool on);
     bool Filtered() const { return m_filtered; }
+    // The search box's filter: `text` as "[text] LIKE '%<text>%'"
+    // (TextFilterExpression) with the case option, on; an empty text filters
+    // nothing. Throws as SetFilterExpression does, the filter then off.
+    void SetSearchText(const QString& text, bool caseInsensitive = true);
 
     // Row filter, on top of the text filter. The predicate is called once per
     // record on set and once per appended record. An empty function removes

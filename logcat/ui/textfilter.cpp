@@ -1,6 +1,5 @@
 #include "logcat/ui/textfilter.h"
 
-#include "logcat/filterexpression.h"
 #include "logcat/recordstore.h"
 #include "logcat/ui/textfilterhost.h"
 #include "shell/alertmanager.h"
@@ -127,14 +126,7 @@ void TTextFilter::tmrTextFilterEditTimer()
 void TTextFilter::ApplyTextFilter(const QString& text)
 {
     TSuspendedStore suspended(m_store);
-    m_store->SetFiltered(false);
-    if (text.isEmpty()) {
-        m_store->SetFilterExpression(QString());
-    } else {
-        m_store->SetFilterCaseInsensitive(true);
-        m_store->SetFilterExpression(TextFilterExpression(text));
-        m_store->SetFiltered(true);
-    }
+    m_store->SetSearchText(text);
     suspended.Resume();
 }
 

@@ -772,10 +772,7 @@ void TstRecordStore::filterSkipsBlocks()
     };
     const auto filter = [&store](const QString& text, bool insensitive) {
         store.DisableControls();
-        store.SetFiltered(false);
-        store.SetFilterCaseInsensitive(insensitive);
-        store.SetFilterExpression(TextFilterExpression(text));
-        store.SetFiltered(true);
+        store.SetSearchText(text, insensitive);
         store.EnableControls();
         QList<quint32> rows;
         for (qsizetype v = 0; v < store.VisibleCount(); ++v)
